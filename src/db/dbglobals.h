@@ -1,0 +1,16 @@
+#pragma once
+// The one database connection and the SQL dialect it speaks.
+#include <QSqlDatabase>
+#include <QString>
+
+inline QString gAPID;          // site id, "ZHQ" at headquarters
+inline QString gGCNT;          // store connection string, password appended
+inline QString gDBPwd;         // unscrambled database password
+inline QString gSQL;           // the SQL text being built
+
+// Dialect values set by SetDBType after every successful open.
+inline QString gDBType;
+inline QString gNowSQL;
+inline QString gLikeChar = QStringLiteral("%");
+inline QString gDateQuote = QStringLiteral("'");
+inline QString gNewRNoSQL;

@@ -1,0 +1,14 @@
+#include "startup/bmZQ0102.h"
+#include "startup/fonts.h"
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);   // the main window ends the program after its exit confirmation
+    RegisterFontSubstitutions();
+    int exitCode = 0;
+    if (!Main(exitCode))
+        return exitCode;
+    return app.exec();
+}

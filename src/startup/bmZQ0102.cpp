@@ -1,0 +1,141 @@
+#include "startup/bmZQ0102.h"
+#include "startup/errlog.h"
+#include "startup/globals.h"
+#include "startup/settings.h"
+#include "db/dbglobals.h"
+#include "startup/twips.h"
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QScreen>
+#include <QSysInfo>
+#include <QWidget>
+#include <memory>
+#include <pwd.h>
+#include <unistd.h>
+
+QString AppPath()
+{
+    if (gAppPath.isEmpty())
+        gAppPath = QCoreApplication::applicationDirPath();
+    return gAppPath;
+}
+
+bool AcquireSingleInstance()
+{
+    // One lock per user and installation: two installations (or two test
+    // folders) may run side by side, the same one only once.
+    static std::unique_ptr<QLockFile> lock;
+    if (lock)
+        return true;
+    auto l = std::make_unique<QLockFile>(SingleInstanceLockPath(AppPath()));
+    l->setStaleLockTime(0);   // a crashed instance's lock is recognised by its dead process
+    if (!l->tryLock(0))
+        return false;
+    lock = std::move(l);
+    return true;
+}
+
+QString SingleInstanceLockPath(const QString &appPath)
+{
+    QByteArray id = QCryptographicHash::hash(QDir(appPath).canonicalPath().toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+    return QDir::tempPath() + QStringLiteral("/QS412-") + QString::number(geteuid()) + QLatin1Char('-')
+         + QString::fromLatin1(id) + QStringLiteral(".lock");
+}
+
+QString LoginName()
+{
+    // the session's user name as the desktop reports it, else the account's name
+    QString name = qEnvironmentVariable("USER");
+    if (name.isEmpty())
+        if (const passwd *pw = getpwuid(geteuid()))
+            name = QString::fromLocal8Bit(pw->pw_name);
+    return name.left(255);
+}
+
+QString ComputerName()
+{
+    return QSysInfo::machineHostName().left(255);
+}
+
+void InitGlobal(const QString &fileName, const QString &folder)
+{
+    try {
+        QDir::setCurrent(AppPath());
+        QString file = fileName.isEmpty() ? QStringLiteral("IDPARAM.INI") : fileName;
+        if (folder.isEmpty()) {
+            QString up = AppPath() + QStringLiteral("/../");
+            gIniFile = up + QStringLiteral("DAT/") + file;
+            gLogFile = up + QStringLiteral("LOG/") + gExeName + QStringLiteral(".LOG");
+            gErrFile = up + QStringLiteral("LOG/") + gExeName + QStringLiteral(".ERR");
+        } else {
+            gIniFile = folder + QLatin1Char('/') + file;
+            gLogFile = folder + QLatin1Char('/') + gExeName + QStringLiteral(".LOG");
+            gErrFile = folder + QLatin1Char('/') + gExeName + QStringLiteral(".ERR");
+        }
+        TrimLogFile(1000);
+        TrimErrFile(1000);
+
+        auto param = [](const char *key, const QString &def) {
+            QString v = ReadIni(gIniFile, QStringLiteral("PARAM"), QString::fromLatin1(key));
+            return v.isEmpty() ? def : v;
+        };
+        gCustName = param("CustName", {});
+        gCalendar = param("Calendar", QStringLiteral("YYYY/MM/DD"));
+        gDateSep = param("DateSep", QStringLiteral("/"));
+        gLogoFile = param("LogoFile", {});
+        QString defUser = param("DefUserID", {});
+        gUserID = defUser.isEmpty() ? LoginName().left(20) : defUser;
+        gComputerName = ComputerName();
+        gAmtFmt = param("AmtFmt", QStringLiteral("#,##0"));
+        gDateQuote = QStringLiteral("'");
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("InitGlobal"), e);
+    }
+}
+
+void PlaceMainForm(QWidget &window)
+{
+    if (QScreen *s = QGuiApplication::primaryScreen()) {
+        QRect g = s->geometry();
+        window.move(g.width() - window.frameGeometry().width(),
+                    g.height() - window.frameGeometry().height() - TwipsToPx(375));
+    }
+}
+
+void CenterForm(QWidget &window)
+{
+    if (QScreen *s = QGuiApplication::primaryScreen()) {
+        QRect g = s->geometry();
+        window.move((g.width() - window.frameGeometry().width()) / 2,
+                    (g.height() - window.frameGeometry().height() - TwipsToPx(375)) / 2);
+    }
+}
+
+bool FileExists(const QString &path)
+{
+    QFileInfo fi(path);
+    return fi.exists() && !fi.isDir();
+}
+
+bool Main(int &exitCode)
+{
+    exitCode = 0;
+    if (!AcquireSingleInstance())
+        return false;
+    try {
+        try {
+            QDir::setCurrent(AppPath());
+            InitGlobal(QStringLiteral("IDPARAM.INI"));
+            return false;
+        } catch (const std::exception &e) {
+            ShowErrLog(QStringLiteral("sub_Main"), e);
+            return false;
+        }
+    } catch (const ProgramEnd &end) {
+        exitCode = end.exitCode;
+        return false;
+    }
+}

@@ -1,0 +1,106 @@
+#include "startup/errlog.h"
+#include "startup/globals.h"
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+const QString CRLF = QStringLiteral("\r\n");
+
+// One open-append-close per record, so concurrent writers interleave whole records only.
+bool appendText(const QString &path, const QString &text)
+{
+    if (path.isEmpty())
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    QByteArray bytes = text.toUtf8();
+    bool ok = f.write(bytes) == bytes.size();
+    f.close();
+    return ok;
+}
+
+QString body(const QString &label, const PendingError &err)
+{
+    // a non-negative number carries one leading blank in place of the sign
+    QString num = err.number < 0 ? QString::number(err.number) : QLatin1Char(' ') + QString::number(err.number);
+    return QStringLiteral("處理程序: (") + label + QStringLiteral(")") + CRLF
+         + QStringLiteral("執行錯誤, 代碼: ") + num + CRLF
+         + QStringLiteral("訊息: ") + CRLF
+         + QStringLiteral("     ") + err.description + CRLF
+         + CRLF;
+}
+
+// Appends the record and returns its body, the text the warning box shows.
+QString appendRecord(const QString &label, const PendingError &err)
+{
+    appendText(gErrFile, ErrRecord(label, err, QDateTime::currentDateTime()));
+    return body(label, err);
+}
+
+void resetPointer()
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+} // namespace
+
+QString ErrRecord(const QString &label, const PendingError &err, const QDateTime &when)
+{
+    return when.toString(QStringLiteral("'**記錄時間 - 'yy/MM/dd, HH:mm:ss ")) + CRLF + body(label, err);
+}
+
+void ShowErrLog(const QString &label, const PendingError &err)
+{
+    ShowErrLogRet(label, err);
+}
+
+MsgAnswer ShowErrLogRet(const QString &label, const PendingError &err)
+{
+    MsgAnswer answer = MsgAnswer::OK;
+    try {
+        modal().Beep();
+        QString b = appendRecord(label, err);
+        answer = modal().MsgBox(b, MsgIcon::Exclamation, MsgButtons::OK);
+        resetPointer();
+    } catch (...) {
+        // a reporter must never fail its caller
+    }
+    return answer;
+}
+
+void WriteErrLog(const QString &label, const PendingError &err)
+{
+    try {
+        appendRecord(label, err);
+    } catch (...) {
+    }
+}
+
+void WriteLog(const QString &text, const QString &file)
+{
+    QString path = file.isEmpty() ? gLogFile : file;
+    QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" => ") + text + CRLF;
+    if (!appendText(path, line))
+        WriteErrLog(QStringLiteral("WriteLog"), PendingError(qserr::PathNotFound, QStringLiteral("無法寫入記錄檔: ") + path));
+}
+
+void TrimLogFile(long limitKB)
+{
+    QFileInfo fi(gLogFile);
+    if (fi.exists() && fi.size() > limitKB * 1024) {
+        QString bak = gLogFile + QStringLiteral(".Bak");
+        QFile::remove(bak);
+        QFile::copy(gLogFile, bak);
+        QFile::remove(gLogFile);
+    }
+}
+
+void TrimErrFile(long limitKB)
+{
+    QFileInfo fi(gErrFile);
+    if (fi.exists() && fi.size() > limitKB * 1024)
+        QFile::remove(gErrFile);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The error log (QS412.ERR) and the activity log (QS412.LOG). The reporters
+// never fail: a missing LOG folder or a locked file only means no record.
+#include "startup/modal.h"
+#include "startup/qserror.h"
+#include <QString>
+
+class QDateTime;
+
+// The record of one failure, time line included, exactly as written to the file.
+QString ErrRecord(const QString &label, const PendingError &err, const QDateTime &when);
+void ShowErrLog(const QString &label, const PendingError &err = {});
+MsgAnswer ShowErrLogRet(const QString &label, const PendingError &err = {});
+void WriteErrLog(const QString &label, const PendingError &err = {});
+void WriteLog(const QString &text, const QString &file = {});
+
+// Size limits applied at start-up, in kilobytes (100 when not given).
+void TrimLogFile(long limitKB = 100);
+void TrimErrFile(long limitKB = 100);

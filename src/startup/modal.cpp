@@ -1,0 +1,228 @@
+#include "startup/modal.h"
+#include "startup/globals.h"
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QWidget>
+
+namespace {
+std::unique_ptr<Modal> &current()
+{
+    static std::unique_ptr<Modal> m = std::make_unique<DesktopModal>();
+    return m;
+}
+
+QString programTitle(const QString &title)
+{
+    return title.isEmpty() ? QStringLiteral("票券回收統計") : title;
+}
+} // namespace
+
+Modal &modal() { return *current(); }
+
+std::unique_ptr<Modal> SetModal(std::unique_ptr<Modal> m)
+{
+    std::swap(current(), m);
+    return m;
+}
+
+ScriptedModal &UseScriptedModal()
+{
+    auto s = std::make_unique<ScriptedModal>();
+    ScriptedModal &ref = *s;
+    SetModal(std::move(s));
+    return ref;
+}
+
+// ---- desktop ----
+
+MsgAnswer DesktopModal::MsgBox(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &title)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(programTitle(title));
+    box.setText(text);
+    switch (icon) {
+    case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MsgIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgIcon::None: break;
+    }
+    struct B { QMessageBox::StandardButton sb; MsgAnswer a; };
+    QList<B> list;
+    switch (buttons) {
+    case MsgButtons::OK: list = {{QMessageBox::Ok, MsgAnswer::OK}}; break;
+    case MsgButtons::OKCancel: list = {{QMessageBox::Ok, MsgAnswer::OK}, {QMessageBox::Cancel, MsgAnswer::Cancel}}; break;
+    case MsgButtons::AbortRetryIgnore:
+        list = {{QMessageBox::Abort, MsgAnswer::Abort}, {QMessageBox::Retry, MsgAnswer::Retry}, {QMessageBox::Ignore, MsgAnswer::Ignore}};
+        break;
+    case MsgButtons::YesNoCancel:
+        list = {{QMessageBox::Yes, MsgAnswer::Yes}, {QMessageBox::No, MsgAnswer::No}, {QMessageBox::Cancel, MsgAnswer::Cancel}};
+        break;
+    case MsgButtons::YesNo: list = {{QMessageBox::Yes, MsgAnswer::Yes}, {QMessageBox::No, MsgAnswer::No}}; break;
+    case MsgButtons::RetryCancel: list = {{QMessageBox::Retry, MsgAnswer::Retry}, {QMessageBox::Cancel, MsgAnswer::Cancel}}; break;
+    }
+    QMessageBox::StandardButtons sbs;
+    for (const B &b : list)
+        sbs |= b.sb;
+    box.setStandardButtons(sbs);
+    box.setDefaultButton(list.first().sb);
+    int r = box.exec();
+    for (const B &b : list)
+        if (r == b.sb)
+            return b.a;
+    // closed with Esc or the title-bar box
+    return list.size() == 1 ? list.first().a : (sbs & QMessageBox::Cancel ? MsgAnswer::Cancel : list.last().a);
+}
+
+QString DesktopModal::InputBox(const QString &prompt, const QString &title, const QString &def)
+{
+    bool ok = false;
+    QString s = QInputDialog::getText(QApplication::activeWindow(), programTitle(title), prompt,
+                                      QLineEdit::Normal, def, &ok);
+    return ok ? s : QString();
+}
+
+void DesktopModal::ShowModal(QWidget &window)
+{
+    if (auto dlg = qobject_cast<QDialog *>(&window)) {
+        dlg->exec();
+        return;
+    }
+    // A plain window: application-modal until it is hidden or destroyed.
+    QPointer<QWidget> w(&window);
+    window.setWindowModality(Qt::ApplicationModal);
+    window.show();
+    QEventLoop loop;
+    while (w && w->isVisible())
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+QString DesktopModal::SaveFileName(const QString &title, const QString &filter, const QString &proposed)
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, proposed, filter);
+}
+
+bool DesktopModal::PrinterDialog(QPrinter &printer)
+{
+    QPrintDialog dlg(&printer, QApplication::activeWindow());
+    return dlg.exec() == QDialog::Accepted;
+}
+
+void DesktopModal::Beep() { QApplication::beep(); }
+
+// ---- scripted ----
+
+namespace {
+MsgAnswer firstAnswer(MsgButtons b)
+{
+    switch (b) {
+    case MsgButtons::OK:
+    case MsgButtons::OKCancel: return MsgAnswer::OK;
+    case MsgButtons::AbortRetryIgnore: return MsgAnswer::Abort;
+    case MsgButtons::YesNoCancel:
+    case MsgButtons::YesNo: return MsgAnswer::Yes;
+    case MsgButtons::RetryCancel: return MsgAnswer::Retry;
+    }
+    return MsgAnswer::OK;
+}
+
+MsgAnswer parseAnswer(const QString &s, MsgButtons b)
+{
+    static const QList<QPair<QString, MsgAnswer>> names = {
+        {"OK", MsgAnswer::OK}, {"Cancel", MsgAnswer::Cancel}, {"Abort", MsgAnswer::Abort},
+        {"Retry", MsgAnswer::Retry}, {"Ignore", MsgAnswer::Ignore}, {"Yes", MsgAnswer::Yes},
+        {"No", MsgAnswer::No}};
+    for (const auto &n : names)
+        if (s.compare(n.first, Qt::CaseInsensitive) == 0)
+            return n.second;
+    return firstAnswer(b);
+}
+} // namespace
+
+MsgAnswer ScriptedModal::MsgBox(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &title)
+{
+    shown.append({QStringLiteral("msgbox"), programTitle(title), text, icon, buttons});
+    if (answers.isEmpty())
+        return firstAnswer(buttons);
+    ScriptedAnswer a = answers.dequeue();
+    if (auto s = std::get_if<QString>(&a))
+        return parseAnswer(*s, buttons);
+    return firstAnswer(buttons);
+}
+
+QString ScriptedModal::InputBox(const QString &prompt, const QString &title, const QString &def)
+{
+    shown.append({QStringLiteral("inputbox"), programTitle(title), prompt});
+    Q_UNUSED(def);
+    if (answers.isEmpty())
+        return {};
+    ScriptedAnswer a = answers.dequeue();
+    if (auto s = std::get_if<QString>(&a))
+        return *s;
+    return {};
+}
+
+void ScriptedModal::ShowModal(QWidget &window)
+{
+    QVariant t = window.property(TextProperty);
+    shown.append({QStringLiteral("window"), window.windowTitle(),
+                  t.isValid() ? t.toString() : window.objectName()});
+    QPointer<QWidget> w(&window);
+    if (!answers.isEmpty()) {
+        ScriptedAnswer a = answers.dequeue();
+        if (auto f = std::get_if<std::function<void(QWidget &)>>(&a)) {
+            (*f)(window);
+        } else {
+            const QString &name = std::get<QString>(a);
+            if (name != QLatin1String("close")) {
+                if (auto b = window.findChild<QAbstractButton *>(name))
+                    b->click();
+            }
+        }
+    }
+    // Whatever the answer did, the modal step is over: close what is still open.
+    if (w && w->isVisible())
+        w->close();
+    if (w && w->isVisible())
+        w->hide();
+}
+
+QString ScriptedModal::SaveFileName(const QString &title, const QString &filter, const QString &proposed)
+{
+    shown.append({QStringLiteral("savefile"), title, filter + QLatin1Char('|') + proposed});
+    if (answers.isEmpty())
+        return {};
+    ScriptedAnswer a = answers.dequeue();
+    if (auto s = std::get_if<QString>(&a))
+        return *s;
+    return {};
+}
+
+bool ScriptedModal::PrinterDialog(QPrinter &printer)
+{
+    Q_UNUSED(printer);
+    shown.append({QStringLiteral("printer"), QString(), QString()});
+    if (answers.isEmpty())
+        return false;
+    ScriptedAnswer a = answers.dequeue();
+    if (auto s = std::get_if<QString>(&a))
+        return s->compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0;
+    return false;
+}
+
+QStringList ScriptedModal::Messages() const
+{
+    QStringList out;
+    for (const ShownStep &s : shown)
+        if (s.kind == QLatin1String("msgbox") || s.kind == QLatin1String("window"))
+            out << s.text;
+    return out;
+}

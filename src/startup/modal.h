@@ -1,0 +1,90 @@
+#pragma once
+// Every modal step of the program goes through this one seam: message boxes,
+// the input box, modal windows (frmSure, pickers, previews), the save-file
+// dialog, the printer dialog and the beep. The desktop implementation shows
+// real windows; the scripted one (tests, the batch runner) records what would
+// have been shown and answers from a queue, so nothing ever blocks.
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <variant>
+
+class QWidget;
+class QPrinter;
+
+enum class MsgIcon { None, Critical, Question, Exclamation, Information };
+enum class MsgButtons { OK, OKCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+enum class MsgAnswer { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+class Modal {
+public:
+    virtual ~Modal() = default;
+    // The title defaults to the program's title.
+    virtual MsgAnswer MsgBox(const QString &text, MsgIcon icon = MsgIcon::None,
+                             MsgButtons buttons = MsgButtons::OK, const QString &title = {}) = 0;
+    // Returns the typed text, "" when cancelled.
+    virtual QString InputBox(const QString &prompt, const QString &title = {}, const QString &def = {}) = 0;
+    // Shows the window modally and returns once it is hidden or closed. The
+    // window's own buttons decide the answer and hide it.
+    virtual void ShowModal(QWidget &window) = 0;
+    // Returns the chosen path, "" when cancelled.
+    virtual QString SaveFileName(const QString &title, const QString &filter, const QString &proposed) = 0;
+    virtual bool PrinterDialog(QPrinter &printer) = 0;
+    virtual void Beep() = 0;
+};
+
+Modal &modal();
+// Installs an implementation (tests, the batch runner); returns the previous one.
+std::unique_ptr<Modal> SetModal(std::unique_ptr<Modal> m);
+
+class DesktopModal : public Modal {
+public:
+    MsgAnswer MsgBox(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &title) override;
+    QString InputBox(const QString &prompt, const QString &title, const QString &def) override;
+    void ShowModal(QWidget &window) override;
+    QString SaveFileName(const QString &title, const QString &filter, const QString &proposed) override;
+    bool PrinterDialog(QPrinter &printer) override;
+    void Beep() override;
+};
+
+// Answers, in order, for the scripted seam. A text answers a message box
+// ("OK", "Cancel", "Yes", "No", "Abort", "Retry", "Ignore"), an input box or a
+// save dialog (the text itself), a printer dialog ("OK"/"Cancel"), or a modal
+// window (the objectName of the button to click; "close" closes it as the
+// title-bar box does). A function receives the modal window and acts on it.
+using ScriptedAnswer = std::variant<QString, std::function<void(QWidget &)>>;
+
+struct ShownStep {
+    QString kind;       // "msgbox", "inputbox", "window", "savefile", "printer"
+    QString title;
+    QString text;       // message text, prompt, window objectName, filter
+    MsgIcon icon = MsgIcon::None;
+    MsgButtons buttons = MsgButtons::OK;
+};
+
+class ScriptedModal : public Modal {
+public:
+    QQueue<ScriptedAnswer> answers;
+    QList<ShownStep> shown;
+    int beeps = 0;
+    // With no answer queued: a message box takes its first button, an input
+    // box or save dialog is cancelled, a window is closed, a printer dialog cancelled.
+    MsgAnswer MsgBox(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &title) override;
+    QString InputBox(const QString &prompt, const QString &title, const QString &def) override;
+    void ShowModal(QWidget &window) override;
+    QString SaveFileName(const QString &title, const QString &filter, const QString &proposed) override;
+    bool PrinterDialog(QPrinter &printer) override;
+    void Beep() override { ++beeps; }
+
+    // Texts of every message shown so far (boxes and the message dialog), for assertions.
+    QStringList Messages() const;
+    // Hook that lets a window report the text it shows (frmSure its message).
+    static inline const char *TextProperty = "modalText";
+};
+
+// Convenience for tests and the batch runner: installs a ScriptedModal and
+// returns it (owned by the seam).
+ScriptedModal &UseScriptedModal();
