@@ -1,0 +1,91 @@
+#pragma once
+// Connections, recordsets and the SQL dialect. Everything that reads or writes
+// a database goes through AdoConnection; failures throw QsError (the pending
+// error) for the caller's guard to report.
+#include "startup/qserror.h"
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class Recordset;
+
+class AdoConnection {
+public:
+    enum class Backend { None, SQLite, PostgreSQL };
+    AdoConnection() = default;
+    ~AdoConnection();
+    AdoConnection(const AdoConnection &) = delete;
+    AdoConnection &operator=(const AdoConnection &) = delete;
+
+    // Opens on an ADO-style connection string; throws QsError when it cannot.
+    void Open(const QString &connectionString, int commandTimeoutSeconds = 0);
+    void Close();
+    bool IsOpen() const;
+    Backend backend() const { return m_backend; }
+    QString ConnectionString() const { return m_cs; }   // as given: holds the password, never show it
+    QString Provider() const { return m_provider; }     // "Provider=" value, else "MSDASQL.1"
+    QSqlDatabase &db() { return m_db; }
+
+    // Runs a statement without result rows; returns the rows affected.
+    long Execute(const QString &sql);
+    // Runs a query and returns its rows, forward only.
+    Recordset OpenRecordset(const QString &sql);
+    // Prepared form (the message catalogue's command); values bound in order.
+    Recordset OpenPrepared(const QString &sql, const QVariantList &params);
+
+    // Transactions serve the few writes that must be all-or-nothing.
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+
+private:
+    QString prepareSql(const QString &sql) const;
+    [[noreturn]] void fail(const QSqlQuery &q, const QString &sql) const;
+    QSqlDatabase m_db;
+    QString m_name, m_cs, m_provider;
+    Backend m_backend = Backend::None;
+    int m_timeout = 0;
+};
+
+class Recordset {
+public:
+    Recordset() = default;
+    bool EOF_() const { return m_eof; }
+    void MoveNext();
+    int FieldCount() const;
+    QString FieldName(int i) const;
+    // Field index by name without regard to case; -1 when absent.
+    int FieldIndex(const QString &name) const;
+    QVariant Value(int i) const;
+    QVariant Value(const QString &name) const;      // throws QsError for an unknown field
+    // The value as text, the way every reader of the program shows it (ValueText).
+    QString Text(int i) const;
+    QString Text(const QString &name) const;
+    bool IsNull(const QString &name) const;
+    void Close();
+
+private:
+    friend class AdoConnection;
+    std::shared_ptr<QSqlQuery> m_q;
+    std::shared_ptr<std::vector<int>> m_dateKinds;   // per field: 0 none, 1 date, 2 timestamp, -1 decide by content
+    bool m_eof = true;
+};
+
+// NULL -> "", a date "YYYY/MM/DD", a timestamp "YYYY/MM/DD HH:MM:SS", a number
+// in plain decimal form without trailing zeros (up to 15 significant digits).
+QString ValueText(const QVariant &v);
+
+// The connection string with every password value replaced by ****.
+QString MaskPassword(const QString &connectionString);
+
+// The one global connection.
+inline AdoConnection gCN;
+
+// ---- the routines of the product family's data module ----
+bool ConnectADO(const QString &connectionString, AdoConnection &cn, int commandTimeout = 0);
+bool InitGCNT(const QString &siteId = {}, const QString &commandTimeout = {});
+void SetDBType(AdoConnection *cn = nullptr, const QString &connectionText = {});
+QString Encrypt(const QString &text, const QString &key);
+bool IsNetworkAlive();
