@@ -77,8 +77,14 @@ private:
 // in plain decimal form without trailing zeros (up to 15 significant digits).
 QString ValueText(const QVariant &v);
 
+// Plain decimal form of a number, up to 15 significant digits, no trailing zeros.
+QString NumberText(double d);
+
 // The connection string with every password value replaced by ****.
 QString MaskPassword(const QString &connectionString);
+
+// The one rewrite the SQLite backend applies: left(x, n) -> substr(x, 1, n).
+QString SQLiteDialectSql(const QString &sql);
 
 // The one global connection.
 inline AdoConnection gCN;
@@ -87,5 +93,9 @@ inline AdoConnection gCN;
 bool ConnectADO(const QString &connectionString, AdoConnection &cn, int commandTimeout = 0);
 bool InitGCNT(const QString &siteId = {}, const QString &commandTimeout = {});
 void SetDBType(AdoConnection *cn = nullptr, const QString &connectionText = {});
+// The dialect table itself, for a provider name and connection string.
+void SetDialect(const QString &provider, const QString &connectionString);
+// The "Provider=" value of a connection string, "MSDASQL.1" (ODBC) without one.
+QString ProviderName(const QString &connectionString);
 QString Encrypt(const QString &text, const QString &key);
 bool IsNetworkAlive();

@@ -2,7 +2,9 @@
 #include "startup/errlog.h"
 #include "startup/globals.h"
 #include "startup/settings.h"
+#include "db/basADODB.h"
 #include "db/dbglobals.h"
+#include "startup/basMsg.h"
 #include "startup/twips.h"
 #include <QApplication>
 #include <QCryptographicHash>
@@ -129,6 +131,8 @@ bool Main(int &exitCode)
         try {
             QDir::setCurrent(AppPath());
             InitGlobal(QStringLiteral("IDPARAM.INI"));
+            InitMsgDB();   // start-up goes on without the catalogue
+            InitGCNT();    // shows its own stop message and ends the program on failure
             return false;
         } catch (const std::exception &e) {
             ShowErrLog(QStringLiteral("sub_Main"), e);

@@ -1,0 +1,633 @@
+#include "db/basADODB.h"
+#include "db/dbglobals.h"
+#include "db/sqltrace.h"
+#include "dialogs/frmSure.h"
+#include "startup/codepage.h"
+#include "startup/errlog.h"
+#include "startup/globals.h"
+#include "startup/modal.h"
+#include "startup/settings.h"
+#include <QAtomicInt>
+#include <QDateTime>
+#include <QFile>
+#include <QNetworkInterface>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <cmath>
+#include <sqlite3.h>
+
+namespace {
+const QString CRLF = QStringLiteral("\r\n");
+
+// ---- connection strings ----
+
+struct CsPart {
+    QString key, value;
+    qsizetype valueStart, valueEnd;   // positions in the string, for masking
+};
+
+// "k=v;k={v;v};k="v;v";" split the way ADO and ODBC read it.
+QList<CsPart> parseConnectionString(const QString &cs)
+{
+    QList<CsPart> parts;
+    qsizetype i = 0, n = cs.size();
+    while (i < n) {
+        while (i < n && (cs[i] == QLatin1Char(';') || cs[i].isSpace()))
+            ++i;
+        qsizetype eq = cs.indexOf(QLatin1Char('='), i);
+        if (eq < 0)
+            break;
+        qsizetype semi0 = cs.indexOf(QLatin1Char(';'), i);
+        if (semi0 >= 0 && semi0 < eq) {   // a piece without "=" is no pair: skip it
+            i = semi0 + 1;
+            continue;
+        }
+        QString key = cs.mid(i, eq - i).trimmed();
+        qsizetype v = eq + 1;
+        qsizetype end;
+        QString value;
+        QChar open = v < n ? cs[v] : QChar();
+        if (open == QLatin1Char('{') || open == QLatin1Char('"') || open == QLatin1Char('\'')) {
+            QChar close = open == QLatin1Char('{') ? QLatin1Char('}') : open;
+            qsizetype c = cs.indexOf(close, v + 1);
+            if (c < 0)
+                c = n;
+            value = cs.mid(v + 1, c - v - 1);
+            end = c < n ? c + 1 : n;
+            qsizetype semi = cs.indexOf(QLatin1Char(';'), end);
+            parts.append({key, value, v, end});
+            i = semi < 0 ? n : semi + 1;
+            continue;
+        }
+        end = cs.indexOf(QLatin1Char(';'), v);
+        if (end < 0)
+            end = n;
+        value = cs.mid(v, end - v).trimmed();
+        parts.append({key, value, v, end});
+        i = end + 1;
+    }
+    return parts;
+}
+
+QString csValue(const QList<CsPart> &parts, std::initializer_list<const char *> keys)
+{
+    for (const char *k : keys)
+        for (const CsPart &p : parts)
+            if (p.key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0)
+                return p.value;
+    return {};
+}
+
+bool isSQLiteFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray head = f.read(16);
+    return head.size() == 0 || head == QByteArray("SQLite format 3\0", 16);
+}
+
+QAtomicInt connectionSerial;
+
+// SQLite reserves LEFT; rewrite left(x, n) calls into substr(x, 1, n), and nothing else.
+QString rewriteLeftCalls(const QString &sql)
+{
+    if (!sql.contains(QLatin1String("left"), Qt::CaseInsensitive))
+        return sql;
+    QString out;
+    out.reserve(sql.size() + 16);
+    qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n;) {
+        QChar c = sql[i];
+        if (c == QLatin1Char('\'')) {   // copy a string literal whole
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql[j] == QLatin1Char('\'')) {
+                    if (j + 1 < n && sql[j + 1] == QLatin1Char('\''))
+                        j += 2;
+                    else
+                        break;
+                } else {
+                    ++j;
+                }
+            }
+            out += sql.mid(i, j - i + 1);
+            i = j + 1;
+            continue;
+        }
+        bool wordStart = i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == QLatin1Char('_'));
+        if (wordStart && i + 4 <= n && sql.mid(i, 4).compare(QLatin1String("left"), Qt::CaseInsensitive) == 0) {
+            qsizetype j = i + 4;
+            while (j < n && sql[j].isSpace())
+                ++j;
+            if (j < n && sql[j] == QLatin1Char('(')) {
+                // find the matching parenthesis and the last comma at depth 1
+                int depth = 0;
+                qsizetype comma = -1, close = -1;
+                for (qsizetype k = j; k < n; ++k) {
+                    QChar d = sql[k];
+                    if (d == QLatin1Char('\'')) {
+                        ++k;
+                        while (k < n && !(sql[k] == QLatin1Char('\'') && !(k + 1 < n && sql[k + 1] == QLatin1Char('\''))))
+                            k += sql[k] == QLatin1Char('\'') ? 2 : 1;
+                        continue;
+                    }
+                    if (d == QLatin1Char('('))
+                        ++depth;
+                    else if (d == QLatin1Char(')') && --depth == 0) {
+                        close = k;
+                        break;
+                    } else if (d == QLatin1Char(',') && depth == 1)
+                        comma = k;
+                }
+                if (close > 0 && comma > 0) {
+                    QString x = rewriteLeftCalls(sql.mid(j + 1, comma - j - 1));
+                    QString len = rewriteLeftCalls(sql.mid(comma + 1, close - comma - 1));
+                    out += QStringLiteral("substr(") + x + QStringLiteral(", 1, ") + len.trimmed() + QLatin1Char(')');
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+} // namespace
+
+QString SQLiteDialectSql(const QString &sql) { return rewriteLeftCalls(sql); }
+
+QString MaskPassword(const QString &cs)
+{
+    QString out = cs;
+    QList<CsPart> parts = parseConnectionString(cs);
+    // from the end, so earlier positions stay valid
+    for (qsizetype k = parts.size() - 1; k >= 0; --k) {
+        const CsPart &p = parts[k];
+        QString key = p.key.simplified();
+        if (key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0 ||
+            key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
+            key.compare(QLatin1String("Jet OLEDB:Database Password"), Qt::CaseInsensitive) == 0)
+            out.replace(p.valueStart, p.valueEnd - p.valueStart, QStringLiteral("****"));
+    }
+    return out;
+}
+
+// ---- AdoConnection ----
+
+AdoConnection::~AdoConnection() { Close(); }
+
+bool AdoConnection::IsOpen() const { return m_backend != Backend::None && m_db.isOpen(); }
+
+void AdoConnection::Close()
+{
+    if (m_name.isEmpty())
+        return;
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+    m_name.clear();
+    m_backend = Backend::None;
+}
+
+void AdoConnection::Open(const QString &cs, int commandTimeoutSeconds)
+{
+    Close();
+    m_cs = cs;
+    m_timeout = commandTimeoutSeconds;
+    QList<CsPart> parts = parseConnectionString(cs);
+    m_provider = ProviderName(cs);
+    QString driver = csValue(parts, {"DRIVER"});
+    QString file = csValue(parts, {"Database", "Data Source", "DBQ"});
+
+    Backend want = Backend::None;
+    if (cs.contains(QLatin1String("SQLite3"), Qt::CaseInsensitive))
+        want = Backend::SQLite;
+    else if (m_provider.startsWith(QLatin1String("Microsoft.Jet"), Qt::CaseInsensitive) && !file.isEmpty() && isSQLiteFile(file))
+        want = Backend::SQLite;
+    else if (driver.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
+        want = Backend::PostgreSQL;
+    if (want == Backend::None)
+        throw QsError(qserr::ProviderMissing,
+                      QStringLiteral("找不到提供者 (provider '%1' / driver '%2' is not available on this platform)").arg(m_provider, driver));
+
+    m_name = QStringLiteral("qs412-cn-%1").arg(connectionSerial.fetchAndAddRelaxed(1));
+    if (want == Backend::SQLite) {
+        if (file.isEmpty() || !QFile::exists(file))
+            throw QsError(qserr::Database, QStringLiteral("資料庫檔案不存在: ") + file);
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        m_db.setDatabaseName(file);
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(commandTimeoutSeconds > 0 ? commandTimeoutSeconds * 1000 : 9000));
+    } else {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        m_db.setDatabaseName(csValue(parts, {"DATABASE", "DB"}));
+        m_db.setHostName(csValue(parts, {"SERVER", "HOST", "SERVERNAME"}));
+        QString port = csValue(parts, {"PORT"});
+        m_db.setPort(port.isEmpty() ? 5432 : port.toInt());
+        m_db.setUserName(csValue(parts, {"UID", "User ID", "USERNAME"}));
+        m_db.setPassword(csValue(parts, {"PWD", "Password"}));
+        QString opts = QStringLiteral("connect_timeout=9");
+        if (commandTimeoutSeconds > 0)
+            opts += QStringLiteral(";options='-c statement_timeout=%1'").arg(commandTimeoutSeconds * 1000);
+        m_db.setConnectOptions(opts);
+    }
+    if (!m_db.open()) {
+        QString why = m_db.lastError().text();
+        Close();
+        // the driver's text may echo the connection parameters: never the password
+        throw QsError(qserr::Database, MaskPassword(why));
+    }
+    m_backend = want;
+}
+
+QString AdoConnection::prepareSql(const QString &sql) const
+{
+    QString s = m_backend == Backend::SQLite ? rewriteLeftCalls(sql) : sql;
+    TraceStatement(s);
+    return s;
+}
+
+void AdoConnection::fail(const QSqlQuery &q, const QString &sql) const
+{
+    QSqlError e = q.lastError();
+    long num = qserr::Database;
+    bool ok = false;
+    long native = e.nativeErrorCode().toLong(&ok);
+    if (ok && native != 0)
+        num = -native;
+    QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    Q_UNUSED(sql);
+    throw QsError(num, text.trimmed());
+}
+
+long AdoConnection::Execute(const QString &sql)
+{
+    if (!IsOpen())
+        throw QsError(qserr::Database, QStringLiteral("資料庫連線未開啟"));
+    QString s = prepareSql(sql);
+    QSqlQuery q(m_db);
+    if (!q.exec(s))
+        fail(q, s);
+    return q.numRowsAffected();
+}
+
+namespace {
+// 0 plain, 1 date, 2 timestamp, -1 decided by the text (SQLite expressions have no declared type)
+int sqliteDateKind(const char *decl)
+{
+    if (!decl)
+        return -1;
+    QByteArray d = QByteArray(decl).toLower();
+    if (d.contains("timestamp") || d.contains("datetime"))
+        return 2;
+    if (d.contains("date"))
+        return 1;
+    if (d.contains("time"))
+        return 2;
+    return 0;
+}
+} // namespace
+
+Recordset AdoConnection::OpenRecordset(const QString &sql)
+{
+    return OpenPrepared(sql, {});
+}
+
+Recordset AdoConnection::OpenPrepared(const QString &sql, const QVariantList &params)
+{
+    if (!IsOpen())
+        throw QsError(qserr::Database, QStringLiteral("資料庫連線未開啟"));
+    QString s = prepareSql(sql);
+    auto q = std::make_shared<QSqlQuery>(m_db);
+    q->setForwardOnly(true);
+    bool ok;
+    if (params.isEmpty()) {
+        ok = q->exec(s);
+    } else {
+        ok = q->prepare(s);
+        if (ok) {
+            for (const QVariant &p : params)
+                q->addBindValue(p);
+            ok = q->exec();
+        }
+    }
+    if (!ok)
+        fail(*q, s);
+    Recordset rs;
+    rs.m_q = q;
+    int n = q->record().count();
+    rs.m_dateKinds = std::make_shared<std::vector<int>>(n, 0);
+    if (m_backend == Backend::SQLite) {
+        QVariant h = q->result()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0) {
+            auto *stmt = *static_cast<sqlite3_stmt *const *>(h.constData());
+            for (int i = 0; i < n && stmt; ++i)
+                (*rs.m_dateKinds)[i] = sqliteDateKind(sqlite3_column_decltype(stmt, i));
+        } else {
+            std::fill(rs.m_dateKinds->begin(), rs.m_dateKinds->end(), -1);
+        }
+    }
+    rs.m_eof = !q->next();
+    return rs;
+}
+
+void AdoConnection::BeginTrans()
+{
+    if (!m_db.transaction())
+        throw QsError(qserr::Database, m_db.lastError().text());
+    TraceStatement(QStringLiteral("BEGIN"));
+}
+
+void AdoConnection::CommitTrans()
+{
+    if (!m_db.commit())
+        throw QsError(qserr::Database, m_db.lastError().text());
+    TraceStatement(QStringLiteral("COMMIT"));
+}
+
+void AdoConnection::RollbackTrans()
+{
+    m_db.rollback();
+    TraceStatement(QStringLiteral("ROLLBACK"));
+}
+
+// ---- Recordset ----
+
+void Recordset::MoveNext()
+{
+    if (m_q && !m_eof)
+        m_eof = !m_q->next();
+}
+
+int Recordset::FieldCount() const { return m_q ? m_q->record().count() : 0; }
+QString Recordset::FieldName(int i) const { return m_q ? m_q->record().fieldName(i) : QString(); }
+int Recordset::FieldIndex(const QString &name) const { return m_q ? m_q->record().indexOf(name) : -1; }
+
+QVariant Recordset::Value(int i) const
+{
+    if (!m_q || m_eof)
+        throw QsError(3021, QStringLiteral("目前沒有記錄 (BOF 或 EOF)"));
+    return m_q->value(i);
+}
+
+QVariant Recordset::Value(const QString &name) const
+{
+    int i = FieldIndex(name);
+    if (i < 0)
+        throw QsError(3265, QStringLiteral("在集合中找不到項目: ") + name);
+    return Value(i);
+}
+
+namespace {
+// 'YYYY-MM-DD' or 'YYYY-MM-DD HH:MM:SS' (the stored forms of dates on SQLite)
+QVariant isoTextToDate(const QString &s, int kind)
+{
+    if (s.size() == 10 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-')) {
+        QDate d = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid())
+            return kind == 2 ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant(d);
+    } else if (s.size() >= 19 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-') && (s[10] == QLatin1Char(' ') || s[10] == QLatin1Char('T'))) {
+        QDateTime t = QDateTime::fromString(s.left(19).replace(10, 1, QLatin1Char(' ')), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (t.isValid())
+            return t;
+    }
+    return {};
+}
+} // namespace
+
+QString Recordset::Text(int i) const
+{
+    QVariant v = Value(i);
+    if (m_dateKinds && i < int(m_dateKinds->size()) && (*m_dateKinds)[i] != 0 && v.typeId() == QMetaType::QString) {
+        QVariant d = isoTextToDate(v.toString(), (*m_dateKinds)[i]);
+        if (d.isValid())
+            return ValueText(d);
+    }
+    return ValueText(v);
+}
+
+QString Recordset::Text(const QString &name) const
+{
+    int i = FieldIndex(name);
+    if (i < 0)
+        throw QsError(3265, QStringLiteral("在集合中找不到項目: ") + name);
+    return Text(i);
+}
+
+bool Recordset::IsNull(const QString &name) const { return Value(name).isNull(); }
+
+void Recordset::Close()
+{
+    m_q.reset();
+    m_eof = true;
+}
+
+// ---- value to text ----
+
+QString NumberText(double d)
+{
+    if (std::isnan(d) || std::isinf(d))
+        return QString::number(d);
+    if (d == 0)
+        return QStringLiteral("0");
+    QString s = QString::number(d, 'g', 15);
+    if (s.contains(QLatin1Char('e'))) {
+        // plain decimal form: enough decimals for 15 significant digits
+        int exp10 = int(std::floor(std::log10(std::fabs(d))));
+        int decimals = std::max(0, 14 - exp10);
+        s = QString::number(d, 'f', decimals);
+        if (s.contains(QLatin1Char('.'))) {
+            while (s.endsWith(QLatin1Char('0')))
+                s.chop(1);
+            if (s.endsWith(QLatin1Char('.')))
+                s.chop(1);
+        }
+    }
+    return s;
+}
+
+QString ValueText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
+    case QMetaType::QDateTime: {
+        QDateTime t = v.toDateTime();
+        // a timestamp at midnight reads as its date, as the product family always showed it
+        if (t.time() == QTime(0, 0))
+            return t.date().toString(QStringLiteral("yyyy/MM/dd"));
+        return t.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    }
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return NumberText(v.toDouble());
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(v.toByteArray());
+    default:
+        return v.toString();
+    }
+}
+
+// ---- the data module's routines ----
+
+bool ConnectADO(const QString &connectionString, AdoConnection &cn, int commandTimeout)
+{
+    try {
+        cn.Open(connectionString, commandTimeout);
+        return true;
+    } catch (const std::exception &e) {
+        WriteErrLog(QStringLiteral("ConnectADO:") + MaskPassword(connectionString), e);
+        return false;
+    }
+}
+
+bool IsNetworkAlive()
+{
+    const auto ifaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &i : ifaces) {
+        auto f = i.flags();
+        if ((f & QNetworkInterface::IsUp) && (f & QNetworkInterface::IsRunning) && !(f & QNetworkInterface::IsLoopBack) &&
+            !i.addressEntries().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+QString Encrypt(const QString &text, const QString &key)
+{
+    try {
+        if (key.isEmpty())
+            throw QsError(qserr::InvalidCall, QStringLiteral("Encrypt: 空白的金鑰"));
+        // character codes as the ANSI code page has them (a double-byte character is one code)
+        auto code = [](QChar c) -> uint {
+            if (c.unicode() < 0x80)
+                return c.unicode();
+            QByteArray b = ToAnsi(QString(c));
+            if (b.size() == 2 && b != "??")
+                return (uchar(b[0]) << 8) | uchar(b[1]);
+            return c.unicode();
+        };
+        auto character = [](uint x) -> QChar {
+            if (x >= 0x8000) {
+                QByteArray b;
+                b.append(char(x >> 8));
+                b.append(char(x & 0xFF));
+                QString s = FromAnsi(b);
+                if (s.size() == 1 && s[0] != QChar(0xFFFD))
+                    return s[0];
+            }
+            return QChar(char16_t(x));
+        };
+        QString out = text;
+        qsizetype k = 0;
+        for (qsizetype i = 0; i < out.size(); ++i) {
+            out[i] = character(code(out[i]) ^ code(key[k]));
+            k = (k + 1) % key.size();
+        }
+        return out;
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("Encrypt"), e);
+        return {};
+    }
+}
+
+void SetDialect(const QString &provider, const QString &connectionString)
+{
+    QString kind;
+    if (connectionString.indexOf(QLatin1String("PostgreSQL"), 0, Qt::CaseInsensitive) > 0)
+        kind = QStringLiteral("POSTGRE");
+    else if (connectionString.indexOf(QLatin1String("SQLite3"), 0, Qt::CaseInsensitive) > 0)
+        kind = QStringLiteral("SQLITE3");
+    else
+        kind = provider.left(7).toUpper();
+
+    struct Dialect { const char *kind, *type, *now, *quote, *newRNo; };
+    static const Dialect table[] = {
+        {"SQLITE3", "SQLITE", "strftime('%Y-%m-%d %H:%M:%S' , 'now', 'localtime')", "'", " SELECT last_insert_rowid() AS NewRNo "},
+        {"SQLOLED", "MS_SQL", "getDate()", "'", " SELECT @@IDENTITY AS 'NewRNo' "},
+        {"MSDAORA", "ORACLE", "SYSDATE", "TO_DATE", " SELECT @@IDENTITY AS 'NewRNo' "},
+        {"MSDASQL", "PG_SQL", "now()", "'", " SELECT lastval() AS NewRNo "},
+        {"MICROSO", "ACCESS", "now()", "#", " SELECT @@IDENTITY AS 'NewRNo' "},
+        {"POSTGRE", "PG_SQL", "now()", "'", " SELECT lastval() AS NewRNo "},
+    };
+    const Dialect other{"", "SQL_DB", "getDate()", "'", " SELECT @@IDENTITY AS 'NewRNo' "};
+    const Dialect *d = &other;
+    for (const Dialect &row : table)
+        if (kind == QLatin1String(row.kind)) {
+            d = &row;
+            break;
+        }
+    gDBType = QString::fromLatin1(d->type);
+    gNowSQL = QString::fromLatin1(d->now);
+    gLikeChar = QStringLiteral("%");
+    gDateQuote = QString::fromLatin1(d->quote);
+    gNewRNoSQL = QString::fromLatin1(d->newRNo);
+}
+
+QString ProviderName(const QString &connectionString)
+{
+    QString p = csValue(parseConnectionString(connectionString), {"Provider"});
+    return p.isEmpty() ? QStringLiteral("MSDASQL.1") : p;
+}
+
+void SetDBType(AdoConnection *cn, const QString &connectionText)
+{
+    try {
+        AdoConnection &c = cn ? *cn : gCN;
+        SetDialect(c.Provider(), connectionText.isEmpty() ? c.ConnectionString() : connectionText);
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("basADODB_SetDBType"), e);
+    }
+}
+
+bool InitGCNT(const QString &siteId, const QString &commandTimeout)
+{
+    bool result = false;
+    try {
+        QString site = siteId.isEmpty() ? GetSetting(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("APID")) : siteId;
+        gAPID = site;
+        gGCNT = GetSetting(QStringLiteral("ZR_MEW"), QStringLiteral("ADOCntStr"), site);
+        gDBPwd = GetSetting(QStringLiteral("ZR_MEW"), QStringLiteral("DBPWD"), site);
+        gDBPwd = Encrypt(gDBPwd, QStringLiteral("ZR_MEW"));
+        if (gGCNT.isEmpty()) {
+            gMsg = QStringLiteral("未設定連線字串!") + CRLF + QStringLiteral("請系統管理人員檢查主選單系統設定");
+            modal().MsgBox(gMsg, MsgIcon::Critical);
+            EndProgram(1);
+        }
+        if (!gGCNT.contains(QLatin1String("Password="), Qt::CaseInsensitive)) {
+            if (gGCNT.indexOf(QLatin1String(".Jet."), 0, Qt::CaseInsensitive) > 0)
+                gGCNT += QStringLiteral(";Jet OLEDB:Database Password=") + gDBPwd + QStringLiteral(";");
+            else
+                gGCNT += QStringLiteral(";Password=") + gDBPwd + QStringLiteral(";");
+        }
+        int timeout = commandTimeout.isEmpty() ? 0 : commandTimeout.trimmed().toInt();
+        if (!ConnectADO(gGCNT, gCN, timeout)) {
+            if (IsNetworkAlive()) {
+                // the string is shown without its password
+                gMsg = QStringLiteral("連線失敗!") + CRLF + MaskPassword(gGCNT) + CRLF;
+                modal().MsgBox(gMsg, MsgIcon::Critical);
+            } else {
+                gMsg = QStringLiteral("連線失敗!") + CRLF + QStringLiteral("[原因]網路已斷線, 請檢查集線器/路由器!!");
+                bool shortSize = false;
+                frmSure::instance().SHOWMSG(gMsg, QString(), QStringLiteral("N"), nullptr, QStringLiteral("確定"),
+                                            QStringLiteral("取消"), shortSize, QString());
+            }
+            EndProgram(1);
+        }
+        SetDBType(&gCN, gGCNT);
+        result = true;
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("basADODB_InitGCNT"), e);
+    }
+    return result;
+}

@@ -1,0 +1,63 @@
+#include "testdb.h"
+#include "db/basADODB.h"
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QFile>
+#include <QtTest>
+
+void AddBackendRows()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("pg") << QStringLiteral("pg");
+}
+
+bool PgConfigured() { return !qEnvironmentVariable("QS412_PG_HOST").isEmpty(); }
+
+QString PgConnectionString(const QString &database, const QString &password)
+{
+    return QStringLiteral("DRIVER={PostgreSQL Unicode};DATABASE=%1;SERVER=%2;PORT=%3;UID=%4;PWD=%5;")
+        .arg(database, qEnvironmentVariable("QS412_PG_HOST"), qEnvironmentVariable("QS412_PG_PORT", QStringLiteral("5432")),
+             qEnvironmentVariable("QS412_PG_USER", QStringLiteral("postgres")),
+             password.isNull() ? qEnvironmentVariable("QS412_PG_PASSWORD") : password);
+}
+
+QString FreshDatabase(const QString &backend, const QString &dir)
+{
+    static QAtomicInt serial;
+    int n = serial.fetchAndAddRelaxed(1);
+    if (backend == QLatin1String("sqlite")) {
+        QString path = dir + QStringLiteral("/test%1.db").arg(n);
+        QFile::remove(path);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);   // an empty file is a valid, empty SQLite database
+        f.close();
+        return QStringLiteral("DRIVER={SQLite3 ODBC Driver};Database=") + path + QStringLiteral(";");
+    }
+    if (!PgConfigured())
+        return {};
+    // one database per test run and case: suites may run in parallel
+    QString name = QStringLiteral("t_%1_%2_%3").arg(QCoreApplication::applicationName().toLower()).arg(QCoreApplication::applicationPid()).arg(n);
+    name.replace(QLatin1Char('-'), QLatin1Char('_'));
+    AdoConnection admin;
+    if (!ConnectADO(PgConnectionString(QStringLiteral("postgres")), admin))
+        return {};
+    try {
+        admin.Execute(QStringLiteral("DROP DATABASE IF EXISTS ") + name);
+        admin.Execute(QStringLiteral("CREATE DATABASE ") + name);
+    } catch (...) {
+        return {};
+    }
+    return PgConnectionString(name);
+}
+
+void ExecAll(const QStringList &statements)
+{
+    for (const QString &s : statements) {
+        try {
+            gCN.Execute(s);
+        } catch (const QsError &e) {
+            QFAIL(qPrintable(QStringLiteral("fixture statement failed: ") + s + QStringLiteral(" -> ") + e.description));
+        }
+    }
+}

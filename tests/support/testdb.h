@@ -1,0 +1,32 @@
+#pragma once
+// Real databases for the tests: a fresh SQLite file, or a fresh database on
+// the private PostgreSQL cluster of scripts/pg-start (QS412_PG_* variables).
+#include <QString>
+#include <QStringList>
+
+class AdoConnection;
+
+// Adds the backend column ("sqlite", "pg") as rows of a data-driven test.
+void AddBackendRows();
+// Connection string of a fresh, empty database of the backend; empty (and
+// the test skipped or failed, as QS412_REQUIRE_PG says) when PostgreSQL is not there.
+// Use through the macro, which returns from the test when there is none.
+QString FreshDatabase(const QString &backend, const QString &dir);
+bool PgConfigured();
+QString PgConnectionString(const QString &database, const QString &password = {});
+
+// Opens gCN on a fresh database of the current row's backend and sets the dialect.
+#define QS412_OPEN_BACKEND(backend, dir)                                                  \
+    do {                                                                                  \
+        QString cs__ = FreshDatabase(backend, dir);                                       \
+        if (cs__.isEmpty()) {                                                             \
+            if (qEnvironmentVariableIntValue("QS412_REQUIRE_PG"))                          \
+                QFAIL("PostgreSQL is required (QS412_REQUIRE_PG=1) but not reachable");    \
+            QSKIP("PostgreSQL not configured (run scripts/pg-start)");                     \
+        }                                                                                 \
+        QVERIFY2(ConnectADO(cs__, gCN), qPrintable(cs__));                                \
+        SetDBType(&gCN, cs__);                                                            \
+    } while (0)
+
+// Runs statements on gCN (fixture tables), failing the test on error.
+void ExecAll(const QStringList &statements);
