@@ -1,0 +1,71 @@
+#pragma once
+// Dates, numbers and text between the forms the program meets: what users type,
+// what reports print, and the literals SQL text carries. Every date that is
+// read from text goes through ParseDate; every picture ("YYYY/MM/DD",
+// "#,##0", "0000") goes through Format. Reports call these once per printed
+// line, so they parse their inputs by hand and allocate only their result.
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+
+// ---- reading dates ---------------------------------------------------------
+
+// A date is a year of four digits, a month and a day of one or two digits,
+// separated by "/" or "-" (the same one twice), optionally followed by blanks
+// (or "T") and a time h:mm or h:mm:ss (fractions of a second allowed).
+// Blanks around the whole are ignored. 2024/02/30 is not a date.
+bool IsDate(const QString &text);
+bool IsDate(const QVariant &value);   // a QDate/QDateTime holds a date when valid; text goes through the parser
+inline bool IsDate(const char *text) { return IsDate(QString::fromUtf8(text)); }
+
+// The date and time of day of a text or value, local time; invalid when it is not a date.
+QDateTime ParseDate(const QString &text);
+QDateTime ParseDate(const QVariant &value);
+inline QDateTime ParseDate(const char *text) { return ParseDate(QString::fromUtf8(text)); }
+
+// The same, for steps that must stop when the value is not a date: throws
+// QsError 13 ("型態不符合"), for the caller's guard to report.
+constexpr long kTypeMismatch = 13;
+QDateTime CDate(const QVariant &value);
+
+// The numeric value of a text read the conventional way: blanks, tabs and line
+// feeds anywhere are skipped, an optional sign, digits with at most one decimal
+// point; reading stops at the first other character; nothing readable gives 0.
+double Val(QStringView text);
+
+// ---- writing dates and numbers ---------------------------------------------
+
+// The platform's date-to-text forms as this program's users know them:
+// 2024/5/1, and 2024/5/1 13:45:10 (the time left out at midnight).
+QString ShortDate(QDate date);
+QString GeneralDate(const QDateTime &dateTime);
+inline QString GeneralDate(QDate date) { return ShortDate(date); }
+
+// The picture formatter.
+// Date pictures (letters in any case): YYYY, YY, MM (month), DD, hh/HH, mm/MM
+// directly after an hour, with or without a colon between (minutes), ss; any
+// other character is copied. A value that is not a date comes back as its text.
+// Number pictures (holding "0" or "#"): "#,##0", "#,#0", "0000", "#,##0.00",
+// literal text before and after, "%", and sections "positive;negative;zero".
+// Numbers round half away from zero; text that is not a number comes back as is.
+// An empty or null value gives ""; an empty picture the value's general text.
+QString Format(const QVariant &value, const QString &picture);
+
+// ---- the program's conversions ---------------------------------------------
+
+// Display text of a date in the form of code (gCalendar when code is empty);
+// "" when value is not a date.
+QString DBDateDisp(const QVariant &value, const QString &code = {});
+// The form in which a displayed date is handed to date functions and QuotDate;
+// "" when the text is not a valid date of the gCalendar form.
+QString DBDateSave(const QString &text);
+// SQL literal of a date for the current dialect (gDateQuote); "NULL" when not a date.
+QString QuotDate(const QVariant &value, const QString &provider = {});
+// SQL string literal: quotes doubled, blanks trimmed, enclosed in single quotes.
+QString QuotStr(const QString &value);
+// Numeric value of a text after its letters A to Z are removed ("T-1,500" -> -1).
+double CVal(const QString &text);
+// The text left-aligned in a field of exactly width bytes of code page 950.
+QString PadRightB(const QString &text, int width);
