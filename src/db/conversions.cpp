@@ -162,20 +162,48 @@ QDateTime toDateTime(const DateParts &p)
     return QDateTime(QDate(p.y, p.m, p.d), QTime(p.hh, p.mi, p.ss, p.ms));
 }
 
-void put2(QString &out, int v)
+// Results are built on the stack and become a QString once, with one allocation.
+class Buf {
+public:
+    Buf &operator+=(char16_t c)
+    {
+        a.append(c);
+        return *this;
+    }
+    Buf &operator+=(QChar c) { return *this += c.unicode(); }
+    Buf &operator+=(QStringView s)
+    {
+        a.append(reinterpret_cast<const char16_t *>(s.data()), s.size());
+        return *this;
+    }
+    Buf &operator+=(const QString &s) { return *this += QStringView(s); }
+    Buf &operator+=(QLatin1StringView s)
+    {
+        for (char c : s)
+            a.append(char16_t(uchar(c)));
+        return *this;
+    }
+    QString str() const { return QString(reinterpret_cast<const QChar *>(a.constData()), a.size()); }
+    QStringView view() const { return QStringView(a.constData(), a.size()); }
+
+private:
+    QVarLengthArray<char16_t, 120> a;
+};
+
+void put2(Buf &out, int v)
 {
     out += QChar(u'0' + (v / 10) % 10);
     out += QChar(u'0' + v % 10);
 }
 
-void put4(QString &out, int v)
+void put4(Buf &out, int v)
 {
     out += QChar(u'0' + (v / 1000) % 10);
     out += QChar(u'0' + (v / 100) % 10);
     put2(out, v);
 }
 
-void putInt(QString &out, int v)
+void putInt(Buf &out, int v)
 {
     char buf[16];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -191,7 +219,7 @@ qsizetype runOf(QStringView s, qsizetype pos, char16_t c)
     return n;
 }
 
-void formatDateInto(QString &out, const DateParts &p, QStringView pic)
+void formatDateInto(Buf &out, const DateParts &p, QStringView pic)
 {
     // end of the last hour field, for the rule that mm after an hour means minutes
     qsizetype hourEnd = -2;
@@ -227,13 +255,12 @@ void formatDateInto(QString &out, const DateParts &p, QStringView pic)
 
 QString formatDate(const DateParts &p, QStringView pic)
 {
-    QString out;
-    out.reserve(pic.size() + 4);
+    Buf out;
     formatDateInto(out, p, pic);
-    return out;
+    return out.str();
 }
 
-void shortDateInto(QString &out, const DateParts &p)
+void shortDateInto(Buf &out, const DateParts &p)
 {
     putInt(out, p.y);
     out += u'/';
@@ -244,8 +271,7 @@ void shortDateInto(QString &out, const DateParts &p)
 
 QString generalDate(const DateParts &p)
 {
-    QString out;
-    out.reserve(20);
+    Buf out;
     shortDateInto(out, p);
     if (!p.midnight()) {
         out += u' ';
@@ -255,7 +281,7 @@ QString generalDate(const DateParts &p)
         out += u':';
         put2(out, p.ss);
     }
-    return out;
+    return out.str();
 }
 
 // ---- numbers ----
@@ -396,7 +422,7 @@ void roundDigits(Digits &d, int maxFrac)
     }
 }
 
-void formatNumberInto(QString &out, Digits &d, const NumberPicture &np, bool showSign)
+void formatNumberInto(Buf &out, Digits &d, const NumberPicture &np, bool showSign)
 {
     roundDigits(d, np.maxFrac);
     const char *ip = d.buf;
@@ -516,10 +542,9 @@ QString formatNumber(NumKind kind, qlonglong iv, double dv, QStringView picture)
     } else {
         digitsOf(dv, d);
     }
-    QString out;
-    out.reserve(picture.size() + d.intLen + 8);
+    Buf out;
     formatNumberInto(out, d, np, showSign);
-    return out;
+    return out.str();
 }
 
 bool isNumberPicture(QStringView picture)
@@ -610,10 +635,9 @@ QString ShortDate(QDate date)
     DateParts p;
     if (!fromDate(date, p))
         return {};
-    QString out;
-    out.reserve(10);
+    Buf out;
     shortDateInto(out, p);
-    return out;
+    return out.str();
 }
 
 QString GeneralDate(const QDateTime &dateTime)
@@ -648,13 +672,12 @@ QString Format(const QVariant &value, const QString &picture)
 
 QString DBDateDisp(const QVariant &value, const QString &code)
 {
-    QString out;
+    Buf out;
     try {
         DateParts p;
         if (!toParts(value, p))
             return {};
         const QString &c = code.isEmpty() ? gCalendar : code;
-        out.reserve(12);
         // the ROC year counts from 1912 and is written with at least two digits
         auto roc = [&] {
             int r = p.y - 1911;
@@ -690,10 +713,10 @@ QString DBDateDisp(const QVariant &value, const QString &code)
             // an unlisted code shows the Calendar setting itself as the picture
             formatDateInto(out, p, gCalendar);
         }
-        return out;
+        return out.str();
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("DBDateDisp"), e);
-        return out;
+        return out.str();
     }
 }
 
@@ -707,14 +730,14 @@ QString DBDateSave(const QString &text)
                 return {};
             // only two-digit ROC years fit in 8 characters
             int year = int(Val(t.left(2))) + 1911;
-            QString candidate;
-            candidate.reserve(10);
+            Buf candidate;
             putInt(candidate, year);
             candidate += u'/';
             candidate += t.mid(3, 2);
             candidate += u'/';
             candidate += t.right(2);
-            return IsDate(candidate) ? candidate : QString();
+            DateParts p;
+            return parseText(candidate.view(), p) ? candidate.str() : QString();
         }
         if (c == QLatin1StringView("YYYY/MM/DD") || c == QLatin1StringView("yyyy-MM-dd")
             || c == QLatin1StringView("yyyy-MM-DD") || c == QLatin1StringView("YYYY-MM-DD")) {
@@ -723,11 +746,11 @@ QString DBDateSave(const QString &text)
             DateParts p;
             return parseText(t, p) ? t.toString() : QString();
         }
-        QString candidate;
-        candidate.reserve(t.size() + 2);
+        Buf candidate;
         candidate += QLatin1StringView("20");
         candidate += t;
-        return IsDate(candidate) ? candidate : QString();
+        DateParts p;
+        return parseText(candidate.view(), p) ? candidate.str() : QString();
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("DBDateSave"), e);
         return {};
@@ -736,12 +759,11 @@ QString DBDateSave(const QString &text)
 
 QString QuotDate(const QVariant &value, const QString &provider)
 {
-    QString out;
+    Buf out;
     try {
         DateParts p;
         if (!toParts(value, p))
             return QStringLiteral("NULL");
-        out.reserve(64);
         if (gDateQuote == QLatin1StringView("TO_DATE") || provider == QLatin1StringView("MSDAORA")) {
             out += QLatin1StringView("TO_DATE('");
             formatDateInto(out, p, u"YYYY/MM/DD hh:mm:ss");
@@ -755,10 +777,10 @@ QString QuotDate(const QVariant &value, const QString &provider)
             formatDateInto(out, p, u"YYYY/MM/DD hh:mm:ss");
             out += gDateQuote;
         }
-        return out;
+        return out.str();
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("QuotDate"), e);
-        return out;
+        return out.str();
     }
 }
 
@@ -766,8 +788,7 @@ QString QuotStr(const QString &value)
 {
     try {
         QStringView t = trimBlanks(value);
-        QString out;
-        out.reserve(t.size() + 2 + t.count(u'\''));
+        Buf out;
         out += u'\'';
         for (QChar c : t) {
             out += c;
@@ -775,7 +796,7 @@ QString QuotStr(const QString &value)
                 out += u'\'';
         }
         out += u'\'';
-        return out;
+        return out.str();
     } catch (...) {
         return QStringLiteral("''");
     }
@@ -817,10 +838,8 @@ QString PadRightB(const QString &text, int width)
         if (ascii) {
             if (text.size() >= width)
                 return text.left(width);
-            QString out;
-            out.reserve(width);
-            out += text;
-            out.append(QString(width - text.size(), u' '));
+            QString out = text;
+            out.resize(width, u' ');
             return out;
         }
         QByteArray bytes = ToAnsi(text);
@@ -843,7 +862,7 @@ QString PadRightB(const QString &text, int width)
             keptBytes = i;
             kept = FromAnsi(bytes.left(i));
         }
-        kept.append(QString(width - keptBytes, u' '));
+        kept.resize(kept.size() + (width - keptBytes), u' ');
         return kept;
     } catch (...) {
         return QString(width, u' ');
