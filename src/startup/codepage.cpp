@@ -5,13 +5,22 @@
 #include <cstring>
 
 namespace {
-// iconv with a replacement for what the target cannot hold; CP950 conversions
-// are short (fields, lines), so a fresh descriptor per call costs nothing that matters.
+// iconv with a replacement for what the target cannot hold.
 QByteArray convert(const char *to, const char *from, const QByteArray &in, const QByteArray &replacement)
 {
-    iconv_t cd = iconv_open(to, from);
+    // one descriptor per direction, kept: fields are converted line by line in reports
+    struct Cd {
+        iconv_t cd = (iconv_t)-1;
+        ~Cd() { if (cd != (iconv_t)-1) iconv_close(cd); }
+    };
+    thread_local Cd toAnsi, fromAnsi;
+    Cd &slot = strcmp(to, "CP950") == 0 ? toAnsi : fromAnsi;
+    if (slot.cd == (iconv_t)-1)
+        slot.cd = iconv_open(to, from);
+    iconv_t cd = slot.cd;
     if (cd == (iconv_t)-1)
         return {};
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);   // reset the shift state
     QByteArray out;
     out.resize(in.size() * 2 + 16);
     char *src = const_cast<char *>(in.constData());
@@ -51,7 +60,6 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in, const
         srcLeft -= skip;
     }
     out.resize(dst - out.data());
-    iconv_close(cd);
     return out;
 }
 } // namespace
