@@ -303,7 +303,10 @@ Recordset AdoConnection::OpenPrepared(const QString &sql, const QVariantList &pa
         throw QsError(qserr::Database, QStringLiteral("資料庫連線未開啟"));
     QString s = prepareSql(sql);
     auto q = std::make_shared<QSqlQuery>(m_db);
-    q->setForwardOnly(true);
+    // PostgreSQL streams a forward-only result row by row, and a second query
+    // started while it is read (a report's detail query inside its group loop)
+    // would silently drop the rest: there the whole result is fetched at once.
+    q->setForwardOnly(m_backend == Backend::SQLite);
     bool ok;
     if (params.isEmpty()) {
         ok = q->exec(s);

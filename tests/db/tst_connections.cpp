@@ -190,6 +190,14 @@ private slots:
         QCOMPARE(row1, QStringList({"2024/05/01", "2024/05/01 13:45:10", "1234.5", "0.1", "42", "O'Neil", "", "43"}));
         QCOMPARE(row2, QStringList({"2024/12/31", "2024/12/31", "100", "100000000000000000000", "-7", "", "", "-6"}));
         QVERIFY_THROWS_EXCEPTION(QsError, rs.Text("nosuchfield"));
+
+        // a query read inside the loop of another leaves the outer rows intact
+        QStringList seen;
+        for (Recordset outer = gCN.OpenRecordset("select i from T order by i"); !outer.EOF_(); outer.MoveNext()) {
+            Recordset inner = gCN.OpenRecordset("select count(*) from T where i <= " + outer.Text("i"));
+            seen << outer.Text("i") + ":" + inner.Text(0);
+        }
+        QCOMPARE(seen, QStringList({"-7:1", "42:2"}));
         gCN.Close();
     }
 
