@@ -234,8 +234,8 @@ void PrintDocument::ensureRoom(int height)
 {
     if (m_editPage >= 0)
         return;
-    // an output taller than a whole column still goes somewhere: on a fresh column
-    if (m_y + height > bottomLimit() && m_columnUsed)
+    // an output taller than a whole column still goes somewhere: at the top of a fresh one
+    if (m_y + height > bottomLimit() && (m_columnUsed || m_y > m_mt))
         advanceColumn();
 }
 
@@ -479,7 +479,7 @@ void PrintDocument::Table(const QString &format, const QString &header, const QS
     }
     for (const QStringList &row : rows) {
         const int h = rowHeight(cols, row, f);
-        if (m_editPage < 0 && m_y + h > bottomLimit() && m_columnUsed) {
+        if (m_editPage < 0 && m_y + h > bottomLimit() && (m_columnUsed || m_y > m_mt)) {
             advanceColumn();
             drawHeader();
         }

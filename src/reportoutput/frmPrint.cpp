@@ -2,12 +2,8 @@
 #include "startup/bmZQ0102.h"
 #include "startup/errlog.h"
 #include "startup/globals.h"
+#include "db/conversions.h"
 #include <QDateTime>
-
-QString GeneralDateTime(const QDateTime &when)
-{
-    return when.toString(QStringLiteral("yyyy/M/d H:mm:ss"));
-}
 
 frmPrint::frmPrint(QWidget *parent)
     : PreviewWindow(QStringLiteral("frmPrint"), QStringLiteral("#;"), QStringLiteral("標楷體"), parent)
@@ -29,7 +25,7 @@ void frmPrint::vsp_EndDoc()
 {
     try {
         const int count = vsp.PageCount();
-        const QString printed = QStringLiteral("列印時間: ") + GeneralDateTime(QDateTime::currentDateTime());
+        const QString printed = QStringLiteral("列印時間: ") + GeneralDate(QDateTime::currentDateTime());
         for (int n = 1; n <= count; ++n) {
             vsp.EditPage(n);
             vsp.SetFontName(QStringLiteral("標楷體"));

@@ -14,6 +14,3 @@ public:
 private:
     void vsp_EndDoc();
 };
-
-// The general date-and-time form the program's users read: 2024/5/1 13:45:10.
-QString GeneralDateTime(const QDateTime &when);
