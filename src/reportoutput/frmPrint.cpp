@@ -4,6 +4,7 @@
 #include "startup/globals.h"
 #include "db/conversions.h"
 #include <QDateTime>
+#include <cmath>
 
 frmPrint::frmPrint(QWidget *parent)
     : PreviewWindow(QStringLiteral("frmPrint"), QStringLiteral("#;"), QStringLiteral("標楷體"), parent)
@@ -62,7 +63,7 @@ void frmPrint::vsp_EndDoc()
                 // the picture's own size: its pixels at its own resolution (96 dpi when it names none)
                 const double dpiX = imgLogo.dotsPerMeterX() > 0 ? imgLogo.dotsPerMeterX() * 0.0254 : 96.0;
                 const double dpiY = imgLogo.dotsPerMeterY() > 0 ? imgLogo.dotsPerMeterY() * 0.0254 : 96.0;
-                const int w = int(imgLogo.width() * 1440.0 / dpiX), h = int(imgLogo.height() * 1440.0 / dpiY);
+                const int w = int(std::lround(imgLogo.width() * 1440.0 / dpiX)), h = int(std::lround(imgLogo.height() * 1440.0 / dpiY));
                 vsp.DrawPicture(imgLogo, 800, 500, 800 + w, 500 + h);
             }
             vsp.EndEditPage();
