@@ -1,0 +1,281 @@
+#include "reportoutput/PreviewWindow.h"
+#include "reportoutput/export.h"
+#include "startup/errlog.h"
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+// Hourglass for the length of a print job, whatever way the job ends.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor()
+    {
+        if (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    }
+};
+} // namespace
+
+PreviewWindow::PreviewWindow(const QString &windowName, const QString &separators, const QString &fontName,
+                             QWidget *parent)
+    : QWidget(parent, Qt::Window), m_windowName(windowName), m_separators(separators), m_fontName(fontName)
+{
+    setObjectName(windowName);
+    buildUi();
+    setWindowTitle(QStringLiteral("報表預覽畫面"));
+    setWindowState(Qt::WindowMaximized);
+    vsp.SetPreview(true);
+    vsp.SetPreviewPage(1);
+    vsp.SetZoom(80);
+    vsp.SetFitMode(true);
+    connect(&vsp, &PrintControl::previewChanged, this, &PreviewWindow::updatePageLabel);
+    updatePageLabel();
+}
+
+PreviewWindow::~PreviewWindow() = default;
+
+void PreviewWindow::buildUi()
+{
+    vsFrame = new QFrame(this);
+    vsFrame->setObjectName(QStringLiteral("vsFrame"));
+    vsFrame->setFrameShape(QFrame::StyledPanel);
+    vsFrame->setToolTip(QStringLiteral("按一下切換整頁顯示 / 縮放比例"));
+    vsFrame->installEventFilter(this);
+    auto *bar = new QHBoxLayout(vsFrame);
+    bar->setContentsMargins(6, 4, 6, 4);
+    bar->setSpacing(4);
+
+    auto button = [&](QPushButton *&b, const char *name, const QString &caption, const QString &tip) {
+        b = new QPushButton(caption, vsFrame);
+        b->setObjectName(QLatin1String(name));
+        if (!tip.isEmpty())
+            b->setToolTip(tip);
+        b->setFocusPolicy(Qt::TabFocus);
+        b->setMinimumHeight(30);
+        bar->addWidget(b);
+    };
+    const QString none;
+    button(cmdSetupPrinter, "cmdSetupPrinter", QStringLiteral("指定印表機"), none);
+    button(cmdFirst, "cmdFirst", none, QStringLiteral("第一頁"));
+    button(cmdPrevious, "cmdPrevious", none, QStringLiteral("上一頁"));
+    button(cmdNext, "cmdNext", none, QStringLiteral("下一頁"));
+    button(cmdLast, "cmdLast", none, QStringLiteral("最後一頁"));
+    button(cmdSaveXLS, "cmdSaveXLS", QStringLiteral("存檔XLS"), none);
+    button(cmdSaveDoc, "cmdSaveDoc", QStringLiteral("存檔CSV"), none);
+    button(cmdPrintPage, "cmdPrintPage", QStringLiteral("列印本頁"), none);
+    button(cmdPrint, "cmdPrint", QStringLiteral("&P 列印"), none);
+    button(cmdExit, "cmdExit", QStringLiteral("離開"), none);
+    cmdExit->setShortcut(QKeySequence(Qt::Key_Escape));
+
+    QStyle *st = style();
+    cmdFirst->setIcon(st->standardIcon(QStyle::SP_MediaSkipBackward));
+    cmdPrevious->setIcon(st->standardIcon(QStyle::SP_MediaSeekBackward));
+    cmdNext->setIcon(st->standardIcon(QStyle::SP_MediaSeekForward));
+    cmdLast->setIcon(st->standardIcon(QStyle::SP_MediaSkipForward));
+    for (QPushButton *b : {cmdFirst, cmdPrevious, cmdNext, cmdLast})
+        b->setMinimumWidth(40);
+
+    m_pageLabel = new QLabel(vsFrame);
+    m_pageLabel->setObjectName(QStringLiteral("lblPage"));
+    m_pageLabel->setMinimumWidth(150);
+    m_pageLabel->setAlignment(Qt::AlignCenter);
+    bar->insertWidget(5, m_pageLabel);
+    bar->addStretch(1);
+
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    main->addWidget(vsFrame);
+    vsp.setParent(this);
+    vsp.setObjectName(QStringLiteral("vsp"));
+    main->addWidget(&vsp, 1);
+
+    connect(cmdSetupPrinter, &QPushButton::clicked, this, &PreviewWindow::cmdSetupPrinter_Click);
+    connect(cmdFirst, &QPushButton::clicked, this, &PreviewWindow::cmdFirst_Click);
+    connect(cmdPrevious, &QPushButton::clicked, this, &PreviewWindow::cmdPrevious_Click);
+    connect(cmdNext, &QPushButton::clicked, this, &PreviewWindow::cmdNext_Click);
+    connect(cmdLast, &QPushButton::clicked, this, &PreviewWindow::cmdLast_Click);
+    connect(cmdSaveXLS, &QPushButton::clicked, this, &PreviewWindow::cmdSaveXLS_Click);
+    connect(cmdSaveDoc, &QPushButton::clicked, this, &PreviewWindow::cmdSaveDoc_Click);
+    connect(cmdPrintPage, &QPushButton::clicked, this, &PreviewWindow::cmdPrintPage_Click);
+    connect(cmdPrint, &QPushButton::clicked, this, &PreviewWindow::cmdPrint_Click);
+    connect(cmdExit, &QPushButton::clicked, this, &QWidget::hide);
+}
+
+void PreviewWindow::updatePageLabel()
+{
+    const int n = vsp.PageCount();
+    QString text = n ? QStringLiteral("第 %1 / %2 頁").arg(vsp.PreviewPage()).arg(n) : QStringLiteral("無頁面");
+    text += vsp.FitMode() ? QStringLiteral("　整頁") : QStringLiteral("　%1%").arg(vsp.Zoom());
+    m_pageLabel->setText(text);
+}
+
+bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == vsFrame && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        vsp.SetFitMode(!vsp.FitMode());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PreviewWindow::closeEvent(QCloseEvent *event)
+{
+    // the title-bar box does what 離開 does: the window belongs to its report run
+    hide();
+    event->accept();
+}
+
+void PreviewWindow::applyPageSettings()
+{
+    vsp.SetTableSeparators(m_separators);
+    vsp.SetTableBorder(PrintDocument::Border::All);
+    vsp.SetMarginTop(1200);
+    vsp.SetMarginBottom(1000);
+    vsp.SetFontName(m_fontName);
+    vsp.SetFontSize(10);
+    vsp.SetFontBold(false);
+}
+
+void PreviewWindow::ResetPage(std::optional<int> pvFGCols)
+{
+    try {
+        vsp.SetPreview(true);
+        vsp.SetPreviewPage(1);
+        // The two spacing settings (120, 70) of the original control have no
+        // counterpart here: line and cell spacing follow the font.
+        applyPageSettings();
+        vsp.SetZoom(80);
+        vsp.SetFitMode(true);
+        vsp.SetTextAlign(PrintDocument::Align::Left);
+        const bool saveable = pvFGCols.has_value();
+        fgList.SetRows(0);
+        fgList.SetCols(saveable ? std::max(1, *pvFGCols) : 100);
+        cmdSaveDoc->setVisible(saveable);
+        cmdSaveXLS->setVisible(saveable);
+    } catch (const std::exception &e) {
+        WriteErrLog(QStringLiteral("frmPrint_ResetPage"), e);
+    }
+}
+
+void PreviewWindow::AddFGLine(const QString &pvLine)
+{
+    try {
+        const QString seps = vsp.TableSeparators();
+        const QChar colSep = seps.at(0), rowSep = seps.at(1);
+        QString line = pvLine;
+        if (!line.isEmpty() && line.endsWith(rowSep))
+            line.chop(1);
+        fgList.AddItem(line, -1, colSep);
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("frmPrint_AddFGLine"), e);
+    }
+}
+
+bool PreviewWindow::IsPrinterInstalled(const QString &pvPrinter)
+{
+    try {
+        if (pvPrinter.isEmpty())
+            return false;
+        const int n = vsp.NDevices();
+        for (int i = 0; i < n; ++i)
+            if (vsp.Devices(i) == pvPrinter)
+                return true;
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("IsPrinterInstalled"), e);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- buttons
+
+void PreviewWindow::cmdSetupPrinter_Click()
+{
+    try {
+        if (vsp.PageCount() == 0)
+            return;
+        std::unique_ptr<QPrinter> printer = vsp.PrinterDialog();
+        if (!printer)
+            return;
+        WaitCursor wait;
+        vsp.PrintTo(*printer);
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("cmdSetupPrinter_Click"), e);
+    }
+}
+
+void PreviewWindow::cmdFirst_Click()
+{
+    try {
+        vsp.SetPreviewPage(1);
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("cmdFirst_Click"), e);
+    }
+}
+
+void PreviewWindow::cmdPrevious_Click()
+{
+    try {
+        if (vsp.PreviewPage() != 1)
+            vsp.SetPreviewPage(vsp.PreviewPage() - 1);
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("cmdPrevious_Click"), e);
+    }
+}
+
+void PreviewWindow::cmdNext_Click()
+{
+    try {
+        if (vsp.PreviewPage() < vsp.PageCount())
+            vsp.SetPreviewPage(vsp.PreviewPage() + 1);
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("cmdNext_Click"), e);
+    }
+}
+
+void PreviewWindow::cmdLast_Click()
+{
+    try {
+        vsp.SetPreviewPage(vsp.PageCount());
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("cmdLast_Click"), e);
+    }
+}
+
+void PreviewWindow::cmdSaveXLS_Click() { SaveDocXLS(m_windowName, fgList, fvHeader); }
+
+void PreviewWindow::cmdSaveDoc_Click() { SaveDocCSV(m_windowName, fgList, fvHeader); }
+
+void PreviewWindow::cmdPrintPage_Click()
+{
+    try {
+        if (vsp.PageCount() == 0)
+            return;
+        WaitCursor wait;
+        vsp.PrintDoc(vsp.PreviewPage(), vsp.PreviewPage());
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("cmdPrintPage_Click"), e);
+    }
+}
+
+void PreviewWindow::cmdPrint_Click()
+{
+    cmdPrint->setEnabled(false);
+    try {
+        WaitCursor wait;
+        vsp.PrintDoc();
+    } catch (const std::exception &e) {
+        ShowErrLogRet(QStringLiteral("cmdPrint_Click"), e);
+    }
+    // enabled again also after a failure, so the user can try once more
+    cmdPrint->setEnabled(true);
+}

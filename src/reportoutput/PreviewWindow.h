@@ -1,0 +1,62 @@
+#pragma once
+// What the two report preview windows share: the print control `vsp` with its
+// preview, the hidden export grid `fgList`, the button bar and the routines
+// every report calls (ResetPage, AddFGLine, IsPrinterInstalled).
+#include "reportoutput/FlexGrid.h"
+#include "reportoutput/PrintDocument.h"
+#include <QFrame>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+
+class PreviewWindow : public QWidget {
+    Q_OBJECT
+public:
+    ~PreviewWindow() override;
+
+    PrintControl vsp;
+    FlexGrid fgList;          // export grid, never shown
+    QString fvHeader;
+    QString fvProgID;
+
+    QFrame *vsFrame = nullptr;
+    QPushButton *cmdSetupPrinter = nullptr, *cmdFirst = nullptr, *cmdPrevious = nullptr, *cmdNext = nullptr,
+                *cmdLast = nullptr, *cmdSaveXLS = nullptr, *cmdSaveDoc = nullptr, *cmdPrintPage = nullptr,
+                *cmdPrint = nullptr, *cmdExit = nullptr;
+
+    // Prepares a fresh document; with a column count the report may be saved.
+    void ResetPage(std::optional<int> pvFGCols = std::nullopt);
+    // Mirrors one printed line into the export grid.
+    void AddFGLine(const QString &pvLine);
+    bool IsPrinterInstalled(const QString &pvPrinter);
+
+    // The export routines' name for this window ("frmVSPBlank", "frmPrint").
+    QString WindowName() const { return m_windowName; }
+
+protected:
+    PreviewWindow(const QString &windowName, const QString &separators, const QString &fontName,
+                  QWidget *parent);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    // The settings ResetPage gives a document, also applied at load by frmPrint.
+    void applyPageSettings();
+
+private:
+    void buildUi();
+    void updatePageLabel();
+    void cmdSetupPrinter_Click();
+    void cmdFirst_Click();
+    void cmdPrevious_Click();
+    void cmdNext_Click();
+    void cmdLast_Click();
+    void cmdSaveXLS_Click();
+    void cmdSaveDoc_Click();
+    void cmdPrintPage_Click();
+    void cmdPrint_Click();
+
+    QString m_windowName, m_separators, m_fontName;
+    QLabel *m_pageLabel = nullptr;
+};

@@ -1,0 +1,780 @@
+#include "reportoutput/PrintDocument.h"
+#include "startup/modal.h"
+#include "startup/qserror.h"
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int ColumnGap = 360;       // between newspaper columns
+constexpr int TabStop = 720;
+constexpr int CellPadX = 60, CellPadY = 30;
+constexpr int PageGapPx = 12;        // grey space around the previewed page
+constexpr long PrinterError = 482;
+
+int mmToTwips(double mm) { return int(std::lround(mm * 1440.0 / 25.4)); }
+} // namespace
+
+// One font of the document at layout scale: pixel size in twips, so that its
+// metrics are twips and it draws right under a twips-to-device transform.
+struct PrintDocument::FontEntry {
+    QString name;
+    double size;
+    bool bold;
+    QFont font;
+    double ascent = 0;
+    int lineHeight = 0;
+    std::unique_ptr<QFontMetricsF> fm;
+    mutable QHash<char16_t, double> advance;
+
+    FontEntry(const QString &n, double s, bool b) : name(n), size(s), bold(b), font(n)
+    {
+        font.setPixelSize(std::max(1, int(std::lround(s * 20))));
+        font.setBold(b);
+        font.setKerning(false);
+        font.setStyleStrategy(QFont::PreferOutline);
+        fm = std::make_unique<QFontMetricsF>(font);
+        ascent = fm->ascent();
+        lineHeight = int(std::ceil(fm->lineSpacing()));
+    }
+    double width(QStringView s) const
+    {
+        double w = 0;
+        for (QChar c : s) {
+            auto it = advance.constFind(c.unicode());
+            if (it == advance.constEnd())
+                it = advance.insert(c.unicode(), fm->horizontalAdvance(c));
+            w += *it;
+        }
+        return w;
+    }
+};
+
+PrintDocument::PrintDocument()
+{
+    m_device = QPrinterInfo::defaultPrinterName();
+    sizeFromDevice();
+}
+
+PrintDocument::~PrintDocument() = default;
+
+// ---------------------------------------------------------------- settings
+
+int PrintDocument::PageWidth() const
+{
+    return m_orientation == Orientation::Portrait ? std::min(m_paperW, m_paperH) : std::max(m_paperW, m_paperH);
+}
+
+int PrintDocument::PageHeight() const
+{
+    return m_orientation == Orientation::Portrait ? std::max(m_paperW, m_paperH) : std::min(m_paperW, m_paperH);
+}
+
+int PrintDocument::PaperWidth() const { return m_paperW; }
+
+void PrintDocument::SetColumns(int n)
+{
+    n = std::clamp(n, 1, 2);
+    if (n == m_columns)
+        return;
+    m_columns = n;
+    // the flow goes on from the first column of the new layout
+    if (m_column >= n)
+        m_column = 0;
+    if (!m_pages.empty())
+        m_x = colLeft();
+}
+
+void PrintDocument::SetTableSeparators(const QString &two)
+{
+    if (two.size() >= 1)
+        m_colSep = two[0];
+    if (two.size() >= 2)
+        m_rowSep = two[1];
+}
+
+int PrintDocument::LineHeight() const { return currentFont().lineHeight; }
+
+int PrintDocument::TextWidth(const QString &text) const
+{
+    return int(std::lround(lineWidth(text, currentFont())));
+}
+
+const PrintDocument::FontEntry &PrintDocument::fontAt(int index) const { return *m_fonts[index]; }
+
+int PrintDocument::fontIndex() const
+{
+    for (size_t i = m_fonts.size(); i-- > 0;) {
+        const FontEntry &f = *m_fonts[i];
+        if (f.size == m_fontSize && f.bold == m_bold && f.name == m_fontName)
+            return int(i);
+    }
+    m_fonts.push_back(std::make_unique<FontEntry>(m_fontName, m_fontSize, m_bold));
+    return int(m_fonts.size() - 1);
+}
+
+const PrintDocument::FontEntry &PrintDocument::currentFont() const { return fontAt(fontIndex()); }
+
+// ---------------------------------------------------------------- printer
+
+QStringList PrintDocument::InstalledPrinters() { return QPrinterInfo::availablePrinterNames(); }
+
+int PrintDocument::NDevices() const { return int(InstalledPrinters().size()); }
+
+QString PrintDocument::Devices(int index) const
+{
+    const QStringList all = InstalledPrinters();
+    return index >= 0 && index < all.size() ? all[index] : QString();
+}
+
+bool PrintDocument::SetDevice(const QString &name)
+{
+    if (name.isEmpty() || !InstalledPrinters().contains(name))
+        return false;
+    m_device = name;
+    sizeFromDevice();
+    return true;
+}
+
+void PrintDocument::sizeFromDevice()
+{
+    QPageSize ps(QPageSize::A4);
+    if (!m_device.isEmpty()) {
+        QPageSize d = QPrinterInfo::printerInfo(m_device).defaultPageSize();
+        if (d.isValid())
+            ps = d;
+    }
+    const QSizeF mm = ps.size(QPageSize::Millimeter);
+    m_paperW = mmToTwips(mm.width());
+    m_paperH = mmToTwips(mm.height());
+}
+
+// ---------------------------------------------------------------- flow
+
+void PrintDocument::StartDoc()
+{
+    m_pages.clear();
+    m_images.clear();
+    m_editPage = -1;
+    m_docOpen = true;
+    m_pages.push_back({PageWidth(), PageHeight(), m_orientation, {}});
+    m_column = 0;
+    m_columnUsed = false;
+    m_x = colLeft();
+    m_y = m_mt;
+    documentChanged();
+}
+
+void PrintDocument::EndDoc()
+{
+    m_docOpen = false;
+    m_editPage = -1;
+    if (OnEndDoc)
+        OnEndDoc();
+    documentChanged();
+}
+
+void PrintDocument::ensureDoc()
+{
+    if (m_pages.empty())
+        StartDoc();
+}
+
+PrintDocument::Page &PrintDocument::page()
+{
+    return m_editPage >= 0 ? m_pages[m_editPage] : m_pages.back();
+}
+
+int PrintDocument::colLeft() const
+{
+    if (m_editPage >= 0 || m_pages.empty())
+        return m_ml;
+    const int w = m_pages.back().width - m_ml - m_mr;
+    const int colW = (w - (m_columns - 1) * ColumnGap) / m_columns;
+    return m_ml + m_column * (colW + ColumnGap);
+}
+
+int PrintDocument::colRight() const
+{
+    const int pageW = m_pages.empty() ? PageWidth()
+                    : (m_editPage >= 0 ? m_pages[m_editPage].width : m_pages.back().width);
+    if (m_editPage >= 0 || m_pages.empty())
+        return pageW - m_mr;
+    const int colW = (pageW - m_ml - m_mr - (m_columns - 1) * ColumnGap) / m_columns;
+    return colLeft() + colW;
+}
+
+int PrintDocument::bottomLimit() const
+{
+    const Page &p = m_editPage >= 0 ? m_pages[m_editPage] : m_pages.back();
+    return p.height - m_mb;
+}
+
+void PrintDocument::advanceColumn()
+{
+    if (m_column + 1 < m_columns) {
+        ++m_column;
+    } else {
+        m_pages.push_back({PageWidth(), PageHeight(), m_orientation, {}});
+        m_column = 0;
+    }
+    m_columnUsed = false;
+    m_y = m_mt;
+    m_x = colLeft();
+}
+
+void PrintDocument::ensureRoom(int height)
+{
+    if (m_editPage >= 0)
+        return;
+    // an output taller than a whole column still goes somewhere: at the top of a fresh one
+    if (m_y + height > bottomLimit() && (m_columnUsed || m_y > m_mt))
+        advanceColumn();
+}
+
+// ---------------------------------------------------------------- text
+
+double PrintDocument::lineWidth(const QString &line, const FontEntry &f) const
+{
+    double x = 0;
+    const QStringList segs = line.split(QLatin1Char('\t'));
+    for (int i = 0; i < segs.size(); ++i) {
+        if (i > 0)
+            x = (std::floor(x / TabStop) + 1) * TabStop;
+        x += f.width(segs[i]);
+    }
+    return x;
+}
+
+QStringList PrintDocument::wrap(const QString &line, const FontEntry &f, int width) const
+{
+    if (width <= 0 || lineWidth(line, f) <= width)
+        return {line};
+    QStringList out;
+    QString cur;
+    double w = 0;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        const double a = c == QLatin1Char('\t') ? TabStop : f.width(QStringView(&c, 1));
+        if (w + a > width && !cur.isEmpty()) {
+            // break after the last blank when there is one, else between characters
+            int sp = int(cur.lastIndexOf(QLatin1Char(' ')));
+            if (sp > 0) {
+                out << cur.left(sp);
+                cur = cur.mid(sp + 1);
+            } else {
+                out << cur;
+                cur.clear();
+            }
+            w = f.width(cur);
+        }
+        cur.append(c);
+        w += a;
+    }
+    out << cur;
+    return out;
+}
+
+void PrintDocument::placeLine(const QString &line, int x, int y, const FontEntry &f, int fi)
+{
+    Page &pg = page();
+    double cx = 0;
+    const QStringList segs = line.split(QLatin1Char('\t'));
+    for (int i = 0; i < segs.size(); ++i) {
+        if (i > 0)
+            cx = (std::floor(cx / TabStop) + 1) * TabStop;
+        const double w = f.width(segs[i]);
+        if (!segs[i].isEmpty()) {
+            Op op; op.kind = Op::TextOp;
+            op.font = std::uint16_t(fi);
+            op.x = x + int(std::lround(cx));
+            op.y = y;
+            op.w = int(std::lround(w));
+            op.h = f.lineHeight;
+            op.text = segs[i];
+            pg.ops.push_back(std::move(op));
+        }
+        cx += w;
+    }
+}
+
+void PrintDocument::placeAligned(const QString &line, int left, int right, Align a, int y, const FontEntry &f, int fi)
+{
+    const int w = int(std::lround(lineWidth(line, f)));
+    int x = left;
+    if (a == Align::Center)
+        x = left + (right - left - w) / 2;
+    else if (a == Align::Right)
+        x = right - w;
+    placeLine(line, x, y, f, fi);
+}
+
+void PrintDocument::Paragraph(const QString &text)
+{
+    ensureDoc();
+    const int fi = fontIndex();
+    const FontEntry &f = fontAt(fi);
+    QString t = text;
+    t.remove(QLatin1Char('\r'));
+    const QStringList raw = t.split(QLatin1Char('\n'));
+    bool first = true;
+    for (const QString &r : raw) {
+        ensureRoom(f.lineHeight);
+        // a left-aligned paragraph starts where the current x stands
+        int boxLeft = colLeft();
+        if (first && m_align == Align::Left && m_x > boxLeft && m_x < colRight())
+            boxLeft = m_x;
+        first = false;
+        const QStringList lines = wrap(r, f, colRight() - boxLeft);
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i > 0) {
+                ensureRoom(f.lineHeight);
+                boxLeft = colLeft();
+            }
+            placeAligned(lines[i], boxLeft, colRight(), m_align, m_y, f, fi);
+            m_y += f.lineHeight;
+            m_columnUsed = true;
+        }
+    }
+    m_x = colLeft();
+}
+
+void PrintDocument::Text(const QString &text)
+{
+    ensureDoc();
+    const int fi = fontIndex();
+    const FontEntry &f = fontAt(fi);
+    ensureRoom(f.lineHeight);
+    const int w = int(std::lround(lineWidth(text, f)));
+    int x = m_x;
+    if (m_align == Align::Center)
+        x = colLeft() + (colRight() - colLeft() - w) / 2;
+    else if (m_align == Align::Right)
+        x = colRight() - w;
+    placeLine(text, x, m_y, f, fi);
+    m_x = x + w;
+    m_columnUsed = true;
+}
+
+// ---------------------------------------------------------------- tables
+
+std::vector<PrintDocument::ColFmt> PrintDocument::parseFormat(const QString &format) const
+{
+    QString f = format.trimmed();
+    while (!f.isEmpty() && (f.endsWith(QLatin1Char(';')) || f.endsWith(m_rowSep)))
+        f.chop(1);
+    std::vector<ColFmt> cols;
+    if (f.isEmpty())
+        return cols;
+    QString norm = f;
+    if (m_colSep != QLatin1Char('|'))
+        norm.replace(m_colSep, QLatin1Char('|'));
+    for (QString e : norm.split(QLatin1Char('|'))) {
+        e = e.trimmed();
+        Align a = Align::Left;
+        if (e.startsWith(QLatin1Char('<'))) { e.remove(0, 1); }
+        else if (e.startsWith(QLatin1Char('>'))) { a = Align::Right; e.remove(0, 1); }
+        else if (e.startsWith(QLatin1Char('^'))) { a = Align::Center; e.remove(0, 1); }
+        bool ok = false;
+        int w = e.trimmed().toInt(&ok);
+        cols.push_back({a, ok && w > 0 ? w : 1440});
+    }
+    return cols;
+}
+
+std::vector<QStringList> PrintDocument::splitRows(const QString &text) const
+{
+    std::vector<QStringList> rows;
+    if (text.isEmpty())
+        return rows;
+    QStringList parts = text.split(m_rowSep);
+    if (parts.size() > 1 && parts.last().isEmpty())
+        parts.removeLast();
+    for (const QString &p : parts)
+        rows.push_back(p.split(m_colSep));
+    return rows;
+}
+
+int PrintDocument::rowHeight(const std::vector<ColFmt> &cols, const QStringList &cells, const FontEntry &f) const
+{
+    int lines = 1;
+    for (size_t c = 0; c < cols.size() && c < size_t(cells.size()); ++c)
+        if (!cells[int(c)].isEmpty())
+            lines = std::max(lines, int(wrap(cells[int(c)], f, cols[c].width - 2 * CellPadX).size()));
+    return lines * f.lineHeight + 2 * CellPadY;
+}
+
+void PrintDocument::placeRow(const std::vector<ColFmt> &cols, const QStringList &cells, int left, QRgb shade,
+                             const FontEntry &f, int fi, int height)
+{
+    Page &pg = page();
+    int x = left;
+    for (size_t c = 0; c < cols.size(); ++c) {
+        const int w = cols[c].width;
+        if (shade || m_border == Border::All) {
+            Op r; r.kind = Op::RectOp;
+            r.x = x; r.y = m_y; r.w = w; r.h = height;
+            r.fill = shade;
+            r.border = m_border == Border::All;
+            pg.ops.push_back(std::move(r));
+        }
+        if (c < size_t(cells.size()) && !cells[int(c)].isEmpty()) {
+            const QStringList lines = wrap(cells[int(c)], f, w - 2 * CellPadX);
+            for (int i = 0; i < lines.size(); ++i)
+                placeAligned(lines[i], x + CellPadX, x + w - CellPadX, cols[c].align,
+                             m_y + CellPadY + i * f.lineHeight, f, fi);
+        }
+        x += w;
+    }
+    m_y += height;
+    m_columnUsed = true;
+}
+
+void PrintDocument::Table(const QString &format, const QString &header, const QString &body,
+                          const QColor &headerShade, const QColor &bodyShade, bool continued)
+{
+    ensureDoc();
+    const std::vector<ColFmt> cols = parseFormat(format);
+    if (cols.empty())
+        return;
+    const std::vector<QStringList> head = splitRows(header);
+    const std::vector<QStringList> rows = splitRows(body);
+    const int fi = fontIndex();
+    const FontEntry &f = fontAt(fi);
+    const QRgb hShade = headerShade.isValid() ? (headerShade.rgb() | 0xFF000000u) : 0;
+    const QRgb bShade = bodyShade.isValid() ? (bodyShade.rgb() | 0xFF000000u) : 0;
+    int tableW = 0;
+    for (const ColFmt &c : cols)
+        tableW += c.width;
+    auto left = [&] {
+        const int l = colLeft(), r = colRight();
+        if (m_align == Align::Center)
+            return l + (r - l - tableW) / 2;
+        if (m_align == Align::Right)
+            return r - tableW;
+        return l;
+    };
+    int headH = 0;
+    std::vector<int> headHeights;
+    for (const QStringList &h : head) {
+        headHeights.push_back(rowHeight(cols, h, f));
+        headH += headHeights.back();
+    }
+    auto drawHeader = [&] {
+        for (size_t i = 0; i < head.size(); ++i)
+            placeRow(cols, head[i], left(), hShade, f, fi, headHeights[i]);
+    };
+
+    if (!continued && !head.empty()) {
+        // keep the header together with the first row
+        ensureRoom(headH + (rows.empty() ? 0 : rowHeight(cols, rows.front(), f)));
+        drawHeader();
+    }
+    for (const QStringList &row : rows) {
+        const int h = rowHeight(cols, row, f);
+        if (m_editPage < 0 && m_y + h > bottomLimit() && (m_columnUsed || m_y > m_mt)) {
+            advanceColumn();
+            drawHeader();
+        }
+        placeRow(cols, row, left(), bShade, f, fi, h);
+    }
+    m_x = colLeft();
+}
+
+// ---------------------------------------------------------------- pictures, editing
+
+void PrintDocument::DrawPicture(const QImage &picture, int x1, int y1, int x2, int y2)
+{
+    if (picture.isNull())
+        return;
+    ensureDoc();
+    m_images.push_back(picture);
+    Op op; op.kind = Op::ImageOp;
+    op.x = std::min(x1, x2);
+    op.y = std::min(y1, y2);
+    op.w = std::abs(x2 - x1);
+    op.h = std::abs(y2 - y1);
+    op.image = int(m_images.size() - 1);
+    page().ops.push_back(std::move(op));
+}
+
+void PrintDocument::EditPage(int n)
+{
+    if (n < 1 || n > PageCount())
+        throw QsError(qserr::InvalidCall, QStringLiteral("Invalid page number %1").arg(n));
+    m_editPage = n - 1;
+}
+
+void PrintDocument::EndEditPage()
+{
+    m_editPage = -1;
+    documentChanged();
+}
+
+// ---------------------------------------------------------------- output
+
+int PrintDocument::PageWidthOf(int n) const { return m_pages.at(n - 1).width; }
+int PrintDocument::PageHeightOf(int n) const { return m_pages.at(n - 1).height; }
+PrintDocument::Orientation PrintDocument::PageOrientationOf(int n) const { return m_pages.at(n - 1).orientation; }
+
+void PrintDocument::RenderPage(QPainter &p, int n, bool screen) const
+{
+    if (n < 1 || n > PageCount())
+        return;
+    const Page &pg = m_pages[n - 1];
+    p.save();
+    QPen line(Qt::black, screen ? 0 : 10);   // hairline on screen, 1/144 inch on paper
+    for (const Op &op : pg.ops) {
+        switch (op.kind) {
+        case Op::TextOp: {
+            const FontEntry &f = fontAt(op.font);
+            p.setFont(f.font);
+            p.setPen(Qt::black);
+            p.drawText(QPointF(op.x, op.y + f.ascent), op.text);
+            break;
+        }
+        case Op::RectOp:
+            if (op.fill)
+                p.fillRect(QRect(op.x, op.y, op.w, op.h), QColor::fromRgb(op.fill));
+            if (op.border) {
+                p.setPen(line);
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(QRect(op.x, op.y, op.w, op.h));
+            }
+            break;
+        case Op::ImageOp:
+            p.drawImage(QRectF(op.x, op.y, op.w, op.h), m_images[op.image]);
+            break;
+        }
+    }
+    p.restore();
+}
+
+void PrintDocument::printPages(QPrinter &printer, int from, int to, bool setPageSize)
+{
+    if (PageCount() == 0)
+        return;
+    if (from <= 0)
+        from = 1;
+    if (to <= 0 || to > PageCount())
+        to = PageCount();
+    if (from > to)
+        return;
+    printer.setFullPage(true);
+    auto layoutFor = [&](int n) {
+        const Page &pg = m_pages[n - 1];
+        if (setPageSize) {
+            const QSizeF mm(std::min(pg.width, pg.height) * 25.4 / 1440.0, std::max(pg.width, pg.height) * 25.4 / 1440.0);
+            printer.setPageSize(QPageSize(mm, QPageSize::Millimeter));
+        }
+        printer.setPageOrientation(pg.orientation == Orientation::Landscape ? QPageLayout::Landscape
+                                                                            : QPageLayout::Portrait);
+    };
+    layoutFor(from);
+    const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+    QPainter p;
+    if (!p.begin(&printer))
+        throw QsError(PrinterError, QStringLiteral("無法開始列印: ") + where);
+    for (int n = from; n <= to; ++n) {
+        if (n > from) {
+            layoutFor(n);
+            if (!printer.newPage()) {
+                printer.abort();
+                p.end();
+                throw QsError(PrinterError, QStringLiteral("列印中斷: ") + where);
+            }
+        }
+        p.save();
+        const double s = printer.resolution() / 1440.0;
+        p.scale(s, s);
+        RenderPage(p, n);
+        p.restore();
+    }
+    if (!p.end() || printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted)
+        throw QsError(PrinterError, QStringLiteral("列印失敗: ") + where);
+}
+
+void PrintDocument::PrintDoc(int from, int to)
+{
+    if (PageCount() == 0)
+        return;
+    if (m_device.isEmpty())
+        throw QsError(PrinterError, QStringLiteral("沒有安裝印表機"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(m_device);
+    printer.setDocName(QStringLiteral("QS412"));
+    printPages(printer, from, to, false);
+}
+
+void PrintDocument::PrintTo(QPrinter &printer, int from, int to)
+{
+    printPages(printer, from, to, printer.outputFormat() == QPrinter::PdfFormat);
+}
+
+void PrintDocument::SavePdf(const QString &path, int from, int to)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setDocName(QStringLiteral("QS412"));
+    printPages(printer, from, to, true);
+}
+
+std::unique_ptr<QPrinter> PrintDocument::PrinterDialog()
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!m_device.isEmpty())
+        printer->setPrinterName(m_device);
+    printer->setDocName(QStringLiteral("QS412"));
+    printer->setFromTo(1, std::max(1, PageCount()));
+    if (!modal().PrinterDialog(*printer))
+        return nullptr;
+    return printer;
+}
+
+// ---------------------------------------------------------------- dump
+
+QList<PageText> PrintDocument::PageTexts(int n) const
+{
+    QList<PageText> out;
+    if (n < 1 || n > PageCount())
+        return out;
+    for (const Op &op : m_pages[n - 1].ops) {
+        if (op.kind != Op::TextOp)
+            continue;
+        const FontEntry &f = fontAt(op.font);
+        out.append({op.x, op.y, op.w, op.h, op.text, f.name, f.size, f.bold});
+    }
+    return out;
+}
+
+QStringList PrintDocument::DumpPage(int n) const
+{
+    QStringList out;
+    if (n < 1 || n > PageCount())
+        return out;
+    for (const Op &op : m_pages[n - 1].ops) {
+        const QString geo = QStringLiteral("%1,%2 %3x%4").arg(op.x).arg(op.y).arg(op.w).arg(op.h);
+        switch (op.kind) {
+        case Op::TextOp: {
+            const FontEntry &f = fontAt(op.font);
+            out << QStringLiteral("T %1 %2 %3%4 \"%5\"").arg(geo, f.name, QString::number(f.size),
+                                                           f.bold ? QStringLiteral(" B") : QString(), op.text);
+            break;
+        }
+        case Op::RectOp:
+            out << QStringLiteral("R %1%2%3").arg(geo,
+                       op.fill ? QStringLiteral(" fill=") + QColor::fromRgb(op.fill).name() : QString(),
+                       op.border ? QStringLiteral(" border") : QString());
+            break;
+        case Op::ImageOp:
+            out << QStringLiteral("I %1").arg(geo);
+            break;
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- preview
+
+PrintControl::PrintControl(QWidget *parent) : QAbstractScrollArea(parent)
+{
+    viewport()->setBackgroundRole(QPalette::Dark);
+    viewport()->setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void PrintControl::SetPreviewPage(int n)
+{
+    n = std::clamp(n, 1, std::max(1, PageCount()));
+    if (n == m_previewPage)
+        return;
+    m_previewPage = n;
+    verticalScrollBar()->setValue(0);
+    viewport()->update();
+    emit previewChanged();
+}
+
+void PrintControl::SetZoom(int percent)
+{
+    m_zoom = std::clamp(percent, 10, 400);
+    updateScrollBars();
+    viewport()->update();
+    emit previewChanged();
+}
+
+void PrintControl::SetFitMode(bool on)
+{
+    m_fit = on;
+    updateScrollBars();
+    viewport()->update();
+    emit previewChanged();
+}
+
+void PrintControl::documentChanged()
+{
+    if (m_previewPage > std::max(1, PageCount()))
+        m_previewPage = std::max(1, PageCount());
+    updateScrollBars();
+    viewport()->update();
+    emit previewChanged();
+}
+
+double PrintControl::scale() const
+{
+    const int n = std::clamp(m_previewPage, 1, std::max(1, PageCount()));
+    const double pw = PageCount() ? PageWidthOf(n) : PageWidth();
+    const double ph = PageCount() ? PageHeightOf(n) : PageHeight();
+    if (m_fit) {
+        const double vw = viewport()->width() - 2 * PageGapPx, vh = viewport()->height() - 2 * PageGapPx;
+        return std::max(0.005, std::min(vw / pw, vh / ph));
+    }
+    // Qt's logical pixel is 1/96 inch: 15 twips
+    return m_zoom / 100.0 / 15.0;
+}
+
+void PrintControl::updateScrollBars()
+{
+    const int n = std::clamp(m_previewPage, 1, std::max(1, PageCount()));
+    const double s = scale();
+    const int w = int((PageCount() ? PageWidthOf(n) : PageWidth()) * s) + 2 * PageGapPx;
+    const int h = int((PageCount() ? PageHeightOf(n) : PageHeight()) * s) + 2 * PageGapPx;
+    horizontalScrollBar()->setRange(0, std::max(0, w - viewport()->width()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    verticalScrollBar()->setRange(0, std::max(0, h - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(40);
+}
+
+void PrintControl::resizeEvent(QResizeEvent *e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    updateScrollBars();
+}
+
+void PrintControl::paintEvent(QPaintEvent *)
+{
+    QPainter p(viewport());
+    if (!m_preview || PageCount() == 0)
+        return;
+    const int n = std::clamp(m_previewPage, 1, PageCount());
+    const double s = scale();
+    const int pw = int(PageWidthOf(n) * s), ph = int(PageHeightOf(n) * s);
+    int ox = pw + 2 * PageGapPx <= viewport()->width() ? (viewport()->width() - pw) / 2
+                                                        : PageGapPx - horizontalScrollBar()->value();
+    int oy = ph + 2 * PageGapPx <= viewport()->height() ? (viewport()->height() - ph) / 2
+                                                         : PageGapPx - verticalScrollBar()->value();
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    p.fillRect(QRect(ox + 4, oy + 4, pw, ph), QColor(0, 0, 0, 90));
+    p.fillRect(QRect(ox, oy, pw, ph), Qt::white);
+    p.translate(ox, oy);
+    p.scale(s, s);
+    RenderPage(p, n, true);
+}

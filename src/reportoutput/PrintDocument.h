@@ -1,0 +1,223 @@
+#pragma once
+// The print document every report writes into: settings and operations in
+// twips (1440 per inch), laid out with real font metrics into pages of drawing
+// operations, which render to any QPainter: the preview, a QPrinter (CUPS), a
+// PDF file. PrintControl is the same document with its on-screen preview, the
+// `vsp` of the preview windows.
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QPrinter;
+
+struct PageText {
+    int x = 0, y = 0, w = 0, h = 0;   // twips, y is the top of the line
+    QString text;
+    QString font;
+    double size = 0;
+    bool bold = false;
+};
+
+class PrintDocument {
+public:
+    enum class Orientation { Portrait, Landscape };
+    enum class Align { Left, Center, Right };
+    enum class Border { None, All };
+
+    PrintDocument();
+    virtual ~PrintDocument();
+    PrintDocument(const PrintDocument &) = delete;
+    PrintDocument &operator=(const PrintDocument &) = delete;
+
+    // ---- page ----
+    Orientation GetOrientation() const { return m_orientation; }
+    void SetOrientation(Orientation o) { m_orientation = o; }
+    int PageWidth() const;      // of the current printer's paper in the current orientation
+    int PageHeight() const;
+    int PaperWidth() const;     // the paper's own width, whatever the orientation
+    int MarginLeft() const { return m_ml; }
+    int MarginTop() const { return m_mt; }
+    int MarginRight() const { return m_mr; }
+    int MarginBottom() const { return m_mb; }
+    void SetMarginLeft(int t) { m_ml = t; }
+    void SetMarginTop(int t) { m_mt = t; }
+    void SetMarginRight(int t) { m_mr = t; }
+    void SetMarginBottom(int t) { m_mb = t; }
+    int Columns() const { return m_columns; }
+    void SetColumns(int n);
+
+    // ---- text ----
+    QString FontName() const { return m_fontName; }
+    void SetFontName(const QString &n) { m_fontName = n; }
+    double FontSize() const { return m_fontSize; }
+    void SetFontSize(double pt) { m_fontSize = pt; }
+    bool FontBold() const { return m_bold; }
+    void SetFontBold(bool b) { m_bold = b; }
+    Align TextAlign() const { return m_align; }
+    void SetTextAlign(Align a) { m_align = a; }
+    int CurrentX() const { return m_x; }
+    int CurrentY() const { return m_y; }
+    void SetCurrentX(int t) { m_x = t; }
+    void SetCurrentY(int t) { m_y = t; }
+    // Height of one line in the current font.
+    int LineHeight() const;
+    // Width of a text in the current font.
+    int TextWidth(const QString &text) const;
+
+    // ---- tables ----
+    QString TableSeparators() const { return QString(m_colSep) + m_rowSep; }
+    void SetTableSeparators(const QString &two);
+    Border TableBorder() const { return m_border; }
+    void SetTableBorder(Border b) { m_border = b; }
+
+    // ---- printer ----
+    QString Device() const { return m_device; }
+    // Chooses an installed printer; a name that is not installed changes
+    // nothing and returns false.
+    bool SetDevice(const QString &name);
+    int NDevices() const;
+    QString Devices(int index) const;
+    static QStringList InstalledPrinters();
+
+    // ---- document ----
+    void StartDoc();
+    // Finishes the document and runs the owner's end-of-document step.
+    void EndDoc();
+    bool IsDocOpen() const { return m_docOpen; }
+    int PageCount() const { return int(m_pages.size()); }
+    void Paragraph(const QString &text);
+    void Text(const QString &text);
+    void Table(const QString &format, const QString &header, const QString &body,
+               const QColor &headerShade = {}, const QColor &bodyShade = {}, bool continued = false);
+    void DrawPicture(const QImage &picture, int x1, int y1, int x2, int y2);
+    // Reopens finished page n (from 1) for drawing over it.
+    void EditPage(int n);
+    void EndEditPage();
+    std::function<void()> OnEndDoc;
+
+    // ---- output ----
+    // Prints pages from..to (0, 0: all) on the current device. Throws QsError.
+    void PrintDoc(int from = 0, int to = 0);
+    // Prints on a printer the caller set up (the printer dialog's choice).
+    void PrintTo(QPrinter &printer, int from = 0, int to = 0);
+    // Writes pages as a PDF file. Throws QsError.
+    void SavePdf(const QString &path, int from = 0, int to = 0);
+    // Offers the system's printer dialog for the current device; the
+    // confirmed printer, or none when the user cancelled.
+    std::unique_ptr<QPrinter> PrinterDialog();
+    // Draws page n (from 1); the painter's units must be twips.
+    void RenderPage(QPainter &p, int n, bool screen = false) const;
+    int PageWidthOf(int n) const;
+    int PageHeightOf(int n) const;
+    Orientation PageOrientationOf(int n) const;
+
+    // ---- for tests: page contents as lines with positions ----
+    QStringList DumpPage(int n) const;
+    QList<PageText> PageTexts(int n) const;
+
+protected:
+    // The preview hears of every change of the document.
+    virtual void documentChanged() {}
+
+private:
+    struct FontEntry;
+    struct Op {
+        enum Kind : std::uint8_t { TextOp, RectOp, ImageOp } kind = TextOp;
+        bool border = false;
+        std::uint16_t font = 0;
+        int x = 0, y = 0, w = 0, h = 0;
+        QRgb fill = 0;             // 0: none
+        int image = -1;
+        QString text;
+    };
+    struct Page {
+        int width, height;
+        Orientation orientation;
+        std::vector<Op> ops;
+    };
+    struct Cell { QString text; };
+    struct ColFmt { Align align; int width; };
+
+    const FontEntry &currentFont() const;
+    const FontEntry &fontAt(int index) const;
+    int fontIndex() const;
+    void ensureDoc();
+    Page &page();
+    int colLeft() const;
+    int colRight() const;
+    int bottomLimit() const;
+    void advanceColumn();
+    void ensureRoom(int height);
+    QStringList wrap(const QString &line, const FontEntry &f, int width) const;
+    double lineWidth(const QString &line, const FontEntry &f) const;
+    void placeLine(const QString &line, int x, int y, const FontEntry &f, int fi);
+    void placeAligned(const QString &line, int left, int right, Align a, int y, const FontEntry &f, int fi);
+    std::vector<ColFmt> parseFormat(const QString &format) const;
+    std::vector<QStringList> splitRows(const QString &text) const;
+    int rowHeight(const std::vector<ColFmt> &cols, const QStringList &cells, const FontEntry &f) const;
+    void placeRow(const std::vector<ColFmt> &cols, const QStringList &cells, int left, QRgb shade,
+                  const FontEntry &f, int fi, int height);
+    void sizeFromDevice();
+    void printPages(QPrinter &printer, int from, int to, bool setPageSize);
+
+    // settings
+    Orientation m_orientation = Orientation::Portrait;
+    int m_paperW = 11906, m_paperH = 16838;   // A4 until a printer says otherwise
+    int m_ml = 720, m_mt = 1200, m_mr = 720, m_mb = 1000;
+    int m_columns = 1;
+    QString m_fontName = QStringLiteral("細明體");
+    double m_fontSize = 10;
+    bool m_bold = false;
+    Align m_align = Align::Left;
+    int m_x = 720, m_y = 1200;
+    QChar m_colSep = QLatin1Char('|'), m_rowSep = QLatin1Char(';');
+    Border m_border = Border::All;
+    QString m_device;
+
+    // document
+    std::vector<Page> m_pages;
+    std::vector<QImage> m_images;
+    mutable std::vector<std::unique_ptr<FontEntry>> m_fonts;
+    bool m_docOpen = false;
+    int m_column = 0;           // text column being filled
+    bool m_columnUsed = false;  // something placed in it already
+    int m_editPage = -1;        // page reopened by EditPage, -1 none
+};
+
+// The document with its preview: shows one page, at a zoom or fitted.
+class PrintControl : public QAbstractScrollArea, public PrintDocument {
+    Q_OBJECT
+public:
+    explicit PrintControl(QWidget *parent = nullptr);
+    int PreviewPage() const { return m_previewPage; }
+    void SetPreviewPage(int n);
+    bool Preview() const { return m_preview; }
+    void SetPreview(bool on) { m_preview = on; viewport()->update(); }
+    int Zoom() const { return m_zoom; }
+    void SetZoom(int percent);
+    bool FitMode() const { return m_fit; }
+    void SetFitMode(bool on);
+
+signals:
+    void previewChanged();
+
+protected:
+    void documentChanged() override;
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    double scale() const;      // pixels per twip
+    void updateScrollBars();
+    int m_previewPage = 1;
+    int m_zoom = 80;
+    bool m_fit = true;
+    bool m_preview = true;
+};

@@ -1,0 +1,9 @@
+#pragma once
+// The plain report preview: what the report prints is all there is.
+#include "reportoutput/PreviewWindow.h"
+
+class frmVSPBlank : public PreviewWindow {
+    Q_OBJECT
+public:
+    explicit frmVSPBlank(QWidget *parent = nullptr);
+};

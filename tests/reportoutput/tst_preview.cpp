@@ -1,0 +1,238 @@
+#include "printtest.h"
+#include "testsupport.h"
+#include "reportoutput/frmPrint.h"
+#include "reportoutput/frmVSPBlank.h"
+#include "startup/globals.h"
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+std::unique_ptr<PreviewWindow> makeWindow(const QString &kind)
+{
+    if (kind == QLatin1String("frmPrint"))
+        return std::make_unique<frmPrint>();
+    return std::make_unique<frmVSPBlank>();
+}
+
+// A report-like document of the given number of pages.
+void fillPages(PreviewWindow &w, int pages)
+{
+    w.vsp.StartDoc();
+    int n = 0;
+    while (w.vsp.PageCount() < pages || w.vsp.CurrentY() + 2 * w.vsp.LineHeight() < w.vsp.PageHeight() - w.vsp.MarginBottom()) {
+        w.vsp.Paragraph(QStringLiteral("line %1").arg(++n));
+        if (w.vsp.PageCount() > pages) {
+            // one line too many: start again with one line fewer
+            w.vsp.StartDoc();
+            for (int i = 1; i < n; ++i)
+                w.vsp.Paragraph(QStringLiteral("line %1").arg(i));
+            break;
+        }
+    }
+}
+
+void click(QPushButton *b) { b->click(); }
+} // namespace
+
+class TestPreview : public QObject {
+    Q_OBJECT
+private slots:
+    void windows_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("frmVSPBlank") << "frmVSPBlank";
+        QTest::newRow("frmPrint") << "frmPrint";
+    }
+
+    void windows()
+    {
+        QFETCH(QString, kind);
+        TempInstall inst;
+        auto w = makeWindow(kind);
+        QCOMPARE(w->windowTitle(), QStringLiteral("報表預覽畫面"));
+        QVERIFY(w->windowState() & Qt::WindowMaximized);
+        QCOMPARE(w->vsp.Zoom(), 80);
+        QVERIFY(w->vsp.FitMode());
+
+        // the bar: buttons in their order, captions and tooltips
+        QStringList order;
+        auto *bar = qobject_cast<QHBoxLayout *>(w->vsFrame->layout());
+        for (int i = 0; i < bar->count(); ++i)
+            if (auto *b = qobject_cast<QPushButton *>(bar->itemAt(i)->widget()))
+                order << b->objectName() + "=" + (b->text().isEmpty() ? b->toolTip() : b->text());
+        QCOMPARE(order, QStringList({"cmdSetupPrinter=指定印表機", "cmdFirst=第一頁", "cmdPrevious=上一頁",
+                                     "cmdNext=下一頁", "cmdLast=最後一頁", "cmdSaveXLS=存檔XLS", "cmdSaveDoc=存檔CSV",
+                                     "cmdPrintPage=列印本頁", "cmdPrint=&P 列印", "cmdExit=離開"}));
+
+        // save buttons follow the export column count, also back and forth on one window
+        w->ResetPage(10);
+        QVERIFY(!w->cmdSaveDoc->isHidden() && !w->cmdSaveXLS->isHidden());
+        QCOMPARE(w->fgList.Cols(), 10);
+        QCOMPARE(w->fgList.Rows(), 0);
+        w->ResetPage();
+        QVERIFY(w->cmdSaveDoc->isHidden() && w->cmdSaveXLS->isHidden());
+        QCOMPARE(w->fgList.Cols(), 100);
+        w->ResetPage(10);
+        QCOMPARE(w->vsp.TableSeparators(), kind == "frmPrint" ? QStringLiteral("#;") : QStringLiteral("|;"));
+        QCOMPARE(w->vsp.FontName(), kind == "frmPrint" ? QStringLiteral("標楷體") : QStringLiteral("細明體"));
+        QCOMPARE(w->vsp.MarginTop(), 1200);
+        QCOMPARE(w->vsp.MarginBottom(), 1000);
+
+        // export lines: split at the current column separator, the row end dropped
+        w->vsp.SetTableSeparators("|;");
+        w->AddFGLine(QStringLiteral("日期|帳單號|金額|票券號;"));
+        w->AddFGLine(QString());
+        w->AddFGLine(QStringLiteral("a|b|"));
+        QCOMPARE(w->fgList.Rows(), 3);
+        QStringList first;
+        for (int c = 0; c < 5; ++c)
+            first << w->fgList.TextMatrix(0, c);
+        QCOMPARE(first, QStringList({"日期", "帳單號", "金額", "票券號", ""}));
+        for (int c = 0; c < 10; ++c)
+            QCOMPARE(w->fgList.TextMatrix(1, c), QString());
+        QCOMPARE(w->fgList.TextMatrix(2, 2), QString());
+        w->vsp.SetTableSeparators("#;");
+        w->AddFGLine(QStringLiteral("x#y|z;"));
+        QCOMPARE(w->fgList.TextMatrix(3, 1), QStringLiteral("y|z"));
+
+        // paging: nothing before the first page or after the last
+        ScriptedModal &m = Scripted();
+        click(w->cmdSetupPrinter);                 // no pages yet: no dialog
+        QVERIFY(m.shown.isEmpty());
+        fillPages(*w, 3);
+        w->vsp.EndDoc();
+        QCOMPARE(w->vsp.PageCount(), 3);
+        QCOMPARE(w->vsp.PreviewPage(), 1);
+        click(w->cmdPrevious);
+        QCOMPARE(w->vsp.PreviewPage(), 1);
+        click(w->cmdNext);
+        click(w->cmdNext);
+        QCOMPARE(w->vsp.PreviewPage(), 3);
+        click(w->cmdNext);
+        QCOMPARE(w->vsp.PreviewPage(), 3);
+        click(w->cmdFirst);
+        QCOMPARE(w->vsp.PreviewPage(), 1);
+        click(w->cmdLast);
+        QCOMPARE(w->vsp.PreviewPage(), 3);
+        click(w->cmdSetupPrinter);                 // cancelled: nothing printed, nothing reported
+        QCOMPARE(m.shown.size(), 1);
+        QCOMPARE(m.shown[0].kind, QStringLiteral("printer"));
+
+        // the bar toggles between fitting the page and the zoom
+        QTest::mouseClick(w->vsFrame, Qt::LeftButton, {}, QPoint(w->vsFrame->width() - 5, 5));
+        QVERIFY(!w->vsp.FitMode());
+        QTest::mouseClick(w->vsFrame, Qt::LeftButton, {}, QPoint(w->vsFrame->width() - 5, 5));
+        QVERIFY(w->vsp.FitMode());
+
+        // shown modally, 離開 hides it and the report goes on
+        m.answers.enqueue(QStringLiteral("cmdExit"));
+        modal().ShowModal(*w);
+        QVERIFY(w->isHidden());
+        QCOMPARE(m.shown.last().kind, QStringLiteral("window"));
+        QCOMPARE(m.shown.last().title, QStringLiteral("報表預覽畫面"));
+
+        QVERIFY(!w->IsPrinterInstalled(QString()));
+        QVERIFY(!w->IsPrinterInstalled(QStringLiteral("沒有這台印表機")));
+        if (!TestQueue().isEmpty())
+            QVERIFY(w->IsPrinterInstalled(TestQueue()));
+    }
+
+    void printingFailureIsReportedAndTheWindowStaysUsable()
+    {
+        TempInstall inst;
+        frmVSPBlank w;
+        if (!w.vsp.Device().isEmpty())
+            QSKIP("this machine has a default printer; the failure needs a machine without one");
+        ScriptedModal &m = Scripted();
+        w.ResetPage(3);
+        w.vsp.StartDoc();
+        w.vsp.Paragraph("x");
+        w.vsp.EndDoc();
+        click(w.cmdPrint);
+        QCOMPARE(m.Messages().size(), 1);
+        QVERIFY(m.Messages()[0].contains("cmdPrint_Click"));
+        QVERIFY(QString::fromUtf8(inst.readErr()).contains("cmdPrint_Click"));
+        QVERIFY(w.cmdPrint->isEnabled());
+        QVERIFY(!QApplication::overrideCursor());
+        click(w.cmdPrintPage);
+        QVERIFY(m.Messages().last().contains("cmdPrintPage_Click"));
+    }
+
+    void pageFrame()
+    {
+        TempInstall inst;
+        QTemporaryDir dir;
+        gCustName = QStringLiteral("測試百貨公司");
+        // a logo of 96 x 48 pixels at 96 dpi: 1440 x 720 twips
+        QImage logo(96, 48, QImage::Format_RGB32);
+        logo.fill(Qt::darkBlue);
+        logo.setDotsPerMeterX(3780);
+        logo.setDotsPerMeterY(3780);
+        gLogoFile = dir.filePath("logo.png");
+        QVERIFY(logo.save(gLogoFile));
+
+        frmPrint w;
+        QVERIFY(!w.imgLogo.isNull());
+        w.ResetPage(6);
+        w.vsp.SetTableSeparators("|;");
+        fillPages(w, 3);
+        w.fvHeader = QStringLiteral("本店銷售明細表");
+        w.fvProgID = QStringLiteral("QS412(F)");
+        w.vsp.EndDoc();
+        QCOMPARE(w.vsp.PageCount(), 3);
+
+        const int pw = w.vsp.PageWidthOf(2), ph = w.vsp.PageHeightOf(2);
+        const PageText pageNo = FindTexts(w.vsp, 2, QStringLiteral("頁次:2/3")).value(0);
+        QCOMPARE(pageNo.x + pageNo.w, pw - w.vsp.MarginRight());
+        QCOMPARE(pageNo.y, ph - w.vsp.MarginBottom() + 150);
+        QCOMPARE(pageNo.size, 8.0);
+        QVERIFY(pageNo.bold);
+        const PageText prog = FindTexts(w.vsp, 2, QStringLiteral("程式編號:QS412(F)")).value(0);
+        QCOMPARE(prog.x, w.vsp.MarginLeft());
+        QCOMPARE(prog.y, pageNo.y);
+        const QList<PageText> company = FindTexts(w.vsp, 2, gCustName);
+        QCOMPARE(company.size(), 2);   // the top line and the footer
+        QCOMPARE(company[0].y, 400);
+        QCOMPARE(company[0].font, QStringLiteral("標楷體"));
+        QVERIFY(qAbs(company[0].x + company[0].w / 2 - (w.vsp.MarginLeft() + pw - w.vsp.MarginRight()) / 2) <= 1);
+        const PageText heading = FindTexts(w.vsp, 2, w.fvHeader).value(0);
+        QCOMPARE(heading.y, 700);
+        QCOMPARE(heading.size, 15.0);
+        QVERIFY(heading.bold);
+        QVERIFY2(w.vsp.DumpPage(3).contains(QStringLiteral("I 800,500 1440x720")), qPrintable(w.vsp.DumpPage(3).filter(QRegularExpression("^I")).join(";")));
+
+        const QString pdf = dir.filePath("frame.pdf");
+        w.vsp.SavePdf(pdf);
+        for (int p = 1; p <= 3; ++p) {
+            const QString text = PdfText(pdf, p);
+            QVERIFY2(text.contains(gCustName), qPrintable(text));
+            QVERIFY(text.contains(w.fvHeader));
+            QVERIFY(text.contains(QStringLiteral("列印時間: ")));
+            QVERIFY(text.contains(QStringLiteral("程式編號:QS412(F)")));
+            QVERIFY(text.contains(QStringLiteral("頁次:%1/3").arg(p)));
+        }
+
+        // a missing logo and a report that sets neither heading nor program id
+        gLogoFile = dir.filePath("missing.png");
+        frmPrint bare;
+        QVERIFY(bare.imgLogo.isNull());
+        bare.ResetPage();
+        bare.vsp.StartDoc();
+        bare.vsp.Paragraph("body");
+        bare.vsp.EndDoc();
+        const QStringList dump = bare.vsp.DumpPage(1);
+        QVERIFY(dump.filter(QRegularExpression("^I ")).isEmpty());
+        QCOMPARE(FindTexts(bare.vsp, 1, QStringLiteral("程式編號:")).size(), 1);
+        QCOMPARE(FindTexts(bare.vsp, 1, QStringLiteral("頁次:1/1")).size(), 1);
+        QVERIFY(inst.readErr().isEmpty());
+        gLogoFile.clear();
+        gCustName.clear();
+    }
+};
+
+QS412_TEST_MAIN(TestPreview)
+#include "tst_preview.moc"
