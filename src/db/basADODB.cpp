@@ -8,6 +8,8 @@
 #include "startup/modal.h"
 #include "startup/settings.h"
 #include <QAtomicInt>
+#include <QCoreApplication>
+#include <QSet>
 #include <QDateTime>
 #include <QFile>
 #include <QNetworkInterface>
@@ -91,6 +93,22 @@ bool isSQLiteFile(const QString &path)
 }
 
 QAtomicInt connectionSerial;
+
+// Connections still open when the application object goes away are closed
+// while the database drivers are still loaded; globals such as gCN would
+// otherwise close theirs after the drivers are gone.
+QSet<AdoConnection *> &openConnections()
+{
+    static QSet<AdoConnection *> set;
+    return set;
+}
+
+void closeOpenConnections()
+{
+    const auto open = openConnections();
+    for (AdoConnection *c : open)
+        c->Close();
+}
 
 // SQLite reserves LEFT; rewrite left(x, n) calls into substr(x, 1, n), and nothing else.
 QString rewriteLeftCalls(const QString &sql)
@@ -192,6 +210,7 @@ void AdoConnection::Close()
     QSqlDatabase::removeDatabase(m_name);
     m_name.clear();
     m_backend = Backend::None;
+    openConnections().remove(this);
 }
 
 void AdoConnection::Open(const QString &cs, int commandTimeoutSeconds)
@@ -242,6 +261,12 @@ void AdoConnection::Open(const QString &cs, int commandTimeoutSeconds)
         throw QsError(qserr::Database, MaskPassword(why));
     }
     m_backend = want;
+    static bool routineAdded = false;
+    if (!routineAdded && QCoreApplication::instance()) {
+        qAddPostRoutine(closeOpenConnections);
+        routineAdded = true;
+    }
+    openConnections().insert(this);
 }
 
 QString AdoConnection::prepareSql(const QString &sql) const
