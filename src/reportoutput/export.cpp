@@ -1,4 +1,5 @@
 #include "reportoutput/export.h"
+#include "db/conversions.h"
 #include "dialogs/frmSure.h"
 #include "reportoutput/biff8.h"
 #include "reportoutput/xlsfile.h"
@@ -30,16 +31,12 @@ void CantOpen(const QString &fileName)
     ShowMsg(QStringLiteral("無法開啟輸出檔:") + fileName);
 }
 
-// Cell texts go into the workbook the way the SQL literals of the original
-// export put them there: leading and trailing blanks gone, quotes as they are.
-QString TrimBlanks(const QString &s)
+// The original export handed every cell to the spreadsheet as a QuotStr SQL
+// literal; the cell got the literal's value: blanks trimmed, quotes single again.
+QString CellText(const QString &text)
 {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == QLatin1Char(' '))
-        ++b;
-    while (e > b && s[e - 1] == QLatin1Char(' '))
-        --e;
-    return s.mid(b, e - b);
+    QString literal = QuotStr(text);
+    return literal.mid(1, literal.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
 }
 
 // The save dialog; "" when the user cancelled. The dialog hands back the bare
@@ -123,7 +120,7 @@ bool WriteWorkbook(const ReportRows &pFG, const QString &target, const QByteArra
                 return QStringLiteral("F") + QString::number(c);
             --r;
         }
-        return TrimBlanks(pFG.Text(r, c));
+        return CellText(pFG.Text(r, c));
     };
     biff8::AppendResult res = biff8::AppendRows(workbook, SheetName, rows);
     if (res.refusal != biff8::Refusal::None) {
