@@ -326,7 +326,17 @@ public:
     Built Build()
     {
         // the row blocks, 32 rows each, every block closed by its DBCELL
-        QByteArray cellTable = pre;
+        qsizetype tableSize = pre.size();
+        int lastBlock = -1;
+        for (const auto &[rw, e] : table) {
+            tableSize += (e.rowRec.isEmpty() ? 20 : e.rowRec.size()) + e.cells.size() + 2;   // ROW, cells, DBCELL entry
+            if (rw >> 5 != lastBlock)
+                tableSize += 8;   // DBCELL header and first field
+            lastBlock = rw >> 5;
+        }
+        QByteArray cellTable;
+        cellTable.reserve(tableSize);
+        cellTable.append(pre);
         QList<qsizetype> dbcells;
         int rwMic = -1, rwMac = 0;
         for (auto it = table.begin(); it != table.end();) {
@@ -352,6 +362,7 @@ public:
                 offsets.append(quint16(std::min<qsizetype>(cellTable.size() - ref, 0xFFFF)));
                 ref = cellTable.size();
                 cellTable.append(r->second.cells);
+                r->second.cells.clear();   // a full sheet is tens of megabytes: hold it once
                 if (r->second.hasCells) {
                     if (rwMic < 0)
                         rwMic = r->first;
@@ -367,9 +378,11 @@ public:
         }
         if (rwMic < 0)
             rwMic = 0;
+        table.clear();   // its bytes are in cellTable now; a full sheet holds tens of megabytes
 
         Built out;
         QByteArray &b = out.bytes;
+        b.reserve(to - from + cellTable.size() + 4 * dbcells.size() + 64);
         qsizetype indexBody = -1, defColWidth = -1, tableAt = -1;
         auto writeIndex = [&] {
             indexBody = b.size() + 4;
@@ -380,6 +393,7 @@ public:
                 AddRecord(b, rtDimensions, Dimensions(QByteArray(14, '\0')));
             tableAt = b.size();
             b.append(cellTable);
+            cellTable.clear();
         };
         for (int i = 0; i < recs.size(); ++i) {
             const Rec &r = recs[i];
@@ -714,11 +728,19 @@ AppendResult AppendRows(const QByteArray &s, const QString &sheetName, const New
             throw Refused{Refusal::TooManyCols};
         if (rows.rowCount > 0 && result.firstRow + rows.rowCount > MaxRows)
             throw Refused{Refusal::TooManyRows};
-        QHash<QString, quint32> known;
-        sheet.Append(rows, strings, known);
+        {
+            QHash<QString, quint32> known;   // one SST entry per distinct text
+            sheet.Append(rows, strings, known);
+        }
+
+        Built appended = sheet.Build();
+        qsizetype stringBytes = 0;
+        for (const QByteArray &r : strings.recs)
+            stringBytes += r.size() + 4;
 
         // globals: as they were, with the new string table and the sheets' new positions
         QByteArray out;
+        out.reserve(s.size() + appended.bytes.size() + stringBytes + 8 * (strings.unique / 8 + 1));
         QList<QPair<qsizetype, qsizetype>> sheetPosFields;   // field in `out`, old position
         for (int i = 0; i < globals.size(); ++i) {
             const Rec &r = globals[i];
@@ -740,7 +762,7 @@ AppendResult AppendRows(const QByteArray &s, const QString &sheetName, const New
 
         QHash<qsizetype, qsizetype> moved;
         for (qsizetype pos : starts) {
-            Built b = pos == sheets[target].pos ? sheet.Build() : CopySheet(s, pos, segmentEnd(pos));
+            Built b = pos == sheets[target].pos ? std::move(appended) : CopySheet(s, pos, segmentEnd(pos));
             qsizetype at = out.size();
             moved.insert(pos, at);
             for (qsizetype p : b.relPositions)
