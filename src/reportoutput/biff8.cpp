@@ -285,7 +285,7 @@ public:
         : s(s), from(from), to(to), cellXF(cellXF)
     {
         recs = ReadSubstream(s, from);
-        if (Get16(s, from + 6) != DtWorksheet)
+        if (recs[0].len < 4 || Get16(s, from + 6) != DtWorksheet)
             throw Refused{Refusal::NoSheet};
         Scan();
     }

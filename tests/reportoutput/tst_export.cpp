@@ -365,7 +365,7 @@ private slots:
     // The workbook refuses what it cannot hold, with a message and no file.
     void xlsRefusals_data()
     {
-        QTest::addColumn<QString>("templateFile");   // "" none, "report", "other", "garbage"
+        QTest::addColumn<QString>("templateFile");   // "" none, "report", "other", "garbage", "truncated"
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("cols");
         QTest::addColumn<QString>("message");
@@ -376,6 +376,7 @@ private slots:
         QTest::newRow("257 columns") << QString() << 2 << 257 << QStringLiteral("報表共 257 欄");
         QTest::newRow("no REPORT sheet") << QStringLiteral("other") << 2 << 2 << QStringLiteral(" 中沒有名為 REPORT 的工作表");
         QTest::newRow("not a workbook") << QStringLiteral("garbage") << 2 << 2 << QStringLiteral(" 不是 Excel 97-2003 活頁簿");
+        QTest::newRow("cut short") << QStringLiteral("truncated") << 2 << 2 << QStringLiteral(" 不是 Excel 97-2003 活頁簿");
     }
     void xlsRefusals()
     {
@@ -390,10 +391,11 @@ private slots:
             QFile::copy(reportTemplate, sample);
         else if (templateFile == QLatin1String("other"))
             QFile::copy(otherTemplate, sample);
-        else if (templateFile == QLatin1String("garbage")) {
+        else if (templateFile == QLatin1String("garbage") || templateFile == QLatin1String("truncated")) {
             QFile f(sample);
             f.open(QIODevice::WriteOnly);
-            f.write("not a workbook at all");
+            f.write(templateFile == QLatin1String("garbage") ? QByteArray("not a workbook at all")
+                                                             : ReadFileBytes(reportTemplate).left(2048));
         }
         TableRows report(cols, {});
         for (int i = 0; i < rows; ++i)
