@@ -6,6 +6,7 @@
 //
 //   bench_export            run everything, print the table for bench/README.md
 //   bench_export csv|xls    one of our writers alone (what the table runs)
+#include "benchsupport.h"
 #include "reportoutput/export.h"
 #include "startup/globals.h"
 #include "startup/modal.h"
@@ -64,13 +65,6 @@ with open(sys.argv[1], "w", encoding="cp950", newline="") as f:
 print("%.3f %d" % (time.monotonic() - t0, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss))
 )PY";
 
-long PeakKB()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
 long ChildrenPeakKB()
 {
     rusage u{};
@@ -83,14 +77,14 @@ int RunOne(const QString &mode, const QString &file)
 {
     UseScriptedModal();   // a refusal would show a message: record it instead of blocking
     BenchRows rows;
-    long base = PeakKB();
+    long base = ProcStatusKB("VmRSS");
     QElapsedTimer t;
     t.start();
     bool ok = mode == QLatin1String("csv") ? SaveCSV(rows, file) : Save2XLS(rows, file);
     double secs = t.nsecsElapsed() / 1e9;
     if (!ok)
         return 1;
-    QTextStream(stdout) << QString::asprintf("%.3f %ld %ld %lld\n", secs, PeakKB(), base, QFileInfo(file).size());
+    QTextStream(stdout) << QString::asprintf("%.3f %ld %ld %lld\n", secs, ProcStatusKB("VmHWM"), base, QFileInfo(file).size());
     return 0;
 }
 
