@@ -2,6 +2,7 @@
 // template, read back by python3-xlrd and LibreOffice, and the refusals.
 #include "testsupport.h"
 #include "reportoutput/export.h"
+#include "reportoutput/frmVSPBlank.h"
 #include "startup/codepage.h"
 #include "startup/globals.h"
 #include <QApplication>
@@ -433,6 +434,37 @@ private slots:
         QJsonObject count = Read({QStringLiteral("count"), target});
         QCOMPARE(count.value(QStringLiteral("complaint")).toString(), QString());
         QCOMPARE(count.value(QStringLiteral("rows")).toInt(), 65536);
+    }
+
+    // The buttons of a preview window save its export grid as the report mirrored it.
+    void previewButtons()
+    {
+        TempInstall inst;
+        ScriptedModal &m = Scripted();
+        frmVSPBlank w;
+        w.ResetPage(4);
+        w.AddFGLine(QStringLiteral("本店銷售明細表;"));
+        w.AddFGLine(QString());
+        w.AddFGLine(QStringLiteral("日期|帳單號|金額|票券號;"));
+        w.AddFGLine(QStringLiteral("2024/05/01| B01 |1,500|TK'01;"));
+        w.fvHeader = QStringLiteral("本店銷售明細表");
+        QString csv = inst.root.path() + QStringLiteral("/a.csv"), xls = inst.root.path() + QStringLiteral("/a.xls");
+        m.answers.enqueue(csv);
+        m.answers.enqueue(xls);
+        w.cmdSaveDoc->click();
+        w.cmdSaveXLS->click();
+        QVERIFY(m.Messages().isEmpty());
+        QCOMPARE(FromAnsi(ReadFileBytes(csv)), QStringLiteral("本店銷售明細表,,,\r\n,,,\r\n日期,帳單號,金額,票券號\r\n"
+                                                              "2024/05/01, B01 ,\"1,500\",TK'01\r\n"));
+        QJsonObject book = Read({QStringLiteral("xls"), xls});
+        QCOMPARE(book.value(QStringLiteral("complaint")).toString(), QString());
+        QCOMPARE(Trimmed(Rows(book.value(QStringLiteral("cells")).toObject().value(QStringLiteral("REPORT")))),
+                 (QList<QStringList>{{QStringLiteral("F0"), QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F3")},
+                                     {QStringLiteral("本店銷售明細表")},
+                                     {},
+                                     {QStringLiteral("日期"), QStringLiteral("帳單號"), QStringLiteral("金額"), QStringLiteral("票券號")},
+                                     {QStringLiteral("2024/05/01"), QStringLiteral("B01"), QStringLiteral("1,500"), QStringLiteral("TK'01")}}));
+        QCOMPARE(m.shown[0].text.section(QLatin1Char('|'), 1), QStringLiteral("本店銷售明細表"));
     }
 
     // A file that cannot be opened: the message with its name, nothing reported as saved.
