@@ -43,7 +43,7 @@ QString CellText(const QString &text)
 // proposed name when cancelled, so only a name with a folder counts.
 QString AskSaveName(const QString &filter, const QString &fvHeader)
 {
-    QString name = modal().SaveFileName(QStringLiteral("另存新檔"), QtFileFilter(filter), ExportFileName(fvHeader));
+    QString name = modal().SaveFileName(QStringLiteral("另存新檔"), filter, ExportFileName(fvHeader));
     return name.contains(QLatin1Char('/')) ? name : QString();
 }
 
@@ -148,26 +148,6 @@ QString ExportFileName(const QString &fvHeader)
     name.replace(QLatin1Char('\\'), QLatin1Char('-'));
     name.remove(QChar(0));
     return name;
-}
-
-QString QtFileFilter(const QString &filter)
-{
-    if (!filter.contains(QLatin1Char('|')))
-        return filter;
-    QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString name = parts[i], pattern = parts[i + 1];
-        if (name.isEmpty() && pattern.isEmpty())
-            continue;
-        if (pattern == QLatin1String("*.*"))
-            pattern = QStringLiteral("*");   // every file, dot or not
-        QString shown = name.trimmed();
-        if (!shown.endsWith(QLatin1Char(')')))
-            shown += QStringLiteral(" (") + pattern + QLatin1Char(')');
-        out << shown;
-    }
-    return out.join(QStringLiteral(";;"));
 }
 
 bool SaveCSV(const ReportRows &pFG, const QString &psFileName)

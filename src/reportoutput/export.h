@@ -24,5 +24,3 @@ bool Save2SampleXLS(const ReportRows &pFG, const QString &psFileName, const QStr
 
 // The name the save dialog proposes: fvHeader, or the program name followed by "報表輸出".
 QString ExportFileName(const QString &fvHeader);
-// Dialog filter text "name|pattern|name|pattern|" in the form of the Qt file dialog.
-QString QtFileFilter(const QString &filter);

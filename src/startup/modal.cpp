@@ -105,9 +105,30 @@ void DesktopModal::ShowModal(QWidget &window)
         loop.processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// The program's filters read "name|pattern|name|pattern|"; Qt's dialog wants "name (pattern);;...".
+static QString QtFileFilter(const QString &filter)
+{
+    if (!filter.contains(QLatin1Char('|')))
+        return filter;
+    QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts[i], pattern = parts[i + 1];
+        if (name.isEmpty() && pattern.isEmpty())
+            continue;
+        if (pattern == QLatin1String("*.*"))
+            pattern = QStringLiteral("*");   // every file, dot or not
+        QString shown = name.trimmed();
+        if (!shown.endsWith(QLatin1Char(')')))
+            shown += QStringLiteral(" (") + pattern + QLatin1Char(')');
+        out << shown;
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
 QString DesktopModal::SaveFileName(const QString &title, const QString &filter, const QString &proposed)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, proposed, filter);
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, proposed, QtFileFilter(filter));
 }
 
 bool DesktopModal::PrinterDialog(QPrinter &printer)
@@ -149,7 +170,7 @@ MsgAnswer parseAnswer(const QString &s, MsgButtons b)
 
 MsgAnswer ScriptedModal::MsgBox(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &title)
 {
-    shown.append({QStringLiteral("msgbox"), programTitle(title), text, icon, buttons});
+    shown.append({QStringLiteral("msgbox"), programTitle(title), text, icon, buttons, {}});
     if (answers.isEmpty())
         return firstAnswer(buttons);
     ScriptedAnswer a = answers.dequeue();
@@ -160,8 +181,7 @@ MsgAnswer ScriptedModal::MsgBox(const QString &text, MsgIcon icon, MsgButtons bu
 
 QString ScriptedModal::InputBox(const QString &prompt, const QString &title, const QString &def)
 {
-    shown.append({QStringLiteral("inputbox"), programTitle(title), prompt});
-    Q_UNUSED(def);
+    shown.append({QStringLiteral("inputbox"), programTitle(title), prompt, MsgIcon::None, MsgButtons::OK, def});
     if (answers.isEmpty())
         return {};
     ScriptedAnswer a = answers.dequeue();
@@ -174,7 +194,7 @@ void ScriptedModal::ShowModal(QWidget &window)
 {
     QVariant t = window.property(TextProperty);
     shown.append({QStringLiteral("window"), window.windowTitle(),
-                  t.isValid() ? t.toString() : window.objectName()});
+                  t.isValid() ? t.toString() : window.objectName(), MsgIcon::None, MsgButtons::OK, {}});
     QPointer<QWidget> w(&window);
     if (!answers.isEmpty()) {
         ScriptedAnswer a = answers.dequeue();
@@ -197,7 +217,7 @@ void ScriptedModal::ShowModal(QWidget &window)
 
 QString ScriptedModal::SaveFileName(const QString &title, const QString &filter, const QString &proposed)
 {
-    shown.append({QStringLiteral("savefile"), title, filter + QLatin1Char('|') + proposed});
+    shown.append({QStringLiteral("savefile"), title, proposed, MsgIcon::None, MsgButtons::OK, filter});
     if (answers.isEmpty())
         return {};
     ScriptedAnswer a = answers.dequeue();
@@ -209,7 +229,7 @@ QString ScriptedModal::SaveFileName(const QString &title, const QString &filter,
 bool ScriptedModal::PrinterDialog(QPrinter &printer)
 {
     Q_UNUSED(printer);
-    shown.append({QStringLiteral("printer"), QString(), QString()});
+    shown.append({QStringLiteral("printer"), QString(), QString(), MsgIcon::None, MsgButtons::OK, {}});
     if (answers.isEmpty())
         return false;
     ScriptedAnswer a = answers.dequeue();

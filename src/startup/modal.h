@@ -30,7 +30,8 @@ public:
     // Shows the window modally and returns once it is hidden or closed. The
     // window's own buttons decide the answer and hide it.
     virtual void ShowModal(QWidget &window) = 0;
-    // Returns the chosen path, "" when cancelled.
+    // Returns the chosen path, "" when cancelled. The filter is the program's
+    // "name|pattern|name|pattern|" form.
     virtual QString SaveFileName(const QString &title, const QString &filter, const QString &proposed) = 0;
     virtual bool PrinterDialog(QPrinter &printer) = 0;
     virtual void Beep() = 0;
@@ -60,9 +61,10 @@ using ScriptedAnswer = std::variant<QString, std::function<void(QWidget &)>>;
 struct ShownStep {
     QString kind;       // "msgbox", "inputbox", "window", "savefile", "printer"
     QString title;
-    QString text;       // message text, prompt, window objectName, filter
+    QString text;       // message text, prompt, window text or objectName, proposed file name
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::OK;
+    QString detail;     // the save dialog's filter, the input box's default
 };
 
 class ScriptedModal : public Modal {

@@ -280,8 +280,9 @@ private slots:
 
         QCOMPARE(m.shown.size(), 1);
         QCOMPARE(m.shown[0].kind, QStringLiteral("savefile"));
-        QString filter = xls ? QStringLiteral("xls檔案(*.xls);;所有檔案 (*)") : QStringLiteral("csv檔案(*.csv);;所有檔案 (*)");
-        QCOMPARE(m.shown[0].text, filter + QLatin1Char('|') + proposed);
+        QString filter = xls ? QStringLiteral("xls檔案(*.xls)|*.xls|所有檔案|*.*|") : QStringLiteral("csv檔案(*.csv)|*.csv|所有檔案|*.*|");
+        QCOMPARE(m.shown[0].detail, filter);
+        QCOMPARE(m.shown[0].text, proposed);
         QStringList written = QDir(outDir).entryList(QDir::Files);
         QCOMPARE(written, answer.contains(QLatin1Char('/')) ? QStringList{QFileInfo(answer).fileName()} : QStringList{});
         QCOMPARE(QDir::currentPath(), QDir(gAppPath).canonicalPath());
@@ -464,7 +465,7 @@ private slots:
                                      {},
                                      {QStringLiteral("日期"), QStringLiteral("帳單號"), QStringLiteral("金額"), QStringLiteral("票券號")},
                                      {QStringLiteral("2024/05/01"), QStringLiteral("B01"), QStringLiteral("1,500"), QStringLiteral("TK'01")}}));
-        QCOMPARE(m.shown[0].text.section(QLatin1Char('|'), 1), QStringLiteral("本店銷售明細表"));
+        QCOMPARE(m.shown[0].text, QStringLiteral("本店銷售明細表"));
     }
 
     // A file that cannot be opened: the message with its name, nothing reported as saved.
