@@ -1,6 +1,7 @@
 #include "mainwindow/fmQS412.h"
 #include "mainwindow/basVS.h"
 #include "mainwindow/vsElastic.h"
+#include "reportoutput/FlexGrid.h"
 #include "startup/errlog.h"
 #include "startup/globals.h"
 #include "startup/modal.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
@@ -73,15 +73,11 @@ QPushButton *reportButton(const char *name, const QString &caption)
     return b;
 }
 
-// Stand-in for the grid control until the shared grid lands: a plain view over
-// a model of texts.
-QTableView *grid(const char *name)
+FlexGridView *grid(const char *name)
 {
-    auto g = make<QTableView>(name);
-    g->setModel(new QStandardItemModel(0, 0, g));
+    auto g = make<FlexGridView>(name);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->verticalHeader()->hide();
     return g;
 }
 
@@ -392,13 +388,9 @@ QWidget *fmQS412::buildPage3()
     cmdPrintM = reportButton("cmdPrintM", QStringLiteral("票券銷售統計表-依日期(M)"));
     cmdPrintK = reportButton("cmdPrintK", QStringLiteral("已回收票券統計分析表(K)"));
     cmdPrintL = reportButton("cmdPrintL", QStringLiteral("已回收票券來源分析表(L)"));
-    fgStore = grid("fgStore");
-    fgTemp = grid("fgTemp");
-    fgTotal = grid("fgTotal");
-    for (QTableView *g : {fgStore, fgTemp, fgTotal}) {
-        g->setParent(page);
-        g->hide();
-    }
+    fgStore = make<FlexGrid>("fgStore", page);
+    fgTemp = make<FlexGrid>("fgTemp", page);
+    fgTotal = make<FlexGrid>("fgTotal", page);
 
     auto months = new QGridLayout;
     months->setVerticalSpacing(TwipsToPx(120));

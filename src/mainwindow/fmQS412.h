@@ -10,7 +10,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class QTableView;
+class FlexGrid;
+class FlexGridView;
 class vsElastic;
 
 class fmQS412 : public QWidget {
@@ -73,7 +74,7 @@ public:
     QPushButton *cmdTKType2;
     QLineEdit *txtTKNo;
     QPushButton *cmdQueryB, *cmdPrintG, *cmdQuery, *cmdPrintF;
-    QTableView *fgList;                     // becomes a FlexGrid view
+    FlexGridView *fgList;
 
     // ---- tab 2 "分店回收統計" ----
     QLineEdit *txtCUDateB, *txtCUDateE;
@@ -81,7 +82,7 @@ public:
     QLineEdit *txtChkTKCount;
     QPushButton *cmdStoreChk03, *cmdStoreChk01, *cmdStoreChk02;
     QPushButton *cmdPrintFG, *cmdPrintS, *cmdPrintU;
-    QTableView *fgCU;                       // becomes a FlexGrid view
+    FlexGridView *fgCU;
 
     // ---- tab 3 "特殊報表" ----
     QLineEdit *txtMonthB, *txtMonthE;
@@ -91,7 +92,7 @@ public:
     QLineEdit *txtEndDate;
     std::array<QLineEdit *, 5> txtDayRange;
     QPushButton *cmdPrintI, *cmdPrintJ, *cmdPrintP, *cmdPrintN, *cmdPrintM, *cmdPrintK, *cmdPrintL;
-    QTableView *fgStore, *fgTemp, *fgTotal; // hidden work grids; become FlexGrids
+    FlexGrid *fgStore, *fgTemp, *fgTotal;   // work grids of the monthly reports, never shown
 
     // ---- tab 4 "設定" ----
     QFrame *elaManager;
@@ -111,6 +112,7 @@ private:
     void cmdExit_Click();
     void elaMsg_Click();
 
+    friend void InitForm(fmQS412 &form);
     QString m_tkHost;
     bool m_ending = false;
 };
