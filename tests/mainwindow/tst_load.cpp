@@ -13,6 +13,8 @@
 #include "startup/settings.h"
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -281,6 +283,40 @@ private slots:
         gMainForm = nullptr;
         gCN.Close();
         gMsgCN().Close();
+    }
+    // The menu program's stand-in writes what start-up reads.
+    void menuHandover()
+    {
+        TempInstall inst;
+        const QString tool = qEnvironmentVariable("QS412_TEST_BINARY_DIR") + "/tools/menu-handover/menu-handover";
+        if (!QFileInfo(tool).isExecutable())
+            QSKIP("menu-handover not built");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("POS_SETTINGS_DIR", inst.settings);
+        env.insert("QS412_STORE_PASSWORD", "s3cret");
+        env.insert("QS412_HQ_PASSWORD", "hq-pw");
+        p.setProcessEnvironment(env);
+        p.start(tool, {"--no-start", "--apid", "001", "--store", "DRIVER={SQLite3 ODBC Driver};Database=/x/store.db;",
+                       "--rights", "DRIVER={SQLite3 ODBC Driver};Database=/x/rights.db;", "--user", "O'Neil", "--group", "MGR",
+                       "--hq-uid", "hq"});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(GetSetting("SYS", "ID", "APID"), QStringLiteral("001"));
+        QCOMPARE(GetSetting("ZR_MEW", "ADOCntStr", "001"), QStringLiteral("DRIVER={SQLite3 ODBC Driver};Database=/x/store.db;"));
+        QCOMPARE(Encrypt(GetSetting("ZR_MEW", "DBPWD", "001"), "ZR_MEW"), QStringLiteral("s3cret"));
+        QCOMPARE(Encrypt(GetSetting("ZR_MEW", "ZHQ", "PWD"), "ZR_MEW"), QStringLiteral("hq-pw"));
+        QCOMPARE(GetSetting("ZR_MEW", "ZHQ", "UID"), QStringLiteral("hq"));
+        QCOMPARE(GetSetting("SYS", "ID", "UserID"), QStringLiteral("O'Neil"));
+        QCOMPARE(GetSetting("SYS", "ID", "GrpID"), QStringLiteral("MGR"));
+        QCOMPARE(GetSetting("SYS", "ID", "IDMENUCNTSTR"), QStringLiteral("DRIVER={SQLite3 ODBC Driver};Database=/x/rights.db;"));
+        const QByteArray files = ReadFileBytes(inst.settings + "/ZR_MEW.ini") + ReadFileBytes(inst.settings + "/SYS.ini");
+        QVERIFY(!files.contains("s3cret") && !files.contains("hq-pw"));
+
+        // a hand-over without its user is refused, nothing started
+        p.start(tool, {"--no-start", "--apid", "001", "--store", "x", "--rights", "y", "--group", "MGR"});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 2);
     }
 };
 
