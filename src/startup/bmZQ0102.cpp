@@ -6,6 +6,9 @@
 #include "db/dbglobals.h"
 #include "startup/basMsg.h"
 #include "startup/twips.h"
+#include "mainwindow/fmQS412.h"
+#include "startup/fdZQ7.h"
+#include "startup/rights.h"
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -133,7 +136,20 @@ bool Main(int &exitCode)
             InitGlobal(QStringLiteral("IDPARAM.INI"));
             InitMsgDB();   // start-up goes on without the catalogue
             InitGCNT();    // shows its own stop message and ends the program on failure
-            return false;
+            InitZQ7();
+            // Loading the window may move gCN to the headquarters ticket database
+            // and may end the program when that database cannot be opened.
+            auto *form = new fmQS412;
+            gMainForm = form;
+            form->Form_Load();
+            PlaceMainForm(*form);
+            if (!SetRight(gExeName, gMsg, form)) {
+                modal().MsgBox(gMsg + QStringLiteral("\r\n") + LocalMsg(QStringLiteral("ProgStopRun")), MsgIcon::Critical);
+                EndProgram(1);
+            }
+            form->ApplyConfirmedUser();
+            form->show();
+            return true;
         } catch (const std::exception &e) {
             ShowErrLog(QStringLiteral("sub_Main"), e);
             return false;

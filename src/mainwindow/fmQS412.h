@@ -1,0 +1,123 @@
+#pragma once
+// The program's main window: header, five tab pages with the criteria fields
+// and the buttons of every report, and the status bar with the exit button.
+#include <QWidget>
+#include <array>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class FlexGrid;
+class FlexGridView;
+class vsElastic;
+
+class fmQS412 : public QWidget {
+    Q_OBJECT
+public:
+    fmQS412();
+
+    // The window's load sequence: header, status bar, then InitForm. May end the
+    // program (ProgramEnd) when the headquarters ticket database cannot be opened.
+    void Form_Load();
+
+    // Once the rights check has confirmed the user handed over by the menu:
+    // the status label names that user, and the manager panel is offered only to
+    // the manager. Earlier values of the user id are only provisional.
+    void ApplyConfirmedUser();
+
+    // The exit question; true when the user confirmed and the program ends.
+    bool ConfirmExit();
+
+    // Server name read from "TKHost" by InitForm ("" when none).
+    QString TKHost() const { return m_tkHost; }
+
+    // ---- header ----
+    QFrame *picHead;
+    std::array<QLabel *, 3> lblHead;
+
+    // ---- status bar ----
+    QFrame *picStatus;
+    QLabel *lblMode;
+    vsElastic *elaMsg;
+    QLabel *lblStatus;
+    QPushButton *cmdExit;
+
+    QTabWidget *tabPage;
+
+    // ---- tab 0 "統計報表" ----
+    QLineEdit *textDateB, *textDateE;
+    QPushButton *cmdLeft, *cmdRight;
+    QLineEdit *txtPrinter;
+    QLineEdit *txtTKType, *txtTKTypeName;   // the name field is hidden: it only receives the picked name
+    QPushButton *cmdTKType;
+    QLineEdit *txtTKNoB, *txtTKNoE;
+    QLineEdit *txtTKDateS, *txtTKDateSE;
+    QLineEdit *txtTKValidDate, *txtTKValidDateE;
+    QLineEdit *txtTKBatch;
+    QLineEdit *txtTKCust;
+    QPushButton *cmdCust;
+    QLineEdit *txtStoreID;
+    QPushButton *cmdStoreID;
+    QLineEdit *txtUStoreID;
+    QPushButton *cmdUStoreID;
+    QPushButton *cmdPrint1, *cmdPrintH, *cmdPrint3, *cmdPrint2, *cmdPrintD, *cmdPrintE;
+    QPushButton *cmdPrintOrderI, *cmd2TaiShinFile;
+    QGroupBox *fraVoid;
+    QPushButton *cmdPrintVoid;
+
+    // ---- tab 1 "票券記錄查詢" ----
+    QLabel *lblTKType2, *lblTKNo;           // clicking them empties their fields
+    QLineEdit *txtTKType2, *txtTKTypeName2;
+    QPushButton *cmdTKType2;
+    QLineEdit *txtTKNo;
+    QPushButton *cmdQueryB, *cmdPrintG, *cmdQuery, *cmdPrintF;
+    FlexGridView *fgList;
+
+    // ---- tab 2 "分店回收統計" ----
+    QLineEdit *txtCUDateB, *txtCUDateE;
+    QLineEdit *txtUStoreID2;
+    QLineEdit *txtChkTKCount;
+    QPushButton *cmdStoreChk03, *cmdStoreChk01, *cmdStoreChk02;
+    QPushButton *cmdPrintFG, *cmdPrintS, *cmdPrintU;
+    FlexGridView *fgCU;
+
+    // ---- tab 3 "特殊報表" ----
+    QLineEdit *txtMonthB, *txtMonthE;
+    QLineEdit *txtUStoreID3;
+    QPushButton *cmdStore;
+    QGroupBox *fraDayRange;
+    QLineEdit *txtEndDate;
+    std::array<QLineEdit *, 5> txtDayRange;
+    QPushButton *cmdPrintI, *cmdPrintJ, *cmdPrintP, *cmdPrintN, *cmdPrintM, *cmdPrintK, *cmdPrintL;
+    FlexGrid *fgStore, *fgTemp, *fgTotal;   // work grids of the monthly reports, never shown
+
+    // ---- tab 4 "設定" ----
+    QFrame *elaManager;
+    QLineEdit *textTKBatch;
+    QLineEdit *txtUStoreID4;
+    QPushButton *cmdSelectStore, *cmdGenDetail;
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    QWidget *buildPage0();
+    QWidget *buildPage1();
+    QWidget *buildPage2();
+    QWidget *buildPage3();
+    QWidget *buildPage4();
+    void cmdExit_Click();
+    void elaMsg_Click();
+
+    friend void InitForm(fmQS412 &form);
+    QString m_tkHost;
+    bool m_ending = false;
+};
+
+// The second half of the load sequence; it receives the window.
+void InitForm(fmQS412 &form);
+// Empties every control whose name begins with "txt" or "cbo" (not "text...").
+void ClearInputs(QWidget &form);

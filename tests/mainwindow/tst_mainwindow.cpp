@@ -1,0 +1,132 @@
+#include "testsupport.h"
+#include "mainwindow/basVS.h"
+#include "mainwindow/fmQS412.h"
+#include "mainwindow/vsElastic.h"
+#include "reportoutput/FlexGrid.h"
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void pagesInOrder()
+    {
+        fmQS412 f;
+        QCOMPARE(f.windowTitle(), QStringLiteral("fmQS412"));
+        QStringList captions;
+        for (int i = 0; i < f.tabPage->count(); ++i)
+            captions << f.tabPage->tabText(i);
+        QCOMPARE(captions.join('|'), QStringLiteral("統計報表|票券記錄查詢|分店回收統計|特殊報表|設定"));
+        QVERIFY(!(f.windowFlags() & Qt::WindowMinimizeButtonHint));
+        f.show();
+        f.tabPage->setCurrentIndex(3);
+        QVERIFY(f.txtMonthB->isVisible());
+        for (FlexGrid *g : {f.fgStore, f.fgTemp, f.fgTotal})
+            QCOMPARE(g->parent(), f.tabPage->widget(3));
+        // the controls of a page live on that page
+        QCOMPARE(f.tabPage->widget(1)->findChild<QPushButton *>("cmdQuery"), f.cmdQuery);
+        QCOMPARE(f.tabPage->widget(4)->findChild<QLineEdit *>("txtUStoreID4"), f.txtUStoreID4);
+        QVERIFY(f.findChild<QLineEdit *>("txtDayRange(4)"));
+        QCOMPARE(f.txtChkTKCount->text(), QStringLiteral("5"));   // design text, emptied by the load
+    }
+
+    void dispElaMsg_data()
+    {
+        QTest::addColumn<int>("beeps");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("default") << -1 << 2;
+        QTest::newRow("silent") << 0 << 0;
+        QTest::newRow("three") << 3 << 3;
+    }
+    void dispElaMsg()
+    {
+        QFETCH(int, beeps);
+        QFETCH(int, expected);
+        ScriptedModal &m = Scripted();
+        vsElastic panel;
+        int maxFill = 0;
+        // the bar is full while the text is first drawn
+        struct Spy : QObject {
+            vsElastic *p; int *max;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    *max = std::max(*max, p->FloodPercent());
+                return false;
+            }
+        } spy;
+        spy.p = &panel;
+        spy.max = &maxFill;
+        panel.installEventFilter(&spy);
+        panel.show();
+        if (beeps < 0)
+            DispElaMsg(&panel, QStringLiteral("開始列印"));
+        else
+            DispElaMsg(&panel, QStringLiteral("開始列印"), beeps);
+        QCOMPARE(m.beeps, expected);
+        QCOMPARE(panel.Caption(), QStringLiteral("開始列印"));
+        QCOMPARE(maxFill, 100);
+        QCOMPARE(panel.FloodPercent(), 0);
+    }
+
+    void exitQuestion_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("button, no") << "button" << "No" << false;
+        QTest::newRow("button, yes") << "button" << "Yes" << true;
+        QTest::newRow("title bar, no") << "close" << "No" << false;
+        QTest::newRow("title bar, yes") << "close" << "Yes" << true;
+    }
+    void exitQuestion()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, answer);
+        QFETCH(bool, ends);
+        ScriptedModal &m = Scripted();
+        m.answers.enqueue(answer);
+        fmQS412 f;
+        f.show();
+        f.elaMsg->setCaption(QStringLiteral("舊訊息"));
+        if (how == "button")
+            f.cmdExit->click();
+        else
+            f.close();
+        QCOMPARE(m.shown.size(), 1);
+        QCOMPARE(m.shown[0].text, QStringLiteral("確定要離開嗎?"));
+        QCOMPARE(m.shown[0].icon, MsgIcon::Information);
+        QCOMPARE(m.shown[0].buttons, MsgButtons::YesNo);
+        QCOMPARE(f.isVisible(), !ends);
+        // only the exit button empties the status line first
+        QCOMPARE(f.elaMsg->Caption(), how == "button" ? QString() : QStringLiteral("舊訊息"));
+    }
+
+    void statusLineClickEmptiesIt()
+    {
+        Scripted();
+        fmQS412 f;
+        f.show();
+        f.elaMsg->setCaption(QStringLiteral("訊息"));
+        QTest::mouseClick(f.elaMsg, Qt::LeftButton);
+        QCOMPARE(f.elaMsg->Caption(), QString());
+    }
+
+    void clearInputsKeepsTextFields()
+    {
+        fmQS412 f;
+        for (QLineEdit *e : f.findChildren<QLineEdit *>())
+            e->setText(QStringLiteral("x"));
+        ClearInputs(f);
+        for (QLineEdit *e : f.findChildren<QLineEdit *>())
+            QCOMPARE(e->text().isEmpty(), !e->objectName().startsWith(QStringLiteral("text")));
+        QCOMPARE(f.textTKBatch->text(), QStringLiteral("x"));
+        QCOMPARE(f.txtDayRange[2]->text(), QString());
+    }
+};
+
+QS412_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
