@@ -1,5 +1,6 @@
 #include "dialogs/CodePicker.h"
 #include "reportoutput/FlexGrid.h"
+#include "startup/bmZQ0102.h"
 #include "startup/errlog.h"
 #include "startup/twips.h"
 #include <QCloseEvent>
@@ -90,6 +91,20 @@ void CodePicker::PrepareShow()
         g.SetRow(g.FixedRows());
     }
     fgCode->setFocus();
+}
+
+void CodePicker::PlaceBottomRight()
+{
+    m_bottomRight = true;
+    PlaceMainForm(*this);
+}
+
+void CodePicker::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    // the frame is known only once the window is up: place it again with it
+    if (m_bottomRight)
+        PlaceMainForm(*this);
 }
 
 void CodePicker::reject() { Leave(); }

@@ -31,14 +31,19 @@ protected:
     // Ready for the keyboard: the first data row current and the grid focused.
     void PrepareShow();
 
+    // frmCombo and frmPickF2 sit at the bottom right corner of the screen.
+    void PlaceBottomRight();
+
     // Row of buttons under the grid; created on first use.
     QHBoxLayout *ButtonBar();
 
     void reject() override;
     void closeEvent(QCloseEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build(const QString &objectName, const QString &caption);
     QHBoxLayout *m_buttons = nullptr;
+    bool m_bottomRight = false;
 };

@@ -1,7 +1,6 @@
 #include "dialogs/frmCombo.h"
 #include "db/basADODB.h"
 #include "reportoutput/FlexGrid.h"
-#include "startup/bmZQ0102.h"
 #include "startup/errlog.h"
 #include "startup/modal.h"
 #include "startup/twips.h"
@@ -60,7 +59,7 @@ bool frmCombo::PickRST(Recordset &pRST, QString &pvItem, QString *pvF2,
         g.SetRedraw(true);
         g.SetColWidth(0, CodeColWidth);
         SetCaptions(pvLabel1, pvLabel2);
-        PlaceMainForm(*this);
+        PlaceBottomRight();
         PrepareShow();
         modal().ShowModal(*this);
         if (!m_picked)

@@ -1,6 +1,5 @@
 #include "dialogs/frmPickF2.h"
 #include "reportoutput/FlexGrid.h"
-#include "startup/bmZQ0102.h"
 #include "startup/errlog.h"
 #include "startup/modal.h"
 #include "startup/twips.h"
@@ -33,7 +32,7 @@ bool frmPickF2::PickList(const std::optional<QString> &pvColHead1, const std::op
     try {
         PickCode.clear();
         PickDscp.clear();
-        PlaceMainForm(*this);
+        PlaceBottomRight();
         m_cancelled = true;
         FlexGrid &g = grid();
         SetCaptions(pvColHead1, pvColHead2);
