@@ -21,6 +21,16 @@ const QColor SelectedBack(128, 255, 255);
 const QString ZoneRow = QStringLiteral("X"), StoreRow = QStringLiteral("I");
 constexpr int ZoneLevel = 1, StoreLevel = 2;
 
+QStringList firstColumn(const QString &sql)
+{
+    QStringList out;
+    Recordset rs = gCN.OpenRecordset(sql);
+    for (; !rs.EOF_(); rs.MoveNext())
+        out << rs.Text(0);
+    rs.Close();
+    return out;
+}
+
 QRect tw(int left, int top, int width, int height)
 {
     return QRect(TwipsToPx(left), TwipsToPx(top), TwipsToPx(width), TwipsToPx(height));
@@ -134,22 +144,23 @@ void fmStoreDisp::StoreDisp()
     try {
         g.SetRows(1);
         g.SetRedraw(false);
-        Recordset zones = gCN.OpenRecordset(QStringLiteral("SELECT distinct ZoneNo ") + QStringLiteral(" From Store ")
-                                            + QStringLiteral("  where zoneno <> 'XXX' ")
-                                            + QStringLiteral("   ORDER BY ZoneNo"));
-        while (!zones.EOF_()) {
-            const QString zone = zones.Text(0);
+        // Each list is read to its end before the next statement runs: a
+        // forward-only result on PostgreSQL ends when another statement starts
+        // on the same connection.
+        const QStringList zones = firstColumn(QStringLiteral("SELECT distinct ZoneNo ") + QStringLiteral(" From Store ")
+                                              + QStringLiteral("  where zoneno <> 'XXX' ")
+                                              + QStringLiteral("   ORDER BY ZoneNo"));
+        for (const QString &zone : zones) {
             g.AddRow({zone, QString()});
             const int zr = g.Rows() - 1;
             g.SetIsSubtotal(zr, true);
             g.SetRowOutlineLevel(zr, ZoneLevel);
             g.SetRowData(zr, ZoneRow);
 
-            Recordset stores = gCN.OpenRecordset(QStringLiteral("SELECT StoreID  From store")
-                                                 + QStringLiteral("  WHERE ZoneNo = ") + QuotStr(zone)
-                                                 + QStringLiteral("    ORDER BY ZoneNo, listno , storeid "));
-            while (!stores.EOF_()) {
-                const QString store = stores.Text(0);
+            const QStringList stores = firstColumn(QStringLiteral("SELECT StoreID  From store")
+                                                   + QStringLiteral("  WHERE ZoneNo = ") + QuotStr(zone)
+                                                   + QStringLiteral("    ORDER BY ZoneNo, listno , storeid "));
+            for (const QString &store : stores) {
                 bool listed = true;
                 if (m_rightsFilter) {
                     Recordset r = gCN.OpenRecordset(QStringLiteral("select * from StoreRight ")
@@ -166,12 +177,8 @@ void fmStoreDisp::StoreDisp()
                     g.SetRowOutlineLevel(sr, StoreLevel);
                     g.SetRowData(sr, StoreRow);
                 }
-                stores.MoveNext();
             }
-            stores.Close();
-            zones.MoveNext();
         }
-        zones.Close();
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("StoreDisp"), e);
     }
@@ -247,6 +254,13 @@ void fmStoreDisp::Cancel()
 }
 
 void fmStoreDisp::reject() { Cancel(); }
+
+void fmStoreDisp::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    // the frame is known only once the window is up: place it again with it
+    PlaceMainForm(*this);
+}
 
 void fmStoreDisp::closeEvent(QCloseEvent *e)
 {

@@ -32,6 +32,7 @@ public:
 protected:
     void reject() override;
     void closeEvent(QCloseEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
