@@ -1,4 +1,5 @@
 #include "pickerdriver.h"
+#include "fixtures.h"
 #include "testdb.h"
 #include "testsupport.h"
 #include "db/basADODB.h"
@@ -17,17 +18,20 @@ namespace {
 const QString TypeSQL = QStringLiteral("SELECT  Code, Dscp From xxCODE") + QStringLiteral(" Where left(CodeType,6) = 'TKType'")
                       + QStringLiteral(" ORDER BY RNo ");
 
-void codeTables()
+bool codeTables()
 {
-    ExecAll({"CREATE TABLE xxCODE (CodeType varchar(20), Code varchar(20), Dscp varchar(60), RNo int)",
-             "INSERT INTO xxCODE VALUES ('TKType1', 'B2', '禮券1000', 2)",
-             "INSERT INTO xxCODE VALUES ('TKType1', 'A1', '禮券500', 1)",
-             "INSERT INTO xxCODE VALUES ('TKType2', 'C3', '提貨券', 3)",
-             "INSERT INTO xxCODE VALUES ('TKSaleDept', 'D01', '門市部', 4)",
-             "INSERT INTO xxCODE VALUES ('TKSaleDept', 'D02', '業務部', 5)",
-             "CREATE TABLE CUST (CustNo varchar(10), CustName varchar(40))",
-             "INSERT INTO CUST VALUES ('C001', '大同公司')",
-             "INSERT INTO CUST VALUES ('C002', '永豐商行')"});
+    return CreateFixtureSchema() && LoadTable("xxCODE", R"(
+               CodeType   | Code | Dscp
+               TKType1    | A1   | 禮券500
+               TKType1    | B2   | 禮券1000
+               TKType2    | C3   | 提貨券
+               TKSaleDept | D01  | 門市部
+               TKSaleDept | D02  | 業務部
+           )") && LoadTable("CUST", R"(
+               CustNo | CustName
+               C001   | 大同公司
+               C002   | 永豐商行
+           )");
 }
 
 FlexGridView &view(QWidget &w) { return *static_cast<CodePicker &>(w).fgCode; }
@@ -76,7 +80,7 @@ private slots:
         TempInstall inst;
         ScriptedModal &m = Scripted();
         QS412_OPEN_BACKEND(backend, inst.dat);
-        codeTables();
+        QVERIFY(codeTables());
 
         QLineEdit txt1(QStringLiteral("keep")), txt2(QStringLiteral("keep"));
         QStringList rows, captions;
@@ -121,7 +125,7 @@ private slots:
         TempInstall inst;
         ScriptedModal &m = Scripted();
         QS412_OPEN_BACKEND(backend, inst.dat);
-        codeTables();
+        QVERIFY(codeTables());
         QLineEdit txt1(QStringLiteral("keep")), txt2(QStringLiteral("keep"));
         QVERIFY(!frmCode::instance().ShowPick("Select CustNo , CustName From CUST Where CustNo = 'none' Order By CustNo",
                                               &txt1, &txt2, QStringLiteral("客戶編號"), QStringLiteral("客戶名稱")));
@@ -136,7 +140,7 @@ private slots:
         TempInstall inst;
         ScriptedModal &m = Scripted();
         QS412_OPEN_BACKEND(backend, inst.dat);
-        codeTables();
+        QVERIFY(codeTables());
         frmCode &f = frmCode::instance();
         FlexGrid g;
         g.SetFormatString(QStringLiteral("代碼|說明"));
@@ -144,7 +148,7 @@ private slots:
 
         // three rows of three fields into a grid of two columns: the grid keeps its columns
         int count = -1;
-        QVERIFY(f.FGLoad_NoRedraw(g, "SELECT Code, Dscp, RNo FROM xxCODE WHERE RNo <= 3 ORDER BY RNo", &count));
+        QVERIFY(f.FGLoad_NoRedraw(g, "SELECT Code, Dscp, CodeType FROM xxCODE WHERE RNo <= 3 ORDER BY RNo", &count));
         QCOMPARE(count, 4);
         QCOMPARE(g.Rows(), 4);
         QCOMPARE(g.Cols(), 2);
@@ -203,7 +207,7 @@ private slots:
         TempInstall inst;
         ScriptedModal &m = Scripted();
         QS412_OPEN_BACKEND(backend, inst.dat);
-        codeTables();
+        QVERIFY(codeTables());
         Recordset rs = gCN.OpenRecordset("Select Code , Dscp From xxCode Where upper(CodeType) = 'TKSALEDEPT'  Order By Code");
         if (skipFirst)
             rs.MoveNext();
@@ -249,7 +253,7 @@ private slots:
         TempInstall inst;
         ScriptedModal &m = Scripted();
         QS412_OPEN_BACKEND(backend, inst.dat);
-        codeTables();
+        QVERIFY(codeTables());
         Recordset rs = gCN.OpenRecordset("Select Code , Dscp From xxCode Where CodeType = 'None'");
         int rows = -1;
         WhenShown(m, [&](QWidget &w) {

@@ -1,4 +1,5 @@
 #include "pickerdriver.h"
+#include "fixtures.h"
 #include "testdb.h"
 #include "testsupport.h"
 #include "db/basADODB.h"
@@ -13,15 +14,18 @@
 #include <QtTest>
 
 namespace {
-void storeTable()
+// Zone A lists its stores by ListNo, then StoreID; zone XXX is never listed.
+bool storeTable()
 {
-    ExecAll({"CREATE TABLE Store (StoreID varchar(10), StoreName varchar(40), ZoneNo varchar(10), ListNo int)",
-             "INSERT INTO Store VALUES ('S03', '三號店', 'A', 1)",
-             "INSERT INTO Store VALUES ('S01', '一號店', 'A', 2)",
-             "INSERT INTO Store VALUES ('S02', '二號店', 'A', 2)",
-             "INSERT INTO Store VALUES ('S10', '十號店', 'B', 1)",
-             "INSERT INTO Store VALUES ('S20', '二十號店', 'C', 1)",
-             "INSERT INTO Store VALUES ('S99', '倉庫', 'XXX', 1)"});
+    return CreateFixtureSchema() && LoadTable("Store", R"(
+               StoreID | StoreName | ZoneNo | ListNo
+               S03     | 三號店    | A      | 1
+               S01     | 一號店    | A      | 2
+               S02     | 二號店    | A      | 2
+               S10     | 十號店    | B      | 1
+               S20     | 二十號店  | C      | 1
+               S99     | 倉庫      | XXX    | 1
+           )");
 }
 
 // "zone" for a zone row, "zone/store" for a store row; "+" marks what is on screen.
@@ -80,12 +84,12 @@ private slots:
         TempInstall inst;
         ScriptedModal &m = Scripted();
         QS412_OPEN_BACKEND(backend, inst.dat);
-        storeTable();
-        if (rights != QStringList{"none"}) {
-            ExecAll({"CREATE TABLE StoreRight (StoreID varchar(10), APID varchar(10), GrpID varchar(10), CFlag varchar(1))"});
-            for (const QString &r : rights)
-                ExecAll({"INSERT INTO StoreRight VALUES " + r});
-        }
+        QVERIFY(storeTable());
+        if (rights == QStringList{"none"})
+            ExecAll({"DROP TABLE StoreRight"});
+        for (const QString &r : rights)
+            if (r != "none")
+                ExecAll({"INSERT INTO StoreRight (StoreID, APID, GrpID, CFlag) VALUES " + r});
         fmStoreDisp &f = fmStoreDisp::instance();
         QStringList closed, opened;
         QString caption;
@@ -153,7 +157,7 @@ private slots:
         TempInstall inst;
         ScriptedModal &m = Scripted();
         QS412_OPEN_BACKEND(backend, inst.dat);
-        storeTable();
+        QVERIFY(storeTable());
         fmStoreDisp &f = fmStoreDisp::instance();
         f.ZoneNo = f.StoreID = QStringLiteral("old");
         bool stayed = false;
@@ -234,7 +238,8 @@ private slots:
         TempInstall inst;
         ScriptedModal &m = Scripted();
         QS412_OPEN_BACKEND(backend, inst.dat);
-        storeTable();
+        QVERIFY(storeTable());
+        ExecAll({"DROP TABLE StoreRight"});
         fmStoreDisp &f = fmStoreDisp::instance();
         QStringList first, second;
         bool ticked = true;
@@ -245,8 +250,9 @@ private slots:
             f.cmdCancel->click();
         });
         QVERIFY(!f.SelectOneStore());
-        ExecAll({"INSERT INTO Store VALUES ('S40', '四十號店', 'D', 1)",
-                 "CREATE TABLE StoreRight (StoreID varchar(10), APID varchar(10), GrpID varchar(10), CFlag varchar(1))",
+        // a new store, and the rights table appearing with a row that hides S20
+        QVERIFY(LoadTable("Store", "StoreID | ZoneNo | ListNo\n S40 | D | 1"));
+        ExecAll({"CREATE TABLE StoreRight (StoreID varchar(10), APID varchar(10), GrpID varchar(10), CFlag varchar(1))",
                  "INSERT INTO StoreRight VALUES ('S20', 'S01', 'G1', 'Y')"});
         WhenShown(m, [&](QWidget &) {
             second = listed(f.fgList->grid());
