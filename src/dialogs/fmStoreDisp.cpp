@@ -80,11 +80,12 @@ void fmStoreDisp::build()
     cmdOK = new QPushButton(QStringLiteral("確定"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setGeometry(tw(900, clientH - 570, 1320, 450));
-    cmdOK->setAutoDefault(false);
+    // Enter on the check box or a button confirms, as a keyboard user expects;
+    // Enter in the list is the list's own (open a zone, pick a store)
+    cmdOK->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("&X取消"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setGeometry(tw(2340, clientH - 570, 1320, 450));
-    cmdCancel->setAutoDefault(false);
     setTabOrder(fgList, chkSelectStoreAll);
     setTabOrder(chkSelectStoreAll, cmdOK);
     setTabOrder(cmdOK, cmdCancel);

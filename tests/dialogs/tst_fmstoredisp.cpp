@@ -139,6 +139,7 @@ private slots:
             *row("確定 on a store row") << b << "okStore" << true << "B" << "S10";
             *row("確定 on a zone row does nothing") << b << "okZone" << false << "old" << "old";
             *row("select all, 確定") << b << "all" << true << "" << "";
+            *row("select all by keyboard: Space, Enter") << b << "allKeys" << true << "" << "";
             *row("select all, click a store") << b << "allClick" << true << "" << "";
             *row("select all ticked and unticked") << b << "allUntick" << false << "old" << "old";
             *row("caption row") << b << "caption" << false << "old" << "old";
@@ -202,6 +203,10 @@ private slots:
                     stayed = w.isVisible();
                     f.cmdCancel->click();
                 }
+            } else if (how == "allKeys") {
+                QTest::keyClick(f.chkSelectStoreAll, Qt::Key_Space);
+                colours << paint();
+                QTest::keyClick(f.chkSelectStoreAll, Qt::Key_Return);
             } else if (how == "caption") {
                 ClickCell(v, 0, 0);
                 stayed = w.isVisible();
