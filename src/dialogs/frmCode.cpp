@@ -1,6 +1,6 @@
 #include "dialogs/frmCode.h"
-#include "db/basADODB.h"
 #include "reportoutput/FlexGrid.h"
+#include "reportoutput/basADOFG.h"
 #include "startup/errlog.h"
 #include "startup/modal.h"
 #include <QLineEdit>
@@ -15,47 +15,9 @@ frmCode::frmCode() : CodePicker(QStringLiteral("frmCode"), QStringLiteral("ä»£ç¢
 {
 }
 
-// ---- loader: stands in for the shared query-to-grid core until it is on main ----
-namespace {
-bool loadQueryRows(FlexGrid &g, const QString &sql, int *recCount, const QString &label)
-{
-    bool loaded = false;
-    try {
-        Recordset rs = gCN.OpenRecordset(sql);
-        g.SetRows(1);
-        if (rs.EOF_()) {
-            rs.Close();
-            return false;
-        }
-        g.SetRedraw(false);
-        const int fields = rs.FieldCount();
-        int n = 0;
-        QStringList cells;
-        while (!rs.EOF_()) {
-            ++n;
-            cells.clear();
-            for (int i = 0; i < fields; ++i)
-                cells << rs.Text(i);
-            g.AddRow(cells);
-            rs.MoveNext();
-        }
-        if (recCount)
-            *recCount = n + 1;
-        rs.Close();
-        loaded = true;
-    } catch (const std::exception &e) {
-        ShowErrLog(label + QStringLiteral("\r\npvSQL:") + sql, e);
-    }
-    // never leave the grid frozen, not even after a failure
-    g.SetRedraw(true);
-    return loaded;
-}
-} // namespace
-// ---- end of the stand-in loader ----
-
 bool frmCode::FGLoad_NoRedraw(FlexGrid &pFG, const QString &pvSQL, int *pvRecCount)
 {
-    return loadQueryRows(pFG, pvSQL, pvRecCount, QStringLiteral("FGLoad_NoRedraw"));
+    return ::FGLoad_NoRedraw(pFG, pvSQL, pvRecCount);
 }
 
 bool frmCode::ShowPick(const QString &pvSQL, QLineEdit *ptxt1_, QLineEdit *ptxt2_,

@@ -21,9 +21,8 @@ public:
                   const std::optional<QString> &pvLabel1 = std::nullopt,
                   const std::optional<QString> &pvLabel2 = std::nullopt);
 
-    // Loads the rows of pvSQL into pFG under its one caption row, keeping the
-    // grid's columns. True when at least one row was loaded; pvRecCount (when
-    // given) becomes the number of grid rows, caption row included.
+    // The pickers' query-to-grid loader (basADOFG), reached through the
+    // window as callers of the picker know it.
     bool FGLoad_NoRedraw(FlexGrid &pFG, const QString &pvSQL, int *pvRecCount = nullptr);
 
     QString fvCode;   // the code picked last

@@ -133,48 +133,31 @@ private slots:
         QCOMPARE(txt1.text() + txt2.text(), QStringLiteral("keepkeep"));
     }
 
-    void fgLoadNoRedraw_data() { AddBackendRows(); }
-    void fgLoadNoRedraw()
+    // The loader's shapes are tested with the loader; here: a query error
+    // reaches the user with its statement, and ShowPick shows nothing.
+    void showPickQueryError_data() { AddBackendRows(); }
+    void showPickQueryError()
     {
         QFETCH(QString, backend);
         TempInstall inst;
         ScriptedModal &m = Scripted();
         QS412_OPEN_BACKEND(backend, inst.dat);
         QVERIFY(codeTables());
-        frmCode &f = frmCode::instance();
-        FlexGrid g;
-        g.SetFormatString(QStringLiteral("代碼|說明"));
-        g.AddRow({"old", "row"});
-
-        // three rows of three fields into a grid of two columns: the grid keeps its columns
-        int count = -1;
-        QVERIFY(f.FGLoad_NoRedraw(g, "SELECT Code, Dscp, CodeType FROM xxCODE WHERE RNo <= 3 ORDER BY RNo", &count));
-        QCOMPARE(count, 4);
-        QCOMPARE(g.Rows(), 4);
-        QCOMPARE(g.Cols(), 2);
-        QCOMPARE(g.TextMatrix(0, 0), QStringLiteral("代碼"));
-        QCOMPARE(g.TextMatrix(3, 1), QStringLiteral("提貨券"));
-        QVERIFY(g.Redraw());
-
-        // nothing: caption row only, count untouched
-        count = -1;
-        QVERIFY(!f.FGLoad_NoRedraw(g, "SELECT Code, Dscp FROM xxCODE WHERE 1 = 0", &count));
-        QCOMPARE(count, -1);
-        QCOMPARE(g.Rows(), 1);
-
-        // a query error shows the failing statement to the user
         const QString bad = QStringLiteral("SELECT Code, Dscp FROM NoSuchTable");
-        QVERIFY(!f.FGLoad_NoRedraw(g, bad, &count));
-        QCOMPARE(count, -1);
-        QVERIFY(g.Redraw());
-        QVERIFY2(m.Messages().join("").contains(QStringLiteral("FGLoad_NoRedraw\r\npvSQL:") + bad),
-                 qPrintable(m.Messages().join("|")));
-        QVERIFY(QString::fromUtf8(inst.readErr()).contains(bad));
-
-        // and ShowPick on that query lists nothing and reports false
         QLineEdit txt(QStringLiteral("keep"));
-        QVERIFY(!f.ShowPick(bad, &txt, nullptr));
+        QVERIFY(!frmCode::instance().ShowPick(bad, &txt, &txt));
         QCOMPARE(txt.text(), QStringLiteral("keep"));
+        QCOMPARE(m.shown.size(), 1);
+        QCOMPARE(m.shown[0].kind, QStringLiteral("msgbox"));
+        QVERIFY2(m.shown[0].text.contains(QStringLiteral("FGLoad_NoRedraw\r\npvSQL:") + bad), qPrintable(m.shown[0].text));
+        QVERIFY(QString::fromUtf8(inst.readErr()).contains(bad));
+        // the window's own loader is the shared one: a picker grid keeps its two columns
+        FlexGrid g;
+        g.SetCols(2);
+        int count = -1;
+        QVERIFY(frmCode::instance().FGLoad_NoRedraw(g, "SELECT Code, Dscp, CodeType FROM xxCODE ORDER BY RNo", &count));
+        QCOMPARE(count, 6);
+        QCOMPARE(g.Cols(), 2);
     }
 
     // frmCombo on the caller's recordset, read from where it stands.
