@@ -21,16 +21,6 @@ const QColor SelectedBack(128, 255, 255);
 const QString ZoneRow = QStringLiteral("X"), StoreRow = QStringLiteral("I");
 constexpr int ZoneLevel = 1, StoreLevel = 2;
 
-QStringList firstColumn(const QString &sql)
-{
-    QStringList out;
-    Recordset rs = gCN.OpenRecordset(sql);
-    for (; !rs.EOF_(); rs.MoveNext())
-        out << rs.Text(0);
-    rs.Close();
-    return out;
-}
-
 QRect tw(int left, int top, int width, int height)
 {
     return QRect(TwipsToPx(left), TwipsToPx(top), TwipsToPx(width), TwipsToPx(height));
@@ -145,23 +135,22 @@ void fmStoreDisp::StoreDisp()
     try {
         g.SetRows(1);
         g.SetRedraw(false);
-        // Each list is read to its end before the next statement runs: a
-        // forward-only result on PostgreSQL ends when another statement starts
-        // on the same connection.
-        const QStringList zones = firstColumn(QStringLiteral("SELECT distinct ZoneNo ") + QStringLiteral(" From Store ")
-                                              + QStringLiteral("  where zoneno <> 'XXX' ")
-                                              + QStringLiteral("   ORDER BY ZoneNo"));
-        for (const QString &zone : zones) {
+        Recordset zones = gCN.OpenRecordset(QStringLiteral("SELECT distinct ZoneNo ") + QStringLiteral(" From Store ")
+                                            + QStringLiteral("  where zoneno <> 'XXX' ")
+                                            + QStringLiteral("   ORDER BY ZoneNo"));
+        for (; !zones.EOF_(); zones.MoveNext()) {
+            const QString zone = zones.Text(0);
             g.AddRow({zone, QString()});
             const int zr = g.Rows() - 1;
             g.SetIsSubtotal(zr, true);
             g.SetRowOutlineLevel(zr, ZoneLevel);
             g.SetRowData(zr, ZoneRow);
 
-            const QStringList stores = firstColumn(QStringLiteral("SELECT StoreID  From store")
-                                                   + QStringLiteral("  WHERE ZoneNo = ") + QuotStr(zone)
-                                                   + QStringLiteral("    ORDER BY ZoneNo, listno , storeid "));
-            for (const QString &store : stores) {
+            Recordset stores = gCN.OpenRecordset(QStringLiteral("SELECT StoreID  From store")
+                                                 + QStringLiteral("  WHERE ZoneNo = ") + QuotStr(zone)
+                                                 + QStringLiteral("    ORDER BY ZoneNo, listno , storeid "));
+            for (; !stores.EOF_(); stores.MoveNext()) {
+                const QString store = stores.Text(0);
                 bool listed = true;
                 if (m_rightsFilter) {
                     Recordset r = gCN.OpenRecordset(QStringLiteral("select * from StoreRight ")
@@ -179,7 +168,9 @@ void fmStoreDisp::StoreDisp()
                     g.SetRowData(sr, StoreRow);
                 }
             }
+            stores.Close();
         }
+        zones.Close();
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("StoreDisp"), e);
     }
