@@ -51,6 +51,8 @@ void CodePicker::build(const QString &objectName, const QString &caption)
     g.SetTextMatrix(0, 1, u"說明");
 
     fgCode->installEventFilter(this);
+    // Tab leaves the list for the next control, as in every other field
+    fgCode->setTabKeyNavigation(false);
     connect(fgCode, &QAbstractItemView::clicked, this, [this](const QModelIndex &ix) {
         try {
             // the caption row never picks
@@ -105,6 +107,8 @@ void CodePicker::showEvent(QShowEvent *e)
     // the frame is known only once the window is up: place it again with it
     if (m_bottomRight)
         PlaceMainForm(*this);
+    // the keys go to the list at once, also when the window was shown before
+    activateWindow();
 }
 
 void CodePicker::reject() { Leave(); }

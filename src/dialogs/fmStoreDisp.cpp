@@ -63,6 +63,8 @@ void fmStoreDisp::build()
     fgList->grid().SetFont(f);
     fgList->grid().SetFormatString(QStringLiteral("區域別|店代號"));
     fgList->installEventFilter(this);
+    // Tab leaves the list for the next control, as in every other field
+    fgList->setTabKeyNavigation(false);
 
     chkSelectStoreAll = new QCheckBox(QStringLiteral("選擇所有的分店"), this);
     chkSelectStoreAll->setObjectName(QStringLiteral("chkSelectStoreAll"));
@@ -252,6 +254,8 @@ void fmStoreDisp::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     // the frame is known only once the window is up: place it again with it
     PlaceMainForm(*this);
+    // the keys go to the list at once, also when the window was shown before
+    activateWindow();
 }
 
 void fmStoreDisp::closeEvent(QCloseEvent *e)

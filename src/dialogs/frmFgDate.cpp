@@ -93,6 +93,8 @@ void frmFgDate::build()
     fgCal->grid().SetFont(f);
     fgCal->grid().SetRows(1 + WeekRowsMax);
     fgCal->installEventFilter(this);
+    // Tab leaves the list for the next control, as in every other field
+    fgCal->setTabKeyNavigation(false);
 
     connect(fgCal, &QAbstractItemView::clicked, this, [this](const QModelIndex &ix) {
         if (ix.isValid())
@@ -221,6 +223,13 @@ void frmFgDate::closeEvent(QCloseEvent *e)
 {
     e->ignore();
     hide();
+}
+
+void frmFgDate::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    // the keys go to the calendar at once, also when the window was shown before
+    activateWindow();
 }
 
 void frmFgDate::keyPressEvent(QKeyEvent *e)
