@@ -1,4 +1,5 @@
 #include "mainwindow/fmQS412.h"
+#include "mainwindow/wiring.h"
 #include "mainwindow/basVS.h"
 #include "mainwindow/vsElastic.h"
 #include "reportoutput/FlexGrid.h"
@@ -182,10 +183,16 @@ fmQS412::fmQS412()
         b->ensurePolished();
         if (b->maximumWidth() == QWIDGETSIZE_MAX)
             b->setMinimumWidth(std::max(b->minimumWidth(), b->sizeHint().width() + TwipsToPx(360)));
-        // buttons whose work is not part of this window yet stay off until it is
+        // a button is off until the part of the program that does its work connects it
         if (b != cmdExit)
             b->setEnabled(false);
     }
+    WireCriteriaFields(*this);
+    WirePeriodReports(*this);
+    WireQueries(*this);
+    WireChecks(*this);
+    WireMonthlyReports(*this);
+    WireGeneration(*this);
 }
 
 QWidget *fmQS412::buildPage0()

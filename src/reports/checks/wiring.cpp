@@ -1,0 +1,7 @@
+#include "mainwindow/fmQS412.h"
+#include "mainwindow/wiring.h"
+
+void WireChecks(fmQS412 &form)
+{
+    Q_UNUSED(form);
+}
