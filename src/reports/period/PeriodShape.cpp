@@ -1,0 +1,119 @@
+#include "reports/period/PeriodShape.h"
+#include "mainwindow/basVS.h"
+#include "mainwindow/fmQS412.h"
+#include "startup/errlog.h"
+#include "startup/globals.h"
+#include "startup/modal.h"
+#include "startup/settings.h"
+#include <QApplication>
+#include <QLineEdit>
+
+void PeriodReport::Run(fmQS412 &form, const QString &label, const std::function<void(PeriodReport &)> &body)
+{
+    PeriodReport r(form);
+    try {
+        body(r);
+    } catch (const std::exception &e) {
+        ShowErrLog(label, e);
+    }
+    form.setEnabled(true);
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void PeriodReport::NewPreview(int fgCols)
+{
+    pv = std::make_unique<frmVSPBlank>();
+    pv->ResetPage(fgCols);
+}
+
+bool PeriodReport::PeriodOK(const QDateTime &start, const QDateTime &end)
+{
+    if (start.isValid() && end.isValid() && start > end) {
+        gMsg = QStringLiteral("日期設定錯誤");
+        DispElaMsg(form.elaMsg, gMsg);
+        return false;
+    }
+    return true;
+}
+
+void PeriodReport::ChoosePrinter()
+{
+    QString printer = GetSetting(QStringLiteral("ZQ7"), QStringLiteral("KP"), QStringLiteral("CPrinter"));
+    if (!printer.isEmpty() && pv->IsPrinterInstalled(printer))
+        vsp().SetDevice(printer);
+    printer = form.txtPrinter->text();
+    if (!printer.isEmpty() && pv->IsPrinterInstalled(printer))
+        vsp().SetDevice(printer);
+}
+
+void PeriodReport::Start(bool hourglass)
+{
+    gMsg = QStringLiteral("開始列印");
+    DispElaMsg(form.elaMsg, gMsg);
+    form.setEnabled(false);
+    if (hourglass)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void PeriodReport::PageSetup()
+{
+    PrintControl &p = vsp();
+    if (p.PageWidth() > 5000)
+        p.SetColumns(2);
+    p.SetFontName(QStringLiteral("細明體"));
+    p.SetTableSeparators(QStringLiteral("|;"));
+    if (p.PaperWidth() < 8000)
+        p.SetMarginLeft(300);
+    p.StartDoc();
+}
+
+void PeriodReport::Title(const QString &title)
+{
+    PrintControl &p = vsp();
+    p.SetFontSize(12);
+    p.SetFontBold(true);
+    p.SetTextAlign(PrintDocument::Align::Center);
+    p.Paragraph(title);
+    pv->AddFGLine(title);
+    pv->fvHeader = title;
+}
+
+void PeriodReport::PeriodLine(const QString &from, const QString &to, double size)
+{
+    PrintControl &p = vsp();
+    p.SetFontSize(size);
+    p.SetCurrentY(p.CurrentY() + 200);
+    QString line = QStringLiteral("期間: ") + from + QStringLiteral("-") + to;
+    p.Paragraph(line);
+    pv->AddFGLine(line);
+    p.SetCurrentY(p.CurrentY() + 500);
+    p.SetTextAlign(PrintDocument::Align::Left);
+}
+
+void PeriodReport::Line(const QString &text)
+{
+    vsp().Paragraph(text);
+    pv->AddFGLine(text);
+}
+
+void PeriodReport::Table(const QString &format, const QString &header, const QString &body, bool continued)
+{
+    vsp().Table(format, header, body, {}, {}, continued);
+    if (!header.isEmpty())
+        pv->AddFGLine(header);
+    pv->AddFGLine(body);
+}
+
+void PeriodReport::SkipDown(int twips)
+{
+    vsp().SetCurrentY(vsp().CurrentY() + twips);
+}
+
+void PeriodReport::Finish()
+{
+    vsp().EndDoc();
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    modal().ShowModal(*pv);
+}

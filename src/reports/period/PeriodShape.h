@@ -1,0 +1,53 @@
+#pragma once
+// The shape every report of the "統計報表" page shares: a preview of its own,
+// the period check, the printer choice, the page set-up, the title and period
+// lines, tables whose every line is mirrored into the export grid, and the end
+// that shows the preview and gives the main window back.
+#include "reportoutput/frmVSPBlank.h"
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class fmQS412;
+
+class PeriodReport {
+public:
+    // Runs one handler from start to end. A failure inside it is reported with
+    // ShowErrLog(label); whatever happens, the main window is enabled again and
+    // the pointer reset, and a preview that was not shown is discarded.
+    static void Run(fmQS412 &form, const QString &label, const std::function<void(PeriodReport &)> &body);
+
+    fmQS412 &form;
+    std::unique_ptr<frmVSPBlank> pv;
+    PrintControl &vsp() { return pv->vsp; }
+
+    // A fresh preview, prepared with this many export columns.
+    void NewPreview(int fgCols = 10);
+    // False, with "日期設定錯誤" on the status line, when both dates are given
+    // and the start lies after the end: the handler then ends.
+    bool PeriodOK(const QDateTime &start, const QDateTime &end);
+    // The user's printer wins when installed; otherwise the bill printer of the
+    // store system; otherwise the preview's default.
+    void ChoosePrinter();
+    // "開始列印" on the status line; the main window waits.
+    void Start(bool hourglass = false);
+    // Two text columns on a sheet printer, 細明體, "|;" separators, a narrow
+    // margin on narrow paper; starts the document.
+    void PageSetup();
+    // 12 pt bold centred title, mirrored, and the preview's heading. Bold stays on.
+    void Title(const QString &title);
+    // "期間: " + from + "-" + to at the given size, 200 twips below, 500 after.
+    void PeriodLine(const QString &from, const QString &to, double size = 9);
+    // A printed line, mirrored.
+    void Line(const QString &text);
+    // One table output: format, header and body as the print control takes them;
+    // the header (when given) and the body are mirrored, in that order.
+    void Table(const QString &format, const QString &header, const QString &body, bool continued = false);
+    void SkipDown(int twips);
+    // Ends the document and shows the preview modally.
+    void Finish();
+
+private:
+    PeriodReport(fmQS412 &f) : form(f) {}
+};

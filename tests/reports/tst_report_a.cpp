@@ -1,0 +1,179 @@
+#include "fixtures.h"
+#include "reportrun.h"
+#include "testdb.h"
+#include "testsupport.h"
+#include "db/basADODB.h"
+#include "mainwindow/fmQS412.h"
+#include "tickets/tickets.h"
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+// Two types; A has two batches, one redemption at 10:00 on the end date, one
+// voided ticket and one outstanding; a ticket of type C without a batch row.
+bool loadTickets()
+{
+    return LoadTable("TK_H", R"(
+        StoreID | TKBatch | TKType | TKDscp  | TKNoB  | TKNoE  | TKDateS    | TKValidDate | TKCount | TKPrice | TKAmt | TKCust
+        S01     | B1      | A      | 禮券500 | A00001 | A00005 | 2024/04/01 | 2025/12/31  | 5       | 500     | 2500  | O'Neil
+        S02     | B2      | A      | 禮券500 | A00101 | A00102 | 2024/04/15 | 2025/12/31  | 2       | 500     | 1000  | 大同公司
+        S01     | B3      | B      | 禮券100 | B00001 | B00002 | 2024/04/01 | 2025/12/31  | 2       | 100     | 200   | 大同公司
+    )") && LoadTable("TK_I", R"(
+        StoreID | TKBatch | TKType | TKNo   | TKPrice | TKDateS    | TKDateU             | UStoreID | CheckNo | DelMark
+        S01     | B1      | A      | A00001 | 500     | 2024/04/01 | 2024/05/01          | S05      | R1      |
+        S01     | B1      | A      | A00002 | 500     | 2024/04/01 | 2024/05/31          | S06      | R2      |
+        S01     | B1      | A      | A00003 | 500     | 2024/04/01 | 2024/05/31 10:00:00 | S05      | R3      |
+        S01     | B1      | A      | A00004 | 500     | 2024/04/01 | 2024/05/20          | S05      |         | V
+        S01     | B1      | A      | A00005 | 500     | 2024/04/01 | NULL                |          |         |
+        S02     | B2      | A      | A00101 | 500     | 2024/04/15 | 2024/05/10          | S06      | R4      |
+        S01     | B3      | B      | B00001 | 100     | 2024/04/01 | 2024/04/30          | S05      | R5      |
+        S01     | B3      | B      | B00002 | 100     | 2024/04/01 | 2024/05/02          | S05      | R6      |
+        S09     | X9      | C      | C00001 | 50      | 2024/04/01 | 2024/05/03          | S05      | R7      |
+    )");
+}
+
+const QString Title = QStringLiteral("回收期間統計表(A)");
+
+// The detail query has no ordering clause: within a type the server decides
+// the order of the tickets, so they are compared sorted.
+QStringList detailsSorted(QStringList rows)
+{
+    for (qsizetype i = 0; i < rows.size();) {
+        qsizetype j = i;
+        while (j < rows.size() && rows[j].count('|') == 2 && !rows[j].startsWith(QStringLiteral("合計")) &&
+               rows[j] != QStringLiteral("客戶別|券號|售價"))
+            ++j;
+        std::sort(rows.begin() + i, rows.begin() + j);
+        i = j + 1;
+    }
+    return rows;
+}
+const QString Caption = QStringLiteral("客戶別|券號|售價");
+} // namespace
+
+class TestReportA : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { gCN.Close(); }
+
+    void cases_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QStringList>("fields");   // name=value
+        QTest::addColumn<QStringList>("expected"); // export rows after the title and period lines
+        const QStringList all = {"A 禮券500", Caption, "O'Neil|A00001|500", "O'Neil|A00002|500", "O'Neil|A00004|500",
+                                 "大同公司|A00101|500", "合計|共4筆|2000", "B 禮券100", Caption, "大同公司|B00002|100",
+                                 "合計|共1筆|100"};
+        const QStringList emptyType = {" ", Caption, "合計|共0筆|0"};
+        for (const char *backend : {"sqlite", "pg"}) {
+            auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s: %s", backend, name) << QString(backend); };
+            // the ticket without a batch forms an empty type line with a zero total; voided A00004 is listed;
+            // 10:00 on the end date is outside, the start date inside
+            // (the server decides where a null type sorts: SQLite first, PostgreSQL last)
+            row("whole period") << QStringList{} << (QString(backend) == "pg" ? all + emptyType : emptyType + all);
+            // a batch narrows the types only: all of A's tickets, B2's included
+            row("batch B1") << QStringList{"txtTKBatch=B1"} << QStringList(all.mid(0, 7));
+            // an end number without a start number is ignored
+            row("end number alone") << QStringList{"txtTKType=B", "txtTKNoE=B00001"} << QStringList(all.mid(7));
+            row("number range") << QStringList{"txtTKType=A", "txtTKNoB=A00002", "txtTKNoE=A00004"}
+                                << QStringList{"A 禮券500", Caption, "O'Neil|A00002|500", "O'Neil|A00004|500", "合計|共2筆|1000"};
+            // text that is not a date compares with NULL: every type shows a zero total
+            row("issue date not a date") << QStringList{"txtTKType=A", "txtTKDateS=2024/13/01"}
+                                         << QStringList{"A 禮券500", Caption, "合計|共0筆|0"};
+            row("customer with a quote") << QStringList{"txtTKType=A", "txtTKCust=O'Neil"}
+                                         << QStringList{"A 禮券500", Caption, "O'Neil|A00001|500", "O'Neil|A00002|500",
+                                                        "O'Neil|A00004|500", "合計|共3筆|1500"};
+            row("redeeming store and valid dates") << QStringList{"txtUStoreID=S06", "txtTKValidDate=2025/12/01", "txtTKValidDateE=2025/12/31", "txtTKType=A"}
+                                         << QStringList{"A 禮券500", Caption, "O'Neil|A00002|500", "大同公司|A00101|500", "合計|共2筆|1000"};
+            // SQL-looking text is only a value
+            row("criteria that look like SQL") << QStringList{"txtTKType=A' or '1'='1"} << QStringList{};
+        }
+    }
+    void cases()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, expected);
+        TempInstall inst;
+        QS412_OPEN_BACKEND(backend, inst.dat);
+        QVERIFY(CreateFixtureSchema());
+        QVERIFY(loadTickets());
+        fmQS412 form;
+        form.textDateB->setText("2024/05/01");
+        form.textDateE->setText("2024/05/31");
+        for (const QString &f : fields)
+            form.findChild<QLineEdit *>(f.section('=', 0, 0))->setText(f.section('=', 1));
+        ReportOutput out = RunReport(form, form.cmdPrint1);
+        QVERIFY(out.previewShown);
+        QVERIFY(out.windowEnabled);
+        QCOMPARE(out.exportCols, 10);
+        QCOMPARE(out.rows.value(0), Title);
+        QCOMPARE(out.rows.value(1), QStringLiteral("期間: 2024/5/1-2024/5/31"));
+        QCOMPARE(detailsSorted(out.rows.mid(2)), detailsSorted(expected));
+        QCOMPARE(out.status, QStringLiteral("開始列印"));
+        // every export row was printed too
+        const QString printed = out.pageText.join('\n');
+        QVERIFY(printed.contains(Title));
+        if (!expected.isEmpty())
+            QVERIFY(printed.contains(expected.last().section('|', 1, 1)));
+    }
+
+    void periodErrors_data()
+    {
+        AddBackendRows();
+    }
+    void periodErrors()
+    {
+        QFETCH(QString, backend);
+        TempInstall inst;
+        QS412_OPEN_BACKEND(backend, inst.dat);
+        QVERIFY(CreateFixtureSchema());
+        fmQS412 form;
+        // reversed: a status message, nothing printed, no preview
+        form.textDateB->setText("2024/05/31");
+        form.textDateE->setText("2024/05/01");
+        ReportOutput out = RunReport(form, form.cmdPrint1);
+        QVERIFY(!out.previewShown);
+        QCOMPARE(out.status, QStringLiteral("日期設定錯誤"));
+        QVERIFY(out.windowEnabled);
+        QVERIFY(out.messages.isEmpty());
+        // empty or not a date: an error record under the handler's label
+        for (const char *bad : {"", "2024/02/30"}) {
+            form.textDateE->setText(bad);
+            out = RunReport(form, form.cmdPrint1);
+            QVERIFY(!out.previewShown);
+            QVERIFY(out.windowEnabled);
+            QCOMPARE(out.messages.size(), 1);
+            QVERIFY(out.messages[0].contains("處理程序: (fmQS412_cmdPrint1_Click)"));
+        }
+        QVERIFY(inst.readErr().contains("fmQS412_cmdPrint1_Click"));
+        // a lost table in the middle: reported, window back
+        gCN.Execute("DROP TABLE TK_I");
+        form.textDateE->setText("2024/05/31");
+        form.textDateB->setText("2024/05/01");
+        out = RunReport(form, form.cmdPrint1);
+        QVERIFY(!out.previewShown);
+        QVERIFY(out.windowEnabled);
+        QCOMPARE(out.messages.size(), 1);
+    }
+
+    void emptyPeriod()
+    {
+        TempInstall inst;
+        QS412_OPEN_BACKEND(QStringLiteral("sqlite"), inst.dat);
+        QVERIFY(CreateFixtureSchema());
+        QVERIFY(loadTickets());
+        fmQS412 form;
+        form.textDateB->setText("2023/01/01");
+        form.textDateE->setText("2023/01/01");
+        ReportOutput out = RunReport(form, form.cmdPrint1);
+        QVERIFY(out.previewShown);
+        QCOMPARE(out.rows, QStringList({Title, "期間: 2023/1/1-2023/1/1"}));
+        QCOMPARE(out.pages, 1);
+    }
+};
+
+QS412_TEST_MAIN(TestReportA)
+#include "tst_report_a.moc"

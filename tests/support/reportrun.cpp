@@ -1,0 +1,41 @@
+#include "reportrun.h"
+#include "testsupport.h"
+#include "mainwindow/fmQS412.h"
+#include "mainwindow/vsElastic.h"
+#include "reportoutput/PreviewWindow.h"
+#include <QPushButton>
+
+ReportOutput RunReport(fmQS412 &form, QPushButton *button)
+{
+    ReportOutput out;
+    ScriptedModal &m = Scripted();
+    m.answers.enqueue(std::function<void(QWidget &)>([&out](QWidget &w) {
+        auto *pv = qobject_cast<PreviewWindow *>(&w);
+        if (!pv)
+            return;
+        out.previewShown = true;
+        const FlexGrid &g = pv->fgList;
+        out.exportCols = g.Cols();
+        for (int r = 0; r < g.Rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < g.Cols(); ++c)
+                cells << g.TextMatrix(r, c);
+            while (!cells.isEmpty() && cells.last().isEmpty())
+                cells.removeLast();
+            out.rows << cells.join(QLatin1Char('|'));
+        }
+        out.pages = pv->vsp.PageCount();
+        for (int p = 1; p <= out.pages; ++p)
+            out.pageText << pv->vsp.DumpPage(p).join(QLatin1Char('\n'));
+    }));
+    button->click();
+    // a run that ended before its preview leaves the answer unused
+    if (!out.previewShown && !m.answers.isEmpty())
+        m.answers.clear();
+    for (const ShownStep &s : m.shown)
+        if (s.kind != QLatin1String("window") || !s.text.startsWith(QLatin1String("frm")))
+            out.messages << s.text;
+    out.status = form.elaMsg->Caption();
+    out.windowEnabled = form.isEnabled();
+    return out;
+}
