@@ -11,6 +11,8 @@ void DispElaMsg(vsElastic *panel, const QString &text, int beeps)
         if (!panel)
             throw QsError(qserr::ObjectNotSet, QStringLiteral("Object variable or With block variable not set"));
         panel->setCaption(text);
+        if (gStatusEcho)
+            gStatusEcho(text);
         panel->setFloodPercent(100);
         panel->repaint();
         QApplication::processEvents();

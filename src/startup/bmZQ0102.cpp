@@ -65,6 +65,22 @@ QString ComputerName()
     return QSysInfo::machineHostName().left(255);
 }
 
+void ReadIdParam()
+{
+    auto param = [](const char *key, const QString &def) {
+        QString v = ReadIni(gIniFile, QStringLiteral("PARAM"), QString::fromLatin1(key));
+        return v.isEmpty() ? def : v;
+    };
+    gCustName = param("CustName", {});
+    gCalendar = param("Calendar", QStringLiteral("YYYY/MM/DD"));
+    gDateSep = param("DateSep", QStringLiteral("/"));
+    gLogoFile = param("LogoFile", {});
+    QString defUser = param("DefUserID", {});
+    gUserID = defUser.isEmpty() ? LoginName().left(20) : defUser;
+    gComputerName = ComputerName();
+    gAmtFmt = param("AmtFmt", QStringLiteral("#,##0"));
+}
+
 void InitGlobal(const QString &fileName, const QString &folder)
 {
     try {
@@ -83,18 +99,7 @@ void InitGlobal(const QString &fileName, const QString &folder)
         TrimLogFile(1000);
         TrimErrFile(1000);
 
-        auto param = [](const char *key, const QString &def) {
-            QString v = ReadIni(gIniFile, QStringLiteral("PARAM"), QString::fromLatin1(key));
-            return v.isEmpty() ? def : v;
-        };
-        gCustName = param("CustName", {});
-        gCalendar = param("Calendar", QStringLiteral("YYYY/MM/DD"));
-        gDateSep = param("DateSep", QStringLiteral("/"));
-        gLogoFile = param("LogoFile", {});
-        QString defUser = param("DefUserID", {});
-        gUserID = defUser.isEmpty() ? LoginName().left(20) : defUser;
-        gComputerName = ComputerName();
-        gAmtFmt = param("AmtFmt", QStringLiteral("#,##0"));
+        ReadIdParam();
         gDateQuote = QStringLiteral("'");
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("InitGlobal"), e);

@@ -16,6 +16,8 @@ bool AcquireSingleInstance();
 QString SingleInstanceLockPath(const QString &appPath);
 
 void InitGlobal(const QString &fileName = {}, const QString &folder = {});
+// The PARAM keys of gIniFile into their globals, with their defaults.
+void ReadIdParam();
 QString LoginName();      // the login name, as the platform reports it
 QString ComputerName();
 

@@ -8,7 +8,7 @@
 #include "startup/settings.h"
 #include <QDate>
 
-void InitZQ7()
+void InitZQ7(bool writeBack)
 {
     try {
         // business date: a usable one is kept in one form; anything else is reset to today, once
@@ -16,6 +16,8 @@ void InitZQ7()
             gOPDate.clear();
         if (IsDate(gOPDate)) {
             gOPDate = Format(gOPDate, QStringLiteral("YYYY/MM/DD"));
+        } else if (!writeBack) {
+            gOPDate = Format(QDate::currentDate(), QStringLiteral("YYYY/MM/DD"));
         } else {
             gOPDate = Format(QDate::currentDate(), QStringLiteral("YYYY/MM/DD"));
             SetParamValue(QStringLiteral("OPDATE"), gOPDate);
@@ -27,7 +29,7 @@ void InitZQ7()
         if (!getParamValue(QStringLiteral("StoreID"), gStoreID))
             gStoreID = gCustName;
 
-        if (GetSetting(QStringLiteral("ZQ7"), QStringLiteral("SYS"), QStringLiteral("POSID")).isEmpty())
+        if (writeBack && GetSetting(QStringLiteral("ZQ7"), QStringLiteral("SYS"), QStringLiteral("POSID")).isEmpty())
             SaveSetting(QStringLiteral("ZQ7"), QStringLiteral("SYS"), QStringLiteral("POSID"), QStringLiteral("WS01"));
 
         QString logo;
