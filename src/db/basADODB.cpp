@@ -347,7 +347,8 @@ Recordset AdoConnection::OpenPrepared(const QString &sql, const QVariantList &pa
         fail(*q, s);
     Recordset rs;
     rs.m_q = q;
-    int n = q->record().count();
+    rs.m_rec = std::make_shared<QSqlRecord>(q->record());
+    int n = rs.m_rec->count();
     rs.m_dateKinds = std::make_shared<std::vector<int>>(n, 0);
     if (m_backend == Backend::SQLite) {
         QVariant h = q->result()->handle();
@@ -391,9 +392,9 @@ void Recordset::MoveNext()
         m_eof = !m_q->next();
 }
 
-int Recordset::FieldCount() const { return m_q ? m_q->record().count() : 0; }
-QString Recordset::FieldName(int i) const { return m_q ? m_q->record().fieldName(i) : QString(); }
-int Recordset::FieldIndex(const QString &name) const { return m_q ? m_q->record().indexOf(name) : -1; }
+int Recordset::FieldCount() const { return m_rec ? m_rec->count() : 0; }
+QString Recordset::FieldName(int i) const { return m_rec ? m_rec->fieldName(i) : QString(); }
+int Recordset::FieldIndex(const QString &name) const { return m_rec ? m_rec->indexOf(name) : -1; }
 
 QVariant Recordset::Value(int i) const
 {
@@ -451,6 +452,7 @@ bool Recordset::IsNull(const QString &name) const { return Value(name).isNull();
 void Recordset::Close()
 {
     m_q.reset();
+    m_rec.reset();
     m_eof = true;
 }
 
@@ -462,6 +464,9 @@ QString NumberText(double d)
         return QString::number(d);
     if (d == 0)
         return QStringLiteral("0");
+    // whole amounts, most of what reports read, need no decimal conversion
+    if (std::fabs(d) < 1e15 && d == std::trunc(d))
+        return QString::number(qint64(d));
     QString s = QString::number(d, 'g', 15);
     if (s.contains(QLatin1Char('e'))) {
         // plain decimal form: enough decimals for 15 significant digits

@@ -5,6 +5,7 @@
 #include "startup/qserror.h"
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -69,6 +70,8 @@ public:
 private:
     friend class AdoConnection;
     std::shared_ptr<QSqlQuery> m_q;
+    // The result's fields, read once: asking the driver for them per value costs more than the value.
+    std::shared_ptr<QSqlRecord> m_rec;
     std::shared_ptr<std::vector<int>> m_dateKinds;   // per field: 0 none, 1 date, 2 timestamp, -1 decide by content
     bool m_eof = true;
 };

@@ -18,8 +18,8 @@ void DispElaMsg(vsElastic *panel, const QString &text, int beeps)
         QApplication::processEvents();
         for (int i = 0; i < beeps; ++i)
             modal().Beep();
-        // long enough for the eye to catch the full bar
-        QThread::msleep(200);
+        if (gStatusHoldMs > 0)
+            QThread::msleep(gStatusHoldMs);
         panel->setFloodPercent(0);
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("DispElaMsg"), e);

@@ -12,3 +12,6 @@ void DispElaMsg(vsElastic *panel, const QString &text, int beeps = 2);
 // Where the status line's texts also go when the program runs without a screen
 // (the batch runner); unset on the desktop.
 inline std::function<void(const QString &)> gStatusEcho;
+// How long the full bar stays, in milliseconds: long enough for the eye on a
+// screen; a run without one (the batch runner) sets 0.
+inline int gStatusHoldMs = 200;

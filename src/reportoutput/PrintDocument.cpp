@@ -243,6 +243,8 @@ void PrintDocument::ensureRoom(int height)
 
 double PrintDocument::lineWidth(const QString &line, const FontEntry &f) const
 {
+    if (!line.contains(QLatin1Char('\t')))
+        return f.width(line);
     double x = 0;
     const QStringList segs = line.split(QLatin1Char('\t'));
     for (int i = 0; i < segs.size(); ++i) {
@@ -285,6 +287,19 @@ QStringList PrintDocument::wrap(const QString &line, const FontEntry &f, int wid
 void PrintDocument::placeLine(const QString &line, int x, int y, const FontEntry &f, int fi)
 {
     Page &pg = page();
+    if (!line.contains(QLatin1Char('\t'))) {
+        if (line.isEmpty())
+            return;
+        Op op; op.kind = Op::TextOp;
+        op.font = std::uint16_t(fi);
+        op.x = x;
+        op.y = y;
+        op.w = int(std::lround(f.width(line)));
+        op.h = f.lineHeight;
+        op.text = line;
+        pg.ops.push_back(std::move(op));
+        return;
+    }
     double cx = 0;
     const QStringList segs = line.split(QLatin1Char('\t'));
     for (int i = 0; i < segs.size(); ++i) {
@@ -367,6 +382,17 @@ void PrintDocument::Text(const QString &text)
 
 std::vector<PrintDocument::ColFmt> PrintDocument::parseFormat(const QString &format) const
 {
+    // reports pass the same format for every row of a table
+    if (format == m_lastFormat && m_colSep == m_lastFormatSep)
+        return m_lastCols;
+    m_lastFormat = format;
+    m_lastFormatSep = m_colSep;
+    m_lastCols = parseFormatText(format);
+    return m_lastCols;
+}
+
+std::vector<PrintDocument::ColFmt> PrintDocument::parseFormatText(const QString &format) const
+{
     QString f = format.trimmed();
     while (!f.isEmpty() && (f.endsWith(QLatin1Char(';')) || f.endsWith(m_rowSep)))
         f.chop(1);
@@ -402,18 +428,38 @@ std::vector<QStringList> PrintDocument::splitRows(const QString &text) const
     return rows;
 }
 
-int PrintDocument::rowHeight(const std::vector<ColFmt> &cols, const QStringList &cells, const FontEntry &f) const
+PrintDocument::WrappedRow PrintDocument::wrapRow(const std::vector<ColFmt> &cols, const QStringList &cells,
+                                                  const FontEntry &f) const
 {
+    WrappedRow row;
+    row.cells.resize(cols.size());
     int lines = 1;
     for (size_t c = 0; c < cols.size() && c < size_t(cells.size()); ++c)
-        if (!cells[int(c)].isEmpty())
-            lines = std::max(lines, int(wrap(cells[int(c)], f, cols[c].width - 2 * CellPadX).size()));
-    return lines * f.lineHeight + 2 * CellPadY;
+        if (!cells[int(c)].isEmpty()) {
+            row.cells[c] = wrap(cells[int(c)], f, cols[c].width - 2 * CellPadX);
+            lines = std::max(lines, int(row.cells[c].size()));
+        }
+    row.height = lines * f.lineHeight + 2 * CellPadY;
+    return row;
+}
+
+int PrintDocument::rowHeight(const std::vector<ColFmt> &cols, const QStringList &cells, const FontEntry &f) const
+{
+    return wrapRow(cols, cells, f).height;
 }
 
 void PrintDocument::placeRow(const std::vector<ColFmt> &cols, const QStringList &cells, int left, QRgb shade,
                              const FontEntry &f, int fi, int height)
 {
+    WrappedRow row = wrapRow(cols, cells, f);
+    row.height = height;
+    placeWrapped(cols, row, left, shade, f, fi);
+}
+
+void PrintDocument::placeWrapped(const std::vector<ColFmt> &cols, const WrappedRow &row, int left, QRgb shade,
+                                 const FontEntry &f, int fi)
+{
+    const int height = row.height;
     Page &pg = page();
     int x = left;
     for (size_t c = 0; c < cols.size(); ++c) {
@@ -425,8 +471,8 @@ void PrintDocument::placeRow(const std::vector<ColFmt> &cols, const QStringList 
             r.border = m_border == Border::All;
             pg.ops.push_back(std::move(r));
         }
-        if (c < size_t(cells.size()) && !cells[int(c)].isEmpty()) {
-            const QStringList lines = wrap(cells[int(c)], f, w - 2 * CellPadX);
+        if (!row.cells[c].isEmpty()) {
+            const QStringList &lines = row.cells[c];
             for (int i = 0; i < lines.size(); ++i)
                 placeAligned(lines[i], x + CellPadX, x + w - CellPadX, cols[c].align,
                              m_y + CellPadY + i * f.lineHeight, f, fi);
@@ -477,13 +523,13 @@ void PrintDocument::Table(const QString &format, const QString &header, const QS
         ensureRoom(headH + (rows.empty() ? 0 : rowHeight(cols, rows.front(), f)));
         drawHeader();
     }
-    for (const QStringList &row : rows) {
-        const int h = rowHeight(cols, row, f);
-        if (m_editPage < 0 && m_y + h > bottomLimit() && (m_columnUsed || m_y > m_mt)) {
+    for (const QStringList &cells : rows) {
+        const WrappedRow row = wrapRow(cols, cells, f);
+        if (m_editPage < 0 && m_y + row.height > bottomLimit() && (m_columnUsed || m_y > m_mt)) {
             advanceColumn();
             drawHeader();
         }
-        placeRow(cols, row, left(), bShade, f, fi, h);
+        placeWrapped(cols, row, left(), bShade, f, fi);
     }
     m_x = colLeft();
 }

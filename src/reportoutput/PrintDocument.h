@@ -160,6 +160,18 @@ private:
     void placeLine(const QString &line, int x, int y, const FontEntry &f, int fi);
     void placeAligned(const QString &line, int left, int right, Align a, int y, const FontEntry &f, int fi);
     std::vector<ColFmt> parseFormat(const QString &format) const;
+    std::vector<ColFmt> parseFormatText(const QString &format) const;
+    // A table row's cells wrapped to their columns, and the row's height.
+    struct WrappedRow {
+        std::vector<QStringList> cells;
+        int height = 0;
+    };
+    WrappedRow wrapRow(const std::vector<ColFmt> &cols, const QStringList &cells, const FontEntry &f) const;
+    void placeWrapped(const std::vector<ColFmt> &cols, const WrappedRow &row, int left, QRgb shade,
+                      const FontEntry &f, int fi);
+    mutable QString m_lastFormat;
+    mutable QChar m_lastFormatSep;
+    mutable std::vector<ColFmt> m_lastCols;
     std::vector<QStringList> splitRows(const QString &text) const;
     int rowHeight(const std::vector<ColFmt> &cols, const QStringList &cells, const FontEntry &f) const;
     void placeRow(const std::vector<ColFmt> &cols, const QStringList &cells, int left, QRgb shade,

@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,6 +62,7 @@ public:
     QQueue<bool> answers;   // --answer values, in order
     QString csv, xls, pdf;
     bool previewShown = false, errorRecord = false, exportFailed = false;
+    std::function<void()> onPreview;
 
     MsgAnswer MsgBox(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &) override
     {
@@ -89,6 +91,8 @@ public:
     {
         if (auto *pv = qobject_cast<PreviewWindow *>(&window)) {
             previewShown = true;
+            if (onPreview)
+                onPreview();
             savePreview(*pv);
         } else {
             QVariant t = window.property(ScriptedModal::TextProperty);
@@ -226,6 +230,7 @@ int run(QApplication &app)
     BatchModal &m = *batch;
     SetModal(std::move(batch));
     gStatusEcho = [](const QString &t) { say("status:", t); };
+    gStatusHoldMs = 0;   // nobody watches the bar
 
     int exitCode = 1;
     try {
@@ -258,6 +263,13 @@ int run(QApplication &app)
             usage(QStringLiteral("no such button: ") + button);
         if (!b->isEnabled())
             usage(QStringLiteral("the button is not available: ") + button);
+        // QS412_REPORT_TIMING=1: how long the handler took to its preview (benchmarks)
+        QElapsedTimer clock;
+        clock.start();
+        m.onPreview = [&clock] {
+            if (qEnvironmentVariableIntValue("QS412_REPORT_TIMING"))
+                say("timing:", QStringLiteral("preview ready after %1 s").arg(clock.nsecsElapsed() / 1e9, 0, 'f', 3));
+        };
         b->click();
         exitCode = m.previewShown ? (m.exportFailed ? 2 : 0) : (m.errorRecord ? 2 : 1);
     } catch (const ProgramEnd &) {
