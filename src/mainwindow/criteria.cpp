@@ -122,6 +122,18 @@ const QString TKTypeSQL = QStringLiteral("SELECT  Code, Dscp From xxCODE") + QSt
 const QString CustSQL = QStringLiteral("Select CustNo , CustName From CUST") + QStringLiteral(" Order By CustNo");
 const QString StoreSQL = QStringLiteral("Select StoreID, StoreName From Store ") + QStringLiteral(" Order By zoneno, listno, StoreID");
 
+// A picker that closes does not hand the keyboard back on every desktop (nor
+// without a window manager at all): the main window takes it back, so that
+// the user goes on typing where he was.
+struct BackToForm {
+    fmQS412 &f;
+    ~BackToForm()
+    {
+        if (f.isVisible() && !f.isActiveWindow())
+            f.activateWindow();
+    }
+};
+
 // Every criteria field's behaviour lives here; one instance per main window,
 // owned by it, watching the fields through an event filter.
 class CriteriaFields : public QObject {
@@ -367,6 +379,7 @@ void CriteriaFields::keepFocus(QLineEdit *field)
 
 void CriteriaFields::plainCalendar(QLineEdit *field)
 {
+    BackToForm back{f};
     try {
         frmFgDate &cal = frmFgDate::instance();
         if (cal.PickDate())
@@ -378,6 +391,7 @@ void CriteriaFields::plainCalendar(QLineEdit *field)
 
 void CriteriaFields::startedCalendar(QLineEdit *field, const QString &label)
 {
+    BackToForm back{f};
     try {
         frmFgDate &cal = frmFgDate::instance();
         if (cal.PickDate(QVariant(DBDateSave(field->text()))))
@@ -389,6 +403,7 @@ void CriteriaFields::startedCalendar(QLineEdit *field, const QString &label)
 
 void CriteriaFields::endDateCalendar()
 {
+    BackToForm back{f};
     try {
         frmFgDate &cal = frmFgDate::instance();
         if (cal.PickDate())
@@ -400,6 +415,7 @@ void CriteriaFields::endDateCalendar()
 
 void CriteriaFields::monthCalendar(QLineEdit *field, const QString &label)
 {
+    BackToForm back{f};
     try {
         frmFgDate &cal = frmFgDate::instance();
         if (cal.PickDate())
@@ -444,6 +460,7 @@ void CriteriaFields::cmdRight_Click()
 
 void CriteriaFields::tkTypeList(QLineEdit *code, QLineEdit *name, const QString &label)
 {
+    BackToForm back{f};
     try {
         frmCode::instance().ShowPick(TKTypeSQL, code, name, QStringLiteral("券別"), QStringLiteral("券名"));
     } catch (const std::exception &e) {
@@ -453,6 +470,7 @@ void CriteriaFields::tkTypeList(QLineEdit *code, QLineEdit *name, const QString 
 
 void CriteriaFields::cmdCust_Click()
 {
+    BackToForm back{f};
     try {
         // the customer criterion compares the name: the field ends with it
         frmCode::instance().ShowPick(CustSQL, f.txtTKCust, f.txtTKCust, QStringLiteral("客戶編號"), QStringLiteral("客戶名稱"));
@@ -465,6 +483,7 @@ void CriteriaFields::cmdCust_Click()
 // which keeps none, picks from its stores instead.
 void CriteriaFields::unitList(QLineEdit *field, const QString &caption, const QString &label)
 {
+    BackToForm back{f};
     try {
         gRS = gCN.OpenRecordset(QStringLiteral("Select Code , Dscp From xxCode") + QStringLiteral(" Where upper(CodeType) = 'TKSALEDEPT' ")
                                 + QStringLiteral(" Order By Code"));
@@ -487,6 +506,7 @@ void CriteriaFields::unitList(QLineEdit *field, const QString &caption, const QS
 
 void CriteriaFields::txtUStoreID2_DblClick()
 {
+    BackToForm back{f};
     try {
         const QString sql = QStringLiteral("Select Code , Dscp From xxCode") + QStringLiteral(" Where CodeType = 'TKSaleDept' ")
                           + QStringLiteral(" Order By Code");
@@ -505,6 +525,7 @@ void CriteriaFields::txtUStoreID2_DblClick()
 
 void CriteriaFields::cmdStore_Click()
 {
+    BackToForm back{f};
     try {
         fmStoreDisp &sel = fmStoreDisp::instance();
         if (!sel.SelectOneStore())
@@ -521,6 +542,7 @@ void CriteriaFields::cmdStore_Click()
 
 void CriteriaFields::txtPrinter_DblClick()
 {
+    BackToForm back{f};
     try {
         frmPickF2 &pick = frmPickF2::instance();
         FlexGrid &g = pick.grid();

@@ -487,6 +487,9 @@ private slots:
         QCOMPARE(m.shown.size(), 1);
         QCOMPARE(e->text(), QStringLiteral("S10"));
         QCOMPARE(focusName(w.f), focusAfter);
+        // the keyboard is back in the main window
+        QTRY_VERIFY(w.f.isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), w.f.focusWidget());
 
         // leaving the selector changes nothing; Space never types a blank
         m.answers.enqueue(QStringLiteral("cmdCancel"));
