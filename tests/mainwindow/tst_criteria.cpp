@@ -203,6 +203,15 @@ private slots:
         QCOMPARE(m.beeps, 2);
         QCOMPARE(focusName(w.f), QStringLiteral("txtMonthB"));
         QCOMPARE(w.f.elaMsg->Caption(), QStringLiteral("必須為六碼數字(YYYYMM)"));
+
+        // a refused field keeps a button it was left for from being clicked
+        QTest::mousePress(w.f.cmdStore, Qt::LeftButton);
+        QTest::qWait(50);
+        QTest::mouseRelease(w.f.cmdStore, Qt::LeftButton);
+        settle();
+        QVERIFY(m.shown.isEmpty());
+        QCOMPARE(m.beeps, 4);
+        QCOMPARE(focusName(w.f), QStringLiteral("txtMonthB"));
     }
 
     // Enter, Down and Up on the "特殊報表" page move like Tab and Shift+Tab,
