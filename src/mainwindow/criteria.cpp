@@ -209,10 +209,14 @@ CriteriaFields::CriteriaFields(fmQS412 &form) : QObject(&form), f(form)
     });
 
     // ---- keys of the "特殊報表" page ----
-    for (QLineEdit *e : {f.txtMonthB, f.txtMonthE, f.txtEndDate})
-        m_keyFields.insert(e, e->objectName()), m_selectOnFocus.insert(e);
-    for (QLineEdit *e : f.txtDayRange)
-        m_keyFields.insert(e, QStringLiteral("txtDayRange")), m_selectOnFocus.insert(e);
+    for (QLineEdit *e : {f.txtMonthB, f.txtMonthE, f.txtEndDate}) {
+        m_keyFields.insert(e, e->objectName());
+        m_selectOnFocus.insert(e);
+    }
+    for (QLineEdit *e : f.txtDayRange) {
+        m_keyFields.insert(e, QStringLiteral("txtDayRange"));
+        m_selectOnFocus.insert(e);
+    }
     m_keyFields.insert(f.txtUStoreID3, QStringLiteral("txtUStoreID3"));
     for (QObject *o : m_keyFields.keys())
         o->installEventFilter(this);
