@@ -91,6 +91,8 @@ QString SQLiteDialectSql(const QString &sql);
 
 // The one global connection.
 inline AdoConnection gCN;
+// The recordset the pickers of the main window's fields share.
+inline Recordset gRS;
 
 // ---- the routines of the product family's data module ----
 bool ConnectADO(const QString &connectionString, AdoConnection &cn, int commandTimeout = 0);

@@ -1,7 +1,568 @@
+#include "mainwindow/criteria.h"
+#include "db/basADODB.h"
+#include "db/conversions.h"
+#include "db/dbglobals.h"
+#include "dialogs/fmStoreDisp.h"
+#include "dialogs/frmCode.h"
+#include "dialogs/frmCombo.h"
+#include "dialogs/frmFgDate.h"
+#include "dialogs/frmPickF2.h"
+#include "mainwindow/basVS.h"
 #include "mainwindow/fmQS412.h"
+#include "mainwindow/vsElastic.h"
 #include "mainwindow/wiring.h"
+#include "reportoutput/FlexGrid.h"
+#include "reportoutput/PrintDocument.h"
+#include "startup/errlog.h"
+#include "startup/globals.h"
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSet>
+#include <QTimer>
+#include <functional>
+
+bool EnterToTab(QWidget *w, int keyCode)
+{
+    bool forward;
+    if (keyCode == Qt::Key_Return || keyCode == Qt::Key_Enter || keyCode == Qt::Key_Down)
+        forward = true;
+    else if (keyCode == Qt::Key_Up)
+        forward = false;
+    else
+        return false;
+    if (w) {
+        QKeyEvent tab(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                      forward ? Qt::NoModifier : Qt::ShiftModifier);
+        QCoreApplication::sendEvent(w, &tab);
+    }
+    return true;
+}
+
+void SelectAllText(QLineEdit *field)
+{
+    field->setSelection(0, int(field->text().size()));
+}
+
+namespace {
+// Trim of the blanks users type around a value (spaces only, as the checks
+// were always meant).
+QString trimBlanks(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b] == u' ')
+        ++b;
+    while (e > b && s[e - 1] == u' ')
+        --e;
+    return s.mid(b, e - b);
+}
+} // namespace
+
+bool IsNumeric(const QString &text)
+{
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    bool digit = false, point = false;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            digit = true;
+        else if (c == u'.' && !point)
+            point = true;
+        else if (c == u',' && !point)
+            continue;   // group separators belong to the whole part
+        else
+            return false;
+    }
+    return digit;
+}
+
+QString MonthRefusal(const QString &text)
+{
+    const QString t = trimBlanks(text);
+    if (t.isEmpty())
+        return {};
+    if (!IsNumeric(t) || t.size() != 6)
+        return QStringLiteral("必須為六碼數字(YYYYMM)");
+    const double month = Val(QStringView(t).right(2));
+    if (month < 1 || month > 12)
+        return QStringLiteral("月份必須在1-12之間");
+    return {};
+}
+
+QString DayRangeRefusal(const QString &text)
+{
+    if (text.isEmpty() || IsNumeric(trimBlanks(text)))
+        return {};
+    return QStringLiteral("天數必需為數字");
+}
+
+QString EndDateRefusal(QString &text)
+{
+    if (trimBlanks(text).isEmpty())
+        return {};
+    if (!IsDate(text))
+        return QStringLiteral("統計截止日期必需為日期格式");
+    text = Format(QVariant(ParseDate(text).date()), QStringLiteral("YYYY/MM/DD"));
+    return {};
+}
+
+namespace {
+const QString TKTypeSQL = QStringLiteral("SELECT  Code, Dscp From xxCODE") + QStringLiteral(" Where left(CodeType,6) = 'TKType'")
+                        + QStringLiteral(" ORDER BY RNo ");
+const QString CustSQL = QStringLiteral("Select CustNo , CustName From CUST") + QStringLiteral(" Order By CustNo");
+const QString StoreSQL = QStringLiteral("Select StoreID, StoreName From Store ") + QStringLiteral(" Order By zoneno, listno, StoreID");
+
+// A picker that closes does not hand the keyboard back on every desktop (nor
+// without a window manager at all): the main window takes it back, so that
+// the user goes on typing where he was.
+struct BackToForm {
+    fmQS412 &f;
+    ~BackToForm()
+    {
+        if (f.isVisible() && !f.isActiveWindow())
+            f.activateWindow();
+    }
+};
+
+// Every criteria field's behaviour lives here; one instance per main window,
+// owned by it, watching the fields through an event filter.
+class CriteriaFields : public QObject {
+public:
+    explicit CriteriaFields(fmQS412 &form);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    using Refusal = std::function<QString(QLineEdit *)>;
+    struct Check {
+        QString label;
+        Refusal refusal;
+    };
+    using Handler = std::function<void()>;
+
+    void addCheck(QLineEdit *field, const QString &label, Refusal refusal);
+    void onDoubleClick(QLineEdit *field, Handler h);
+    void onClick(QPushButton *button, Handler h);
+    void leaving(QLineEdit *field);
+    void runCheck(QPointer<QLineEdit> field);
+    void keepFocus(QLineEdit *field);
+
+    // the pickers
+    void plainCalendar(QLineEdit *field);
+    void startedCalendar(QLineEdit *field, const QString &label);
+    void endDateCalendar();
+    void monthCalendar(QLineEdit *field, const QString &label);
+    void cmdLeft_Click();
+    void cmdRight_Click();
+    void stepMonth(int months);
+    void tkTypeList(QLineEdit *code, QLineEdit *name, const QString &label);
+    void cmdCust_Click();
+    void unitList(QLineEdit *field, const QString &caption, const QString &label);
+    void txtUStoreID2_DblClick();
+    void cmdStore_Click();
+    void txtPrinter_DblClick();
+
+    fmQS412 &f;
+    QHash<QObject *, Check> m_checks;
+    QHash<QObject *, Handler> m_doubleClicks;
+    QHash<QObject *, QString> m_keyFields;      // Enter and the arrows move on; value: the field's name for failures
+    QSet<QObject *> m_selectOnFocus;
+    bool m_restoring = false;                   // focus is being put back after a refusal
+};
+
+CriteriaFields::CriteriaFields(fmQS412 &form) : QObject(&form), f(form)
+{
+    // ---- checks on leaving ----
+    for (QLineEdit *e : {f.txtMonthB, f.txtMonthE})
+        addCheck(e, QStringLiteral("fmQS412_%1_Validate").arg(e->objectName()),
+                 [](QLineEdit *field) { return MonthRefusal(field->text()); });
+    addCheck(f.txtEndDate, QStringLiteral("fmQS412_txtEndDate_Validate"), [](QLineEdit *field) {
+        QString text = field->text();
+        const QString refusal = EndDateRefusal(text);
+        if (refusal.isEmpty() && text != field->text())
+            field->setText(text);
+        return refusal;
+    });
+    for (QLineEdit *e : f.txtDayRange)
+        addCheck(e, QStringLiteral("fmQS412_txtDayRange_Validate"),
+                 [](QLineEdit *field) { return DayRangeRefusal(field->text()); });
+    addCheck(f.txtTKType, QStringLiteral("fmQS412_txtTKType_Validate"), [this](QLineEdit *field) {
+        if (trimBlanks(field->text()).isEmpty())
+            f.txtTKTypeName->clear();
+        return QString();
+    });
+    addCheck(f.txtTKType2, QStringLiteral("fmQS412_txtTKType2_Validate"), [this](QLineEdit *field) {
+        if (trimBlanks(field->text()).isEmpty())
+            f.txtTKTypeName2->clear();
+        return QString();
+    });
+
+    // ---- keys of the "特殊報表" page ----
+    for (QLineEdit *e : {f.txtMonthB, f.txtMonthE, f.txtEndDate}) {
+        m_keyFields.insert(e, e->objectName());
+        m_selectOnFocus.insert(e);
+    }
+    for (QLineEdit *e : f.txtDayRange) {
+        m_keyFields.insert(e, QStringLiteral("txtDayRange"));
+        m_selectOnFocus.insert(e);
+    }
+    m_keyFields.insert(f.txtUStoreID3, QStringLiteral("txtUStoreID3"));
+    for (QObject *o : m_keyFields.keys())
+        o->installEventFilter(this);
+
+    // ---- calendars ----
+    for (QLineEdit *e : {f.textDateB, f.textDateE, f.txtCUDateB, f.txtCUDateE})
+        onDoubleClick(e, [this, e] { plainCalendar(e); });
+    for (QLineEdit *e : {f.txtTKDateS, f.txtTKDateSE, f.txtTKValidDate, f.txtTKValidDateE})
+        onDoubleClick(e, [this, e] { startedCalendar(e, QStringLiteral("fmQS412_%1_DblClick").arg(e->objectName())); });
+    onDoubleClick(f.txtEndDate, [this] { endDateCalendar(); });
+    for (QLineEdit *e : {f.txtMonthB, f.txtMonthE})
+        onDoubleClick(e, [this, e] { monthCalendar(e, QStringLiteral("fmQS412_%1_DblClick").arg(e->objectName())); });
+    onClick(f.cmdLeft, [this] { cmdLeft_Click(); });
+    onClick(f.cmdRight, [this] { cmdRight_Click(); });
+
+    // ---- lists ----
+    onClick(f.cmdTKType, [this] { tkTypeList(f.txtTKType, f.txtTKTypeName, QStringLiteral("fmQS311_cmdTKType_Click")); });
+    onClick(f.cmdTKType2, [this] { tkTypeList(f.txtTKType2, f.txtTKTypeName2, QStringLiteral("fmQS412_cmdTKType2_Click")); });
+    onClick(f.cmdCust, [this] { cmdCust_Click(); });
+    onClick(f.cmdStoreID, [this] {
+        unitList(f.txtStoreID, QStringLiteral("銷售部門"), QStringLiteral("fmQS311_cmdStoreID_Click"));
+    });
+    onClick(f.cmdUStoreID, [this] {
+        unitList(f.txtUStoreID, QStringLiteral("回收部門"), QStringLiteral("fmQS412_cmdUStoreID_Click"));
+    });
+    onDoubleClick(f.txtUStoreID2, [this] { txtUStoreID2_DblClick(); });
+    onClick(f.cmdStore, [this] { cmdStore_Click(); });
+    onDoubleClick(f.txtPrinter, [this] { txtPrinter_DblClick(); });
+
+    // ---- labels of the "票券記錄查詢" page ----
+    for (QLabel *l : {f.lblTKType2, f.lblTKNo})
+        l->installEventFilter(this);
+}
+
+void CriteriaFields::addCheck(QLineEdit *field, const QString &label, Refusal refusal)
+{
+    m_checks.insert(field, {label, std::move(refusal)});
+    field->installEventFilter(this);
+}
+
+void CriteriaFields::onDoubleClick(QLineEdit *field, Handler h)
+{
+    m_doubleClicks.insert(field, std::move(h));
+    field->installEventFilter(this);
+}
+
+void CriteriaFields::onClick(QPushButton *button, Handler h)
+{
+    connect(button, &QPushButton::clicked, this, std::move(h));
+    button->setEnabled(true);
+}
+
+bool CriteriaFields::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FocusOut:
+        if (m_checks.contains(watched))
+            leaving(static_cast<QLineEdit *>(watched));
+        break;
+    case QEvent::FocusIn: {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (m_selectOnFocus.contains(watched) && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            QPointer<QLineEdit> e = static_cast<QLineEdit *>(watched);
+            SelectAllText(e);
+            // a click places the caret after the focus arrived: select again after it
+            if (reason == Qt::MouseFocusReason)
+                QTimer::singleShot(0, e, [e] {
+                    if (e && e->hasFocus())
+                        SelectAllText(e);
+                });
+        }
+        break;
+    }
+    case QEvent::KeyPress:
+        if (m_keyFields.contains(watched)) {
+            auto k = static_cast<QKeyEvent *>(event);
+            auto field = static_cast<QLineEdit *>(watched);
+            try {
+                if (field == f.txtUStoreID3 && k->key() == Qt::Key_Space) {
+                    if (k->modifiers() == Qt::NoModifier)
+                        cmdStore_Click();
+                    return true;
+                }
+                // Enter moves on and is swallowed: no character, no beep
+                if (k->modifiers() == Qt::NoModifier || k->modifiers() == Qt::KeypadModifier)
+                    return EnterToTab(field, k->key());
+            } catch (const std::exception &e) {
+                ShowErrLog(QStringLiteral("fmQS412_%1_KeyDown").arg(m_keyFields.value(watched)), e);
+                return true;
+            }
+        }
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (auto h = m_doubleClicks.find(watched); h != m_doubleClicks.end()) {
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+                (*h)();
+                return true;
+            }
+        }
+        break;
+    case QEvent::MouseButtonRelease: {
+        auto m = static_cast<QMouseEvent *>(event);
+        auto l = qobject_cast<QLabel *>(watched);
+        if (!l || m->button() != Qt::LeftButton || !l->rect().contains(m->position().toPoint()))
+            break;
+        if (l == f.lblTKType2) {
+            f.txtTKType2->clear();
+            f.txtTKTypeName2->clear();
+            f.elaMsg->setCaption(QStringLiteral("TKTYPE"));
+        } else if (l == f.lblTKNo) {
+            f.txtTKNo->clear();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// The check runs when the focus moves on to another control of the window
+// that takes part in checking; the exit button does not, nor do other windows
+// (a picker, a message), nor a page being switched away.
+void CriteriaFields::leaving(QLineEdit *field)
+{
+    if (m_restoring || !field->isVisible())
+        return;
+    QWidget *to = QApplication::focusWidget();
+    if (!to || to == field || to->window() != &f || to == f.cmdExit)
+        return;
+    // After the focus change is complete: a refusal then takes the focus back
+    // from a button before its mouse release can click it.
+    QTimer::singleShot(0, this, [this, p = QPointer<QLineEdit>(field)] { runCheck(p); });
+}
+
+void CriteriaFields::runCheck(QPointer<QLineEdit> field)
+{
+    if (!field)
+        return;
+    const Check &c = m_checks[field.data()];
+    try {
+        const QString refusal = c.refusal(field);
+        if (refusal.isEmpty())
+            return;
+        gMsg = refusal;
+        keepFocus(field);
+        DispElaMsg(f.elaMsg, gMsg);
+        if (field)
+            SelectAllText(field);
+    } catch (const std::exception &e) {
+        if (field)
+            keepFocus(field);
+        ShowErrLog(c.label, e);
+    }
+}
+
+void CriteriaFields::keepFocus(QLineEdit *field)
+{
+    QScopedValueRollback<bool> guard(m_restoring, true);
+    field->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- calendars ----
+
+void CriteriaFields::plainCalendar(QLineEdit *field)
+{
+    BackToForm back{f};
+    try {
+        frmFgDate &cal = frmFgDate::instance();
+        if (cal.PickDate())
+            field->setText(DBDateDisp(cal.DATEPICKED));
+    } catch (const std::exception &) {
+        // a period field keeps what it had; nothing to tell
+    }
+}
+
+void CriteriaFields::startedCalendar(QLineEdit *field, const QString &label)
+{
+    BackToForm back{f};
+    try {
+        frmFgDate &cal = frmFgDate::instance();
+        if (cal.PickDate(QVariant(DBDateSave(field->text()))))
+            field->setText(DBDateDisp(cal.DATEPICKED));
+    } catch (const std::exception &e) {
+        ShowErrLog(label, e);
+    }
+}
+
+void CriteriaFields::endDateCalendar()
+{
+    BackToForm back{f};
+    try {
+        frmFgDate &cal = frmFgDate::instance();
+        if (cal.PickDate())
+            f.txtEndDate->setText(GeneralDate(cal.DATEPICKED));
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("fmQS412_txtEndDate_DblClick"), e);
+    }
+}
+
+void CriteriaFields::monthCalendar(QLineEdit *field, const QString &label)
+{
+    BackToForm back{f};
+    try {
+        frmFgDate &cal = frmFgDate::instance();
+        if (cal.PickDate())
+            field->setText(Format(QVariant(cal.DATEPICKED), QStringLiteral("YYYYMM")));
+    } catch (const std::exception &e) {
+        ShowErrLog(label, e);
+    }
+}
+
+// Both period fields show a whole month: the one before or after the month of
+// textDateB.
+void CriteriaFields::stepMonth(int months)
+{
+    const QString ymd = QStringLiteral("YYYY/MM/DD");
+    QDate d = CDate(QVariant(f.textDateB->text().left(7) + QStringLiteral("/01"))).date();
+    d = d.addMonths(months);
+    f.textDateB->setText(Format(QVariant(d), ymd));
+    f.textDateE->setText(Format(QVariant(d.addMonths(1).addDays(-1)), ymd));
+}
+
+void CriteriaFields::cmdLeft_Click()
+{
+    try {
+        stepMonth(-1);
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("cmdLeft_Click"), e);
+    }
+}
+
+void CriteriaFields::cmdRight_Click()
+{
+    try {
+        // unlike the left button, any date form the field may hold is accepted
+        f.textDateB->setText(Format(QVariant(f.textDateB->text()), QStringLiteral("YYYY/MM/DD")));
+        stepMonth(1);
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("cmdRight_Click"), e);
+    }
+}
+
+// ---- lists ----
+
+void CriteriaFields::tkTypeList(QLineEdit *code, QLineEdit *name, const QString &label)
+{
+    BackToForm back{f};
+    try {
+        frmCode::instance().ShowPick(TKTypeSQL, code, name, QStringLiteral("券別"), QStringLiteral("券名"));
+    } catch (const std::exception &e) {
+        ShowErrLog(label, e);
+    }
+}
+
+void CriteriaFields::cmdCust_Click()
+{
+    BackToForm back{f};
+    try {
+        // the customer criterion compares the name: the field ends with it
+        frmCode::instance().ShowPick(CustSQL, f.txtTKCust, f.txtTKCust, QStringLiteral("客戶編號"), QStringLiteral("客戶名稱"));
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("fmQS311_cmdCust_Click"), e);
+    }
+}
+
+// The selling and redeeming units are the "TKSaleDept" codes; headquarters,
+// which keeps none, picks from its stores instead.
+void CriteriaFields::unitList(QLineEdit *field, const QString &caption, const QString &label)
+{
+    BackToForm back{f};
+    try {
+        gRS = gCN.OpenRecordset(QStringLiteral("Select Code , Dscp From xxCode") + QStringLiteral(" Where upper(CodeType) = 'TKSALEDEPT' ")
+                                + QStringLiteral(" Order By Code"));
+        QString code, dscp;
+        if (!gRS.EOF_()) {
+            if (frmCombo::instance().PickRST(gRS, code, &dscp, QStringLiteral("序號"), caption))
+                field->setText(dscp);
+        } else if (gAPID == QLatin1String("ZHQ")) {
+            gRS.Close();
+            gRS = gCN.OpenRecordset(StoreSQL);
+            if (frmCombo::instance().PickRST(gRS, code, &dscp, QStringLiteral("店代號"), QStringLiteral("店名")))
+                field->setText(code);
+        }
+        gRS.Close();
+    } catch (const std::exception &e) {
+        gRS.Close();
+        ShowErrLog(label, e);
+    }
+}
+
+void CriteriaFields::txtUStoreID2_DblClick()
+{
+    BackToForm back{f};
+    try {
+        const QString sql = QStringLiteral("Select Code , Dscp From xxCode") + QStringLiteral(" Where CodeType = 'TKSaleDept' ")
+                          + QStringLiteral(" Order By Code");
+        gRS = gCN.OpenRecordset(sql);
+        const bool codes = !gRS.EOF_();
+        gRS.Close();
+        if (codes)
+            frmCode::instance().ShowPick(sql, f.txtUStoreID2, f.txtUStoreID2, QStringLiteral("序號"), QStringLiteral("回收部門"));
+        else if (gAPID == QLatin1String("ZHQ"))
+            frmCode::instance().ShowPick(StoreSQL, f.txtUStoreID2, f.txtUStoreID2, QStringLiteral("店代號"), QStringLiteral("店名"));
+    } catch (const std::exception &e) {
+        gRS.Close();
+        ShowErrLog(QStringLiteral("fmQS412_txtUStoreID2_DblClick"), e);
+    }
+}
+
+void CriteriaFields::cmdStore_Click()
+{
+    BackToForm back{f};
+    try {
+        fmStoreDisp &sel = fmStoreDisp::instance();
+        if (!sel.SelectOneStore())
+            return;
+        f.txtUStoreID3->setText(sel.StoreID);
+        // on to the next field, from wherever the focus is (the button or the field)
+        QWidget *w = f.focusWidget();
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(w ? w : f.txtUStoreID3, &tab);
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("fmQS412_cmdStore_Click"), e);
+    }
+}
+
+void CriteriaFields::txtPrinter_DblClick()
+{
+    BackToForm back{f};
+    try {
+        frmPickF2 &pick = frmPickF2::instance();
+        FlexGrid &g = pick.grid();
+        g.SetRows(1);
+        const QStringList printers = PrintDocument::InstalledPrinters();
+        for (int i = 0; i < printers.size(); ++i)
+            g.AddItem(QString(QString::number(i) + QLatin1Char('\t') + printers[i]));
+        if (pick.PickList(QString(), QStringLiteral("印表機名稱")))
+            f.txtPrinter->setText(pick.PickDscp);
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("fmQS412_txtPrinter_DblClick"), e);
+    }
+}
+} // namespace
 
 void WireCriteriaFields(fmQS412 &form)
 {
-    Q_UNUSED(form);
+    new CriteriaFields(form);
 }

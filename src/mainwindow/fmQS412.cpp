@@ -82,6 +82,18 @@ FlexGridView *grid(const char *name)
     return g;
 }
 
+// Tab moves through the widgets in the order given (and Enter, where a field
+// sends Tab).
+void tabChain(std::initializer_list<QWidget *> widgets)
+{
+    QWidget *prev = nullptr;
+    for (QWidget *w : widgets) {
+        if (prev)
+            QWidget::setTabOrder(prev, w);
+        prev = w;
+    }
+}
+
 QHBoxLayout *row(std::initializer_list<QWidget *> widgets, bool stretch = true)
 {
     auto h = new QHBoxLayout;
@@ -174,6 +186,21 @@ fmQS412::fmQS412()
     main->addWidget(picHead);
     main->addWidget(tabPage, 1);
     main->addWidget(picStatus);
+
+    // Each page in reading order: its fields top to bottom, left to right,
+    // each "..." button after its field, then the page's buttons and grid.
+    tabChain({textDateB, textDateE, cmdLeft, cmdRight, txtPrinter, txtTKType, cmdTKType, txtTKNoB, txtTKNoE,
+              txtTKDateS, txtTKDateSE, txtTKValidDate, txtTKValidDateE, txtTKBatch, txtTKCust, cmdCust,
+              txtStoreID, cmdStoreID, txtUStoreID, cmdUStoreID, cmdPrint1, cmdPrintH, cmdPrint3, cmdPrint2,
+              cmdPrintD, cmdPrintE, cmdPrintOrderI, cmd2TaiShinFile, cmdPrintVoid,
+              txtTKType2, cmdTKType2, txtTKTypeName2, txtTKNo, cmdQueryB, cmdPrintG, cmdQuery, cmdPrintF, fgList,
+              txtCUDateB, txtCUDateE, txtUStoreID2, txtChkTKCount, cmdStoreChk03, cmdStoreChk01, cmdStoreChk02,
+              cmdPrintFG, cmdPrintS, cmdPrintU, fgCU,
+              txtMonthB, txtMonthE, cmdStore, txtUStoreID3, txtEndDate, txtDayRange[0], txtDayRange[1],
+              txtDayRange[2], txtDayRange[3], txtDayRange[4], cmdPrintI, cmdPrintJ, cmdPrintP, cmdPrintN,
+              cmdPrintM, cmdPrintK, cmdPrintL,
+              textTKBatch, cmdSelectStore, txtUStoreID4, cmdGenDetail,
+              cmdExit});
 
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
     connect(elaMsg, &vsElastic::clicked, this, [this] { elaMsg_Click(); });

@@ -1,0 +1,24 @@
+#pragma once
+// The criteria fields of the main window's pages: their checks on leaving,
+// the keys that move between them, and the pickers behind their buttons and
+// double-clicks. WireCriteriaFields (wiring.h) connects them.
+#include <QString>
+
+class QLineEdit;
+class QWidget;
+
+// Enter or Down arrow sends the Tab key to w (focus to the next field in tab
+// order), Up arrow Shift+Tab; true when the key was one of these.
+bool EnterToTab(QWidget *w, int keyCode);
+// Selects the field's whole text.
+void SelectAllText(QLineEdit *field);
+
+// The platform's number test: surrounding blanks, an optional sign, digits
+// with group separators and at most one decimal point ("1,200.5", " -3 ").
+bool IsNumeric(const QString &text);
+
+// The checks on leaving a field: the message of a refusal, "" when accepted.
+QString MonthRefusal(const QString &text);      // txtMonthB, txtMonthE
+QString DayRangeRefusal(const QString &text);   // txtDayRange(i)
+// txtEndDate: a date is rewritten as YYYY/MM/DD in text.
+QString EndDateRefusal(QString &text);
