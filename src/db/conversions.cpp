@@ -868,3 +868,29 @@ QString PadRightB(const QString &text, int width)
         return QString(width, u' ');
     }
 }
+
+QString TrimBlanks(const QString &text)
+{
+    return trimBlanks(QStringView(text)).toString();
+}
+
+bool IsNumeric(const QString &text)
+{
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    bool digit = false, point = false;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            digit = true;
+        else if (c == u'.' && !point)
+            point = true;
+        else if (c == u',' && !point)
+            continue;   // group separators belong to the whole part
+        else
+            return false;
+    }
+    return digit;
+}

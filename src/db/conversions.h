@@ -69,3 +69,9 @@ QString QuotStr(const QString &value);
 double CVal(const QString &text);
 // The text left-aligned in a field of exactly width bytes of code page 950.
 QString PadRightB(const QString &text, int width);
+
+// Leading and trailing blanks (spaces only) removed, as users' fields are trimmed.
+QString TrimBlanks(const QString &text);
+// The platform's number test: surrounding blanks, an optional sign, digits
+// with group separators and at most one decimal point ("1,200.5", " -3 ").
+bool IsNumeric(const QString &text);

@@ -51,44 +51,10 @@ void SelectAllText(QLineEdit *field)
     field->setSelection(0, int(field->text().size()));
 }
 
-namespace {
-// Trim of the blanks users type around a value (spaces only, as the checks
-// were always meant).
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == u' ')
-        ++b;
-    while (e > b && s[e - 1] == u' ')
-        --e;
-    return s.mid(b, e - b);
-}
-} // namespace
-
-bool IsNumeric(const QString &text)
-{
-    const QString t = text.trimmed();
-    qsizetype i = 0;
-    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
-        ++i;
-    bool digit = false, point = false;
-    for (; i < t.size(); ++i) {
-        const char16_t c = t[i].unicode();
-        if (c >= u'0' && c <= u'9')
-            digit = true;
-        else if (c == u'.' && !point)
-            point = true;
-        else if (c == u',' && !point)
-            continue;   // group separators belong to the whole part
-        else
-            return false;
-    }
-    return digit;
-}
 
 QString MonthRefusal(const QString &text)
 {
-    const QString t = trimBlanks(text);
+    const QString t = TrimBlanks(text);
     if (t.isEmpty())
         return {};
     if (!IsNumeric(t) || t.size() != 6)
@@ -101,14 +67,14 @@ QString MonthRefusal(const QString &text)
 
 QString DayRangeRefusal(const QString &text)
 {
-    if (text.isEmpty() || IsNumeric(trimBlanks(text)))
+    if (text.isEmpty() || IsNumeric(TrimBlanks(text)))
         return {};
     return QStringLiteral("天數必需為數字");
 }
 
 QString EndDateRefusal(QString &text)
 {
-    if (trimBlanks(text).isEmpty())
+    if (TrimBlanks(text).isEmpty())
         return {};
     if (!IsDate(text))
         return QStringLiteral("統計截止日期必需為日期格式");
@@ -198,12 +164,12 @@ CriteriaFields::CriteriaFields(fmQS412 &form) : QObject(&form), f(form)
         addCheck(e, QStringLiteral("fmQS412_txtDayRange_Validate"),
                  [](QLineEdit *field) { return DayRangeRefusal(field->text()); });
     addCheck(f.txtTKType, QStringLiteral("fmQS412_txtTKType_Validate"), [this](QLineEdit *field) {
-        if (trimBlanks(field->text()).isEmpty())
+        if (TrimBlanks(field->text()).isEmpty())
             f.txtTKTypeName->clear();
         return QString();
     });
     addCheck(f.txtTKType2, QStringLiteral("fmQS412_txtTKType2_Validate"), [this](QLineEdit *field) {
-        if (trimBlanks(field->text()).isEmpty())
+        if (TrimBlanks(field->text()).isEmpty())
             f.txtTKTypeName2->clear();
         return QString();
     });

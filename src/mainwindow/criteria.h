@@ -13,9 +13,6 @@ bool EnterToTab(QWidget *w, int keyCode);
 // Selects the field's whole text.
 void SelectAllText(QLineEdit *field);
 
-// The platform's number test: surrounding blanks, an optional sign, digits
-// with group separators and at most one decimal point ("1,200.5", " -3 ").
-bool IsNumeric(const QString &text);
 
 // The checks on leaving a field: the message of a refusal, "" when accepted.
 QString MonthRefusal(const QString &text);      // txtMonthB, txtMonthE

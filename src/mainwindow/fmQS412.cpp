@@ -57,6 +57,21 @@ QPushButton *button(const char *name, const QString &caption)
     return b;
 }
 
+// A report page: the criteria on the left, the column of report buttons on the right.
+void reportPage(QWidget *page, QLayout *criteria, std::initializer_list<QWidget *> buttons)
+{
+    auto column = new QVBoxLayout;
+    column->setSpacing(TwipsToPx(75));
+    for (QWidget *b : buttons)
+        column->addWidget(b);
+    column->addStretch(1);
+    auto h = new QHBoxLayout(page);
+    h->setContentsMargins(TwipsToPx(240), TwipsToPx(240), TwipsToPx(240), TwipsToPx(150));
+    h->setSpacing(TwipsToPx(360));
+    h->addLayout(criteria, 3);
+    h->addLayout(column, 2);
+}
+
 // The "..." button beside a field that opens its list.
 QPushButton *pickButton(const char *name)
 {
@@ -293,18 +308,7 @@ QWidget *fmQS412::buildPage0()
     auto voidLayout = new QVBoxLayout(fraVoid);
     voidLayout->addWidget(cmdPrintVoid);
 
-    auto buttons = new QVBoxLayout;
-    buttons->setSpacing(TwipsToPx(75));
-    for (QPushButton *b : {cmdPrint1, cmdPrintH, cmdPrint3, cmdPrint2, cmdPrintD, cmdPrintE, cmdPrintOrderI, cmd2TaiShinFile})
-        buttons->addWidget(b);
-    buttons->addWidget(fraVoid);
-    buttons->addStretch(1);
-
-    auto h = new QHBoxLayout(page);
-    h->setContentsMargins(TwipsToPx(240), TwipsToPx(240), TwipsToPx(240), TwipsToPx(150));
-    h->setSpacing(TwipsToPx(360));
-    h->addLayout(crit, 3);
-    h->addLayout(buttons, 2);
+    reportPage(page, crit, {cmdPrint1, cmdPrintH, cmdPrint3, cmdPrint2, cmdPrintD, cmdPrintE, cmdPrintOrderI, cmd2TaiShinFile, fraVoid});
     return page;
 }
 
@@ -454,17 +458,7 @@ QWidget *fmQS412::buildPage3()
     crit->addWidget(fraDayRange);
     crit->addStretch(1);
 
-    auto buttons = new QVBoxLayout;
-    buttons->setSpacing(TwipsToPx(75));
-    for (QPushButton *b : {cmdPrintI, cmdPrintJ, cmdPrintP, cmdPrintN, cmdPrintM, cmdPrintK, cmdPrintL})
-        buttons->addWidget(b);
-    buttons->addStretch(1);
-
-    auto h = new QHBoxLayout(page);
-    h->setContentsMargins(TwipsToPx(240), TwipsToPx(240), TwipsToPx(240), TwipsToPx(150));
-    h->setSpacing(TwipsToPx(360));
-    h->addLayout(crit, 3);
-    h->addLayout(buttons, 2);
+    reportPage(page, crit, {cmdPrintI, cmdPrintJ, cmdPrintP, cmdPrintN, cmdPrintM, cmdPrintK, cmdPrintL});
     return page;
 }
 

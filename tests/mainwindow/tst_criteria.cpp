@@ -9,6 +9,7 @@
 #include "dialogs/fmStoreDisp.h"
 #include "dialogs/frmFgDate.h"
 #include "mainwindow/criteria.h"
+#include "db/conversions.h"
 #include "mainwindow/fmQS412.h"
 #include "mainwindow/vsElastic.h"
 #include "reportoutput/FlexGrid.h"
