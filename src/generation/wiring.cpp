@@ -1,7 +1,12 @@
+#include "generation/gendetail.h"
 #include "mainwindow/fmQS412.h"
 #include "mainwindow/wiring.h"
+#include <QPushButton>
 
 void WireGeneration(fmQS412 &form)
 {
-    Q_UNUSED(form);
+    QObject::connect(form.cmdSelectStore, &QPushButton::clicked, &form, [&form] { cmdSelectStore_Click(form); });
+    QObject::connect(form.cmdGenDetail, &QPushButton::clicked, &form, [&form] { cmdGenDetail_Click(form); });
+    form.cmdSelectStore->setEnabled(true);
+    form.cmdGenDetail->setEnabled(true);
 }

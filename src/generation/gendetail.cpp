@@ -1,0 +1,141 @@
+#include "generation/gendetail.h"
+#include "db/basADODB.h"
+#include "db/conversions.h"
+#include "db/dbglobals.h"
+#include "dialogs/fmStoreDisp.h"
+#include "dialogs/frmSure.h"
+#include "generation/fdTK_I.h"
+#include "mainwindow/fmQS412.h"
+#include "mainwindow/vsElastic.h"
+#include "startup/errlog.h"
+#include "startup/globals.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+// The status panel is repainted at most this often while tickets are written:
+// a repaint for every one of a hundred thousand tickets would cost more than
+// the inserts themselves, and the eye cannot follow more anyway.
+constexpr qint64 RepaintIntervalMs = 50;
+
+void Notice(const QString &text)
+{
+    gMsg = text;
+    frmSure::instance().SHOWMSG(gMsg, QStringLiteral("訊息視窗"), QStringLiteral("N"));
+}
+
+// The batch's tickets are written in one transaction, so that a failure leaves
+// none of them behind and the batch can be generated again once it is mended
+// (the range check would refuse every later run for a half-written batch).
+void NothingWritten(const QString &tkNo)
+{
+    QString text = QStringLiteral("本批票券明細均未寫入,請排除問題後重新產生");
+    if (!tkNo.isEmpty())
+        text = QStringLiteral("新增票券失敗:") + tkNo + QStringLiteral("\r\n") + text;
+    Notice(text);
+}
+
+// Everything between hiding the button and showing it again; inTrans tells
+// the caller's guard whether a rollback is owed.
+void GenerateBatch(fmQS412 &form, bool &inTrans)
+{
+    const QString batch = form.textTKBatch->text().trimmed();
+    if (batch.isEmpty()) {
+        Notice(QStringLiteral("請輸入銷售批號"));
+        return;
+    }
+    const QString store = form.txtUStoreID4->text().trimmed();
+    if (store.isEmpty()) {
+        Notice(QStringLiteral("請指定銷售分店"));
+        return;
+    }
+
+    gSQL = QStringLiteral("Select * from tk_h ") + QStringLiteral(" where storeid = ") + QuotStr(store) +
+           QStringLiteral("   and tkbatch = ") + QuotStr(batch);
+    Recordset rs = gCN.OpenRecordset(gSQL);
+    if (rs.EOF_()) {
+        Notice(QStringLiteral("找不到票券銷售資料"));
+        return;
+    }
+    TK_IRow row;
+    row.CSNO = rs.Text(QStringLiteral("CSNO"));
+    row.TKBatch = rs.Text(QStringLiteral("TKBatch"));
+    row.TKDateS = rs.Text(QStringLiteral("TKDateS"));
+    const QString tkNoB = rs.Text(QStringLiteral("TKNoB"));
+    const QString tkNoE = rs.Text(QStringLiteral("TKNoE"));
+    row.TKType = rs.Text(QStringLiteral("TKType"));
+    row.TKPrice = Val(rs.Text(QStringLiteral("TKPrice")));
+    row.StoreID = store;
+    rs.Close();
+
+    gSQL = QStringLiteral("Select * from tk_i ") + QStringLiteral(" where tkno >= ") + QuotStr(tkNoB) +
+           QStringLiteral("   and tkno <= ") + QuotStr(tkNoE);
+    rs = gCN.OpenRecordset(gSQL);
+    if (!rs.EOF_()) {
+        Notice(QStringLiteral("此筆銷售記錄,已有產生明細資料"));
+        return;
+    }
+    rs.Close();
+
+    // A ticket number is a prefix and a five-digit serial.
+    const QString prefix = tkNoB.size() > 5 ? tkNoB.left(tkNoB.size() - 5) : QString();
+    const long long first = static_cast<long long>(Val(tkNoB.right(5)));
+    const long long last = static_cast<long long>(Val(tkNoE.right(5)));
+
+    gCN.BeginTrans();
+    inTrans = true;
+    QElapsedTimer repainted;
+    for (long long serial = first; serial <= last; ++serial) {
+        row.TKNo = prefix + Format(serial, QStringLiteral("00000"));
+        if (!ADD_TK_I(row, gCN)) {
+            gCN.RollbackTrans();
+            inTrans = false;
+            NothingWritten(row.TKNo);
+            return;
+        }
+        form.elaMsg->setCaption(QStringLiteral("新增票券:") + row.TKNo);
+        if (!repainted.isValid() || repainted.elapsed() >= RepaintIntervalMs) {
+            QApplication::processEvents();
+            repainted.start();
+        }
+    }
+    gCN.CommitTrans();
+    inTrans = false;
+
+    Notice(QStringLiteral("作業完成"));
+}
+} // namespace
+
+void cmdSelectStore_Click(fmQS412 &form)
+{
+    try {
+        fmStoreDisp &selector = fmStoreDisp::instance();
+        if (selector.SelectOneStore())
+            form.txtUStoreID4->setText(selector.StoreID);
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("fmQS412_cmdSelectStore_Click"), e);
+    }
+}
+
+void cmdGenDetail_Click(fmQS412 &form)
+{
+    bool inTrans = false;
+    try {
+        form.cmdGenDetail->hide();
+        GenerateBatch(form, inTrans);
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("fmQS412_cmdGenDetail_Click"), e);
+        if (inTrans) {
+            try {
+                gCN.RollbackTrans();
+            } catch (...) {
+                // the rollback's own failure changes nothing for the user: the batch was not committed
+            }
+            NothingWritten(QString());
+        }
+    }
+    form.elaMsg->setCaption(QString());
+    form.cmdGenDetail->show();
+}

@@ -1,0 +1,268 @@
+#include "../dialogs/pickerdriver.h"
+#include "fixtures.h"
+#include "testdb.h"
+#include "testsupport.h"
+#include "db/basADODB.h"
+#include "db/dbglobals.h"
+#include "dialogs/fmStoreDisp.h"
+#include "generation/fdTK_I.h"
+#include "mainwindow/fmQS412.h"
+#include "mainwindow/vsElastic.h"
+#include "reportoutput/FlexGrid.h"
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+const QString Done = QStringLiteral("作業完成");
+const QString Exists = QStringLiteral("此筆銷售記錄,已有產生明細資料");
+const QString NoneWritten = QStringLiteral("本批票券明細均未寫入");
+
+// Batch B1 of store S01: GA00098 to the given last number, so that the
+// serials cross from two to three digits.
+bool batchTable(const QString &last = QStringLiteral("GA00100"))
+{
+    return CreateFixtureSchema() &&
+           LoadTable("TK_H", {"CSNO", "StoreID", "TKBatch", "TKType", "TKDscp", "TKNoB", "TKNoE", "TKDateS", "TKCount", "TKPrice", "TKAmt"},
+                     {{"C'01", "S01", "B1", "A", "禮券500", "GA00098", last, "2024/04/01", "3", "500.5", "1425"},
+                      {"C02", "S01", "B9", "Z", "其他", "GX00001", "GX00001", "2024/04/02", "1", "100", "100"}});
+}
+
+QStringList ticketNos()
+{
+    QStringList out;
+    Recordset rs = gCN.OpenRecordset("SELECT TKNo FROM TK_I ORDER BY TKNo");
+    for (; !rs.EOF_(); rs.MoveNext())
+        out << rs.Text(0);
+    return out;
+}
+
+// What the form shows when the message dialog comes up, for the assertions.
+struct AtMessage {
+    bool buttonHidden = false;
+    QString caption;
+};
+
+void recordAtMessage(ScriptedModal &m, fmQS412 &form, AtMessage &at)
+{
+    m.answers.enqueue(std::function<void(QWidget &)>([&form, &at](QWidget &) {
+        at.buttonHidden = form.cmdGenDetail->isHidden();
+        at.caption = form.elaMsg->Caption();
+    }));
+}
+
+// Captions the status panel had whenever it was painted.
+struct PaintedCaptions : QObject {
+    vsElastic *panel;
+    QStringList seen;
+    explicit PaintedCaptions(vsElastic *p) : panel(p) { p->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            seen << panel->Caption();
+        return false;
+    }
+};
+
+// The refusal a test adds to the table for one ticket number.
+QStringList refuse(const QString &backend, const QString &tkNo)
+{
+    if (backend == "pg")
+        return {"ALTER TABLE TK_I ADD CONSTRAINT tk_i_refuse CHECK (TKNo <> '" + tkNo + "')"};
+    return {"CREATE TRIGGER tk_i_refuse BEFORE INSERT ON TK_I WHEN NEW.TKNo = '" + tkNo +
+            "' BEGIN SELECT RAISE(ABORT, 'ticket refused'); END"};
+}
+QStringList allow(const QString &backend)
+{
+    return {backend == "pg" ? "ALTER TABLE TK_I DROP CONSTRAINT tk_i_refuse" : "DROP TRIGGER tk_i_refuse"};
+}
+} // namespace
+
+class TestGeneration : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { gCN.Close(); }
+
+    // The button's whole run: checks, messages, the numbers written, the
+    // button hidden while it runs, the status panel painted as tickets go in.
+    void generate_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("batch");
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<QString>("last");       // TKNoE of batch B1
+        QTest::addColumn<QString>("existing");   // a ticket of another batch already there
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("tickets");
+        for (const char *b : {"sqlite", "pg"}) {
+            auto row = [&](const char *tag) { return &QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(b, tag))); };
+            *row("three tickets, zero-padded") << b << " B1 " << " S01 " << "GA00100" << "" << Done
+                                               << QStringList{"GA00098", "GA00099", "GA00100"};
+            *row("last serial below the first") << b << "B1" << "S01" << "GA00097" << "" << Done << QStringList{};
+            *row("range holds a ticket of another batch") << b << "B1" << "S01" << "GA00100" << "GA00100" << Exists
+                                                          << QStringList{"GA00100"};
+            *row("batch empty") << b << "  " << "S01" << "GA00100" << "" << "請輸入銷售批號" << QStringList{};
+            *row("store blanks only") << b << "B1" << "   " << "GA00100" << "" << "請指定銷售分店" << QStringList{};
+            *row("no such batch") << b << "B2" << "S01" << "GA00100" << "" << "找不到票券銷售資料" << QStringList{};
+            *row("batch of another store") << b << "B1" << "S02" << "GA00100" << "" << "找不到票券銷售資料" << QStringList{};
+        }
+    }
+    void generate()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, batch);
+        QFETCH(QString, store);
+        QFETCH(QString, last);
+        QFETCH(QString, existing);
+        QFETCH(QString, message);
+        QFETCH(QStringList, tickets);
+        TempInstall inst;
+        ScriptedModal &m = Scripted();
+        QS412_OPEN_BACKEND(backend, inst.dat);
+        QVERIFY(batchTable(last));
+        if (!existing.isEmpty())
+            QVERIFY(LoadTable("TK_I", "StoreID | TKBatch | TKType | TKNo\n S02 | B0 | Z | " + existing));
+
+        fmQS412 form;
+        form.tabPage->setCurrentIndex(4);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        PaintedCaptions painted(form.elaMsg);
+        form.textTKBatch->setText(batch);
+        form.txtUStoreID4->setText(store);
+        AtMessage at;
+        recordAtMessage(m, form, at);
+        QVERIFY(form.cmdGenDetail->isEnabled());
+        form.cmdGenDetail->click();
+
+        QCOMPARE(m.Messages(), QStringList{message});
+        QCOMPARE(m.shown[0].title, QStringLiteral("訊息視窗"));
+        QCOMPARE(ticketNos(), tickets);
+        QVERIFY(at.buttonHidden);
+        QVERIFY(!form.cmdGenDetail->isHidden());
+        QCOMPARE(form.elaMsg->Caption(), QString());
+        if (message == Done && !tickets.isEmpty()) {
+            QCOMPARE(at.caption, "新增票券:" + tickets.last());
+            // the first number is on screen at once, not only once the batch is done
+            QVERIFY2(painted.seen.contains("新增票券:" + tickets.first()), qPrintable(painted.seen.join(',')));
+        }
+    }
+
+    // Every column of a generated ticket, and RNo read back from the database.
+    void rowsAsWritten_data() { AddBackendRows(); }
+    void rowsAsWritten()
+    {
+        QFETCH(QString, backend);
+        TempInstall inst;
+        Scripted();
+        QS412_OPEN_BACKEND(backend, inst.dat);
+        QVERIFY(batchTable());
+        fmQS412 form;
+        form.textTKBatch->setText("B1");
+        form.txtUStoreID4->setText(" S01");
+        form.cmdGenDetail->click();
+
+        QCOMPARE(FirstText("SELECT CSNO || '|' || TKBatch || '|' || TKType || '|' || TKNo || '|' || CheckNo || '|' || StoreID"
+                           " || '|' || DelMark || '|' || UStoreID || '|' || EStoreID || '|' || TKRemark FROM TK_I WHERE TKNo = 'GA00099'"),
+                 QStringLiteral("C'01|B1|A|GA00099||S01||||"));
+        QCOMPARE(FirstText("SELECT TKPrice FROM TK_I WHERE TKNo = 'GA00099'"), QStringLiteral("500.5"));
+        QCOMPARE(FirstText("SELECT TKDateS FROM TK_I WHERE TKNo = 'GA00099'"), QStringLiteral("2024/04/01"));
+        QCOMPARE(CountRows("SELECT RNo FROM TK_I WHERE TKDateU IS NULL AND TKDateE IS NULL AND FileDate IS NOT NULL"), 3);
+
+        TK_IRow row;
+        row.TKNo = "X00001";
+        row.TKDateS = "2024/05/01";
+        QVERIFY(ADD_TK_I(row, gCN));
+        QVERIFY(row.RNo > 0);
+        QCOMPARE(QString::number(row.RNo), FirstText("SELECT RNo FROM TK_I WHERE TKNo = 'X00001'"));
+    }
+
+    // A refused insert in the middle: reported under ADD_TK_I, nothing of the
+    // batch stays, the user is told; the corrected run writes all of it and a
+    // further run is refused.
+    void failedInsertWritesNothing_data() { AddBackendRows(); }
+    void failedInsertWritesNothing()
+    {
+        QFETCH(QString, backend);
+        TempInstall inst;
+        ScriptedModal &m = Scripted();
+        QS412_OPEN_BACKEND(backend, inst.dat);
+        QVERIFY(batchTable());
+        ExecAll(refuse(backend, "GA00099"));
+        fmQS412 form;
+        form.textTKBatch->setText("B1");
+        form.txtUStoreID4->setText("S01");
+        AtMessage at;
+        m.answers.enqueue(QStringLiteral("OK"));   // the error box
+        recordAtMessage(m, form, at);
+        form.cmdGenDetail->click();
+
+        QCOMPARE(m.shown.size(), 2);
+        QCOMPARE(m.shown[0].kind, QStringLiteral("msgbox"));
+        QVERIFY2(m.shown[0].text.contains("ADD_TK_I"), qPrintable(m.shown[0].text));
+        QCOMPARE(m.shown[1].kind, QStringLiteral("window"));
+        QCOMPARE(m.shown[1].title, QStringLiteral("訊息視窗"));
+        QVERIFY2(m.shown[1].text.contains("GA00099") && m.shown[1].text.contains(NoneWritten), qPrintable(m.shown[1].text));
+        QVERIFY(!m.Messages().contains(Done));
+        QCOMPARE(CountRows("SELECT TKNo FROM TK_I"), 0);
+        QVERIFY(inst.readErr().contains("ADD_TK_I"));
+        QVERIFY(at.buttonHidden);
+        QVERIFY(!form.cmdGenDetail->isHidden());
+        QCOMPARE(form.elaMsg->Caption(), QString());
+
+        ExecAll(allow(backend));
+        m.shown.clear();
+        form.cmdGenDetail->click();
+        QCOMPARE(m.Messages(), QStringList{Done});
+        QCOMPARE(ticketNos(), (QStringList{"GA00098", "GA00099", "GA00100"}));
+
+        m.shown.clear();
+        form.cmdGenDetail->click();
+        QCOMPARE(m.Messages(), QStringList{Exists});
+        QCOMPARE(CountRows("SELECT TKNo FROM TK_I"), 3);
+    }
+
+    // The store button fills the store field with a picked store and leaves
+    // it alone when the selector is cancelled.
+    void storeButton_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("pick");
+        for (const char *b : {"sqlite", "pg"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 pick").arg(b))) << b << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1 cancel").arg(b))) << b << false;
+        }
+    }
+    void storeButton()
+    {
+        QFETCH(QString, backend);
+        QFETCH(bool, pick);
+        TempInstall inst;
+        ScriptedModal &m = Scripted();
+        QS412_OPEN_BACKEND(backend, inst.dat);
+        QVERIFY(CreateFixtureSchema());
+        QVERIFY(LoadTable("Store", R"(
+            StoreID | StoreName | ZoneNo | ListNo
+            S01     | 一號店    | A      | 1
+            S02     | 二號店    | A      | 2
+        )"));
+        fmQS412 form;
+        form.txtUStoreID4->setText("S09");
+        fmStoreDisp &f = fmStoreDisp::instance();
+        WhenShown(m, [&](QWidget &) {
+            if (!pick) {
+                f.cmdCancel->click();
+                return;
+            }
+            ClickCell(*f.fgList, 1, 0);   // opens zone A
+            ClickCell(*f.fgList, f.fgList->grid().FindRow(u"S02", 1, 1), 1);
+        });
+        QVERIFY(form.cmdSelectStore->isEnabled());
+        form.cmdSelectStore->click();
+        QCOMPARE(form.txtUStoreID4->text(), pick ? QStringLiteral("S02") : QStringLiteral("S09"));
+    }
+};
+
+QS412_TEST_MAIN(TestGeneration)
+#include "tst_generation.moc"
