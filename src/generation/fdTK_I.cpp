@@ -3,47 +3,26 @@
 #include "db/conversions.h"
 #include "db/dbglobals.h"
 #include "startup/errlog.h"
+#include <QStringBuilder>
 
 namespace {
+// One expression, so that the text is sized once and each piece copied once:
+// for a batch of a hundred thousand tickets the building shows in the run time.
 QString InsertSql(const TK_IRow &row)
 {
     const QLatin1StringView sep(", ");
-    QString sql;
-    sql.reserve(400);
-    sql += u"INSERT INTO TK_I ( ";
-    sql += u" CSNO , ";
-    sql += u" TKBatch, ";
-    sql += u" TKType, ";
-    sql += u" TKNo, ";
-    sql += u" TKPrice, ";
-    sql += u" TKDateS, ";
-    sql += u" TKDateU, ";
-    sql += u" TKDateE, ";
-    sql += u" CheckNo ,";
-    sql += u" StoreID, ";
-    sql += u" DelMark , ";
-    sql += u" UStoreID , ";
-    sql += u" EStoreID , ";
-    sql += u" TKRemark, ";
-    sql += u" FileDate ";
-    sql += u" ) VALUES ( ";
-    sql += QuotStr(row.CSNO) + sep;
-    sql += QuotStr(row.TKBatch) + sep;
-    sql += QuotStr(row.TKType) + sep;
-    sql += QuotStr(row.TKNo) + sep;
-    sql += NumberText(row.TKPrice) + sep;
-    sql += QuotDate(row.TKDateS) + sep;
-    sql += QuotDate(row.TKDateU) + sep;
-    sql += QuotDate(row.TKDateE) + sep;
-    sql += QuotStr(row.CheckNo) + sep;
-    sql += QuotStr(row.StoreID) + sep;
-    sql += QuotStr(row.DelMark) + sep;
-    sql += QuotStr(row.UStoreID) + sep;
-    sql += QuotStr(row.EStoreID) + sep;
-    sql += QuotStr(row.TKRemark) + sep;
-    sql += gNowSQL;
-    sql += u") ";
-    return sql;
+    return QLatin1StringView("INSERT INTO TK_I ( ") % QLatin1StringView(" CSNO , ") % QLatin1StringView(" TKBatch, ") %
+           QLatin1StringView(" TKType, ") % QLatin1StringView(" TKNo, ") % QLatin1StringView(" TKPrice, ") %
+           QLatin1StringView(" TKDateS, ") % QLatin1StringView(" TKDateU, ") % QLatin1StringView(" TKDateE, ") %
+           QLatin1StringView(" CheckNo ,") % QLatin1StringView(" StoreID, ") % QLatin1StringView(" DelMark , ") %
+           QLatin1StringView(" UStoreID , ") % QLatin1StringView(" EStoreID , ") % QLatin1StringView(" TKRemark, ") %
+           QLatin1StringView(" FileDate ") % QLatin1StringView(" ) VALUES ( ") %
+           QuotStr(row.CSNO) % sep % QuotStr(row.TKBatch) % sep % QuotStr(row.TKType) % sep % QuotStr(row.TKNo) % sep %
+           NumberText(row.TKPrice) % sep %
+           QuotDate(row.TKDateS) % sep % QuotDate(row.TKDateU) % sep % QuotDate(row.TKDateE) % sep %
+           QuotStr(row.CheckNo) % sep % QuotStr(row.StoreID) % sep % QuotStr(row.DelMark) % sep %
+           QuotStr(row.UStoreID) % sep % QuotStr(row.EStoreID) % sep % QuotStr(row.TKRemark) % sep %
+           gNowSQL % QLatin1StringView(") ");
 }
 } // namespace
 
