@@ -7,6 +7,10 @@ void WireGeneration(fmQS412 &form)
 {
     QObject::connect(form.cmdSelectStore, &QPushButton::clicked, &form, [&form] { cmdSelectStore_Click(form); });
     QObject::connect(form.cmdGenDetail, &QPushButton::clicked, &form, [&form] { cmdGenDetail_Click(form); });
+    // The generation hides its button while it runs; the panel keeps its shape meanwhile.
+    QSizePolicy policy = form.cmdGenDetail->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    form.cmdGenDetail->setSizePolicy(policy);
     form.cmdSelectStore->setEnabled(true);
     form.cmdGenDetail->setEnabled(true);
 }
