@@ -228,13 +228,18 @@ int bench(const QString &backend, int rounds)
     }
     const double ours = *std::min_element(ourTimes.begin(), ourTimes.end());
     const double base = *std::min_element(replayTimes.begin(), replayTimes.end());
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
     QFile tf(trace);
     std::printf("%s: %d tickets, trace of %lld bytes, status panel painted %d times\n", qPrintable(label), Tickets,
                 tf.size(), best.paints);
     PrintRow(qPrintable("ours: cmdGenDetail, " + label), ours, best.peakKB);
     std::printf("%-52s %9s    %8.1f MB before the press\n", "", "", best.startKB / 1024.0);
     PrintRow(qPrintable("baseline: trace replayed by " + QString(backend == "sqlite" ? "sqlite3" : "psql")), base, 0);
-    std::printf("ratio ours / baseline: %.2f (best of %d; all ours:", ours / base, rounds);
+    std::printf("ratio ours / baseline: %.2f best of %d, %.2f median (all ours:", ours / base, rounds,
+                median(ourTimes) / median(replayTimes));
     for (double s : ourTimes)
         std::printf(" %.2f", s);
     std::printf(", all replays:");
