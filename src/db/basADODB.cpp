@@ -205,6 +205,7 @@ void AdoConnection::Close()
 {
     if (m_name.isEmpty())
         return;
+    m_exec.reset();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
@@ -294,10 +295,16 @@ long AdoConnection::Execute(const QString &sql)
     if (!IsOpen())
         throw QsError(qserr::Database, QStringLiteral("資料庫連線未開啟"));
     QString s = prepareSql(sql);
-    QSqlQuery q(m_db);
+    // one statement object serves every write of the connection: a batch of
+    // inserts would otherwise build and tear one down per row
+    if (!m_exec)
+        m_exec = std::make_unique<QSqlQuery>(m_db);
+    QSqlQuery &q = *m_exec;
     if (!q.exec(s))
         fail(q, s);
-    return q.numRowsAffected();
+    long n = q.numRowsAffected();
+    q.finish();
+    return n;
 }
 
 namespace {

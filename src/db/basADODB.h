@@ -45,6 +45,7 @@ private:
     QString prepareSql(const QString &sql) const;
     [[noreturn]] void fail(const QSqlQuery &q, const QString &sql) const;
     QSqlDatabase m_db;
+    std::unique_ptr<QSqlQuery> m_exec;
     QString m_name, m_cs, m_provider;
     Backend m_backend = Backend::None;
     int m_timeout = 0;
