@@ -167,6 +167,18 @@ private slots:
             QVERIFY(inst.readErr().contains("not available on this platform"));
     }
 
+    // The command time-out reaches the server: a statement that runs longer fails.
+    void commandTimeout()
+    {
+        if (!PgConfigured())
+            QSKIP("PostgreSQL not configured");
+        TempInstall inst;
+        AdoConnection cn;
+        QVERIFY(ConnectADO(PgConnectionString("postgres"), cn, 1));
+        QVERIFY_THROWS_EXCEPTION(QsError, cn.Execute("select pg_sleep(3)"));
+        cn.Execute("select 1");   // the connection stays usable
+    }
+
     // The same row reads as the same texts on both servers.
     void valueText_data() { AddBackendRows(); }
     void valueText()
