@@ -8,20 +8,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-namespace {
-struct Cell {
-    int row = -1, col = -1;
-};
-Cell cellOf(const FlexGrid &g, int day)
-{
-    for (int r = 1; r < g.Rows(); ++r)
-        for (int c = 0; c < g.Cols(); ++c)
-            if (g.TextMatrix(r, c) == QString::number(day))
-                return {r, c};
-    return {};
-}
-} // namespace
-
 class TestFrmFgDate : public QObject {
     Q_OBJECT
 private slots:
@@ -61,17 +47,17 @@ private slots:
             for (int c = 0; c < 7; ++c)
                 filled += !g.TextMatrix(r, c).isEmpty();
         QCOMPARE(filled, days);
-        QCOMPARE(cellOf(g, 1).row, 1);
-        QCOMPARE(cellOf(g, 1).col, firstCol);
-        QCOMPARE(cellOf(g, days).row == 6, weekRows == 6);
+        QCOMPARE(CellOf(g, 1).row, 1);
+        QCOMPARE(CellOf(g, 1).col, firstCol);
+        QCOMPARE(CellOf(g, days).row == 6, weekRows == 6);
         QCOMPARE(f.WeekRows(), weekRows);
         QCOMPARE(g.RowHidden(6), weekRows == 5);
         QCOMPARE(f.Label1->text(), title);
         QCOMPARE(f.lblDate->text(), date.toString("yyyy/MM/dd"));
         QCOMPARE(g.Tag(), date.toString("yyyy/MM"));
         // the date's own day is the selected cell
-        QCOMPARE(g.Row(), cellOf(g, date.day()).row);
-        QCOMPARE(g.Col(), cellOf(g, date.day()).col);
+        QCOMPARE(g.Row(), CellOf(g, date.day()).row);
+        QCOMPARE(g.Col(), CellOf(g, date.day()).col);
         // the week rows share the calendar's height below the caption row
         const int inner = f.fgCal->height() - 2 * f.fgCal->frameWidth();
         const int h = (inner - f.fgCal->rowHeight(0)) / weekRows;
@@ -109,7 +95,7 @@ private slots:
             FlexGridView &v = *f.fgCal;
             const FlexGrid &g = v.grid();
             if (how == "click7") {
-                ClickCell(v, cellOf(g, 7).row, cellOf(g, 7).col);
+                ClickCell(v, CellOf(g, 7).row, CellOf(g, 7).col);
             } else if (how == "enter") {
                 QTest::keyClick(&v, Qt::Key_Return);
             } else if (how == "rightSpace") {
@@ -117,7 +103,7 @@ private slots:
                 QTest::keyClick(&v, Qt::Key_Space);
             } else if (how == "prev7") {
                 f.imgPrev->click();
-                ClickCell(v, cellOf(g, 7).row, cellOf(g, 7).col);
+                ClickCell(v, CellOf(g, 7).row, CellOf(g, 7).col);
             } else if (how == "pgdnEnter") {
                 QTest::keyClick(&v, Qt::Key_PageDown);
                 QTest::keyClick(&v, Qt::Key_Enter);
@@ -199,7 +185,7 @@ private slots:
         QVERIFY(!f.PickDate());
         QCOMPARE(opened, QStringLiteral("2024/06/20"));
         // after a pick it opens on the picked day
-        WhenShown(m, [&](QWidget &) { ClickCell(*f.fgCal, cellOf(f.fgCal->grid(), 3).row, cellOf(f.fgCal->grid(), 3).col); });
+        WhenShown(m, [&](QWidget &) { ClickCell(*f.fgCal, CellOf(f.fgCal->grid(), 3).row, CellOf(f.fgCal->grid(), 3).col); });
         QVERIFY(f.PickDate());
         QCOMPARE(f.DATEPICKED, QDate(2024, 7, 3));
         WhenShown(m, leaveAfterNext);

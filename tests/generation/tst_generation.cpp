@@ -1,4 +1,4 @@
-#include "../dialogs/pickerdriver.h"
+#include "pickerdriver.h"
 #include "fixtures.h"
 #include "testdb.h"
 #include "testsupport.h"

@@ -1,4 +1,4 @@
-#include "../dialogs/pickerdriver.h"
+#include "pickerdriver.h"
 #include "../reportoutput/printtest.h"
 #include "fixtures.h"
 #include "testdb.h"
@@ -94,17 +94,6 @@ bool listTables(bool saleDeptCodes)
            )");
 }
 
-struct CalCell {
-    int row = -1, col = -1;
-};
-CalCell dayCell(const FlexGrid &g, int day)
-{
-    for (int r = 1; r < g.Rows(); ++r)
-        for (int c = 0; c < g.Cols(); ++c)
-            if (g.TextMatrix(r, c) == QString::number(day))
-                return {r, c};
-    return {};
-}
 } // namespace
 
 class TestCriteria : public QObject {
@@ -348,7 +337,7 @@ private slots:
                 QTest::keyClick(cal.fgCal, Qt::Key_Escape);
                 return;
             }
-            const CalCell c = dayCell(cal.fgCal->grid(), day);
+            const GridCell c = CellOf(cal.fgCal->grid(), day);
             ClickCell(*cal.fgCal, c.row, c.col);
         });
         QTest::mouseDClick(e, Qt::LeftButton);
