@@ -57,6 +57,23 @@ QPushButton *button(const char *name, const QString &caption)
     return b;
 }
 
+// The criteria of a page: captions right-aligned in the first column, their fields after them.
+QGridLayout *criteriaGrid()
+{
+    auto g = new QGridLayout;
+    g->setVerticalSpacing(TwipsToPx(120));
+    g->setHorizontalSpacing(TwipsToPx(90));
+    return g;
+}
+
+void putCriterion(QGridLayout *grid, int row, const QString &caption, QLayout *fields)
+{
+    auto l = label(caption);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(l, row, 0);
+    grid->addLayout(fields, row, 1);
+}
+
 // A report page: the criteria on the left, the column of report buttons on the right.
 void reportPage(QWidget *page, QLayout *criteria, std::initializer_list<QWidget *> buttons)
 {
@@ -270,17 +287,9 @@ QWidget *fmQS412::buildPage0()
     txtUStoreID = field("txtUStoreID", 3000);
     cmdUStoreID = pickButton("cmdUStoreID");
 
-    auto crit = new QGridLayout;
-    crit->setVerticalSpacing(TwipsToPx(120));
-    crit->setHorizontalSpacing(TwipsToPx(90));
+    auto crit = criteriaGrid();
     int r = 0;
-    auto put = [&](const QString &caption, QLayout *fields) {
-        auto l = label(caption);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        crit->addWidget(l, r, 0);
-        crit->addLayout(fields, r, 1);
-        ++r;
-    };
+    auto put = [&](const QString &caption, QLayout *fields) { putCriterion(crit, r++, caption, fields); };
     put(QStringLiteral("統計日期:"), row({textDateB, label(QStringLiteral("-至-")), textDateE, cmdLeft, cmdRight}));
     put(QStringLiteral("指定印表機:"), row({txtPrinter}, false));
     put(QStringLiteral("券別:"), row({txtTKType, cmdTKType, txtTKTypeName}));
@@ -330,9 +339,7 @@ QWidget *fmQS412::buildPage1()
     cmdPrintF = reportButton("cmdPrintF", QStringLiteral("取消回收明細表(&F)-指定票號"));
     fgList = grid("fgList");
 
-    auto crit = new QGridLayout;
-    crit->setVerticalSpacing(TwipsToPx(120));
-    crit->setHorizontalSpacing(TwipsToPx(90));
+    auto crit = criteriaGrid();
     crit->addWidget(lblTKType2, 0, 0, Qt::AlignRight);
     crit->addLayout(row({txtTKType2, cmdTKType2, txtTKTypeName2}), 0, 1);
     crit->addWidget(lblTKNo, 1, 0, Qt::AlignRight);
@@ -369,15 +376,8 @@ QWidget *fmQS412::buildPage2()
     cmdPrintU = reportButton("cmdPrintU", QStringLiteral("票券回收明細表"));
     fgCU = grid("fgCU");
 
-    auto crit = new QGridLayout;
-    crit->setVerticalSpacing(TwipsToPx(120));
-    crit->setHorizontalSpacing(TwipsToPx(90));
-    auto put = [&](int r, const QString &caption, QLayout *fields) {
-        auto l = label(caption);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        crit->addWidget(l, r, 0);
-        crit->addLayout(fields, r, 1);
-    };
+    auto crit = criteriaGrid();
+    auto put = [&](int r, const QString &caption, QLayout *fields) { putCriterion(crit, r, caption, fields); };
     put(0, QStringLiteral("統計日期:"), row({txtCUDateB, label(QStringLiteral("-至-")), txtCUDateE}));
     put(1, QStringLiteral("回收分店:"), row({txtUStoreID2}));
     put(2, QStringLiteral("張數大於:"), row({txtChkTKCount}));
@@ -430,9 +430,7 @@ QWidget *fmQS412::buildPage3()
     fgTemp = make<FlexGrid>("fgTemp", page);
     fgTotal = make<FlexGrid>("fgTotal", page);
 
-    auto months = new QGridLayout;
-    months->setVerticalSpacing(TwipsToPx(120));
-    months->setHorizontalSpacing(TwipsToPx(90));
+    auto months = criteriaGrid();
     months->addWidget(label(QStringLiteral("票券售出/回收月份")), 0, 0, 1, 2);
     months->addLayout(row({txtMonthB, label(QStringLiteral("-至-")), txtMonthE}), 1, 0, 1, 2);
     auto hint = label(QStringLiteral("(請輸入西元年月共六碼數字)"));

@@ -40,12 +40,13 @@ QString appendRecord(const QString &label, const PendingError &err)
     return body(label, err);
 }
 
-void resetPointer()
+} // namespace
+
+void ResetMousePointer()
 {
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
 }
-} // namespace
 
 QString ErrRecord(const QString &label, const PendingError &err, const QDateTime &when)
 {
@@ -64,7 +65,7 @@ MsgAnswer ShowErrLogRet(const QString &label, const PendingError &err)
         modal().Beep();
         QString b = appendRecord(label, err);
         answer = modal().MsgBox(b, MsgIcon::Exclamation, MsgButtons::OK);
-        resetPointer();
+        ResetMousePointer();
     } catch (...) {
         // a reporter must never fail its caller
     }

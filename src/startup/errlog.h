@@ -14,6 +14,9 @@ MsgAnswer ShowErrLogRet(const QString &label, const PendingError &err = {});
 void WriteErrLog(const QString &label, const PendingError &err = {});
 void WriteLog(const QString &text, const QString &file = {});
 
+// Back to the default arrow, whatever hourglasses a failed or finished procedure left.
+void ResetMousePointer();
+
 // Size limits applied at start-up, in kilobytes (100 when not given).
 void TrimLogFile(long limitKB = 100);
 void TrimErrFile(long limitKB = 100);

@@ -17,8 +17,7 @@ void PeriodReport::Run(fmQS412 &form, const QString &label, const std::function<
         ShowErrLog(label, e);
     }
     form.setEnabled(true);
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    ResetMousePointer();
 }
 
 void PeriodReport::NewPreview(int fgCols)
@@ -113,7 +112,6 @@ void PeriodReport::SkipDown(int twips)
 void PeriodReport::Finish()
 {
     vsp().EndDoc();
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    ResetMousePointer();
     modal().ShowModal(*pv);
 }
