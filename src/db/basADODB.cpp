@@ -1,4 +1,5 @@
 #include "db/basADODB.h"
+#include "db/conversions.h"
 #include "db/dbglobals.h"
 #include "db/sqltrace.h"
 #include "dialogs/frmSure.h"
@@ -453,6 +454,8 @@ QString Recordset::Text(const QString &name) const
         throw QsError(3265, QStringLiteral("在集合中找不到項目: ") + name);
     return Text(i);
 }
+
+QString Recordset::Cell(const QString &name) const { return TableCell(Text(name)); }
 
 bool Recordset::IsNull(const QString &name) const { return Value(name).isNull(); }
 

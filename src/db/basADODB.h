@@ -65,6 +65,9 @@ public:
     // The value as text, the way every reader of the program shows it (ValueText).
     QString Text(int i) const;
     QString Text(const QString &name) const;
+    // The value as one table cell of a report (TableCell of its text): every
+    // database value that goes into a printed or exported line goes through it.
+    QString Cell(const QString &name) const;
     bool IsNull(const QString &name) const;
     void Close();
 

@@ -784,6 +784,15 @@ QString QuotDate(const QVariant &value, const QString &provider)
     }
 }
 
+QString TableCell(const QString &value)
+{
+    if (!value.contains(u'|') && !value.contains(u';'))
+        return value;
+    QString out = value;
+    out.replace(u'|', QChar(0xFF5C)).replace(u';', QChar(0xFF1B));
+    return out;
+}
+
 QString QuotStr(const QString &value)
 {
     try {

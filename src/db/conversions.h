@@ -70,6 +70,11 @@ double CVal(const QString &text);
 // The text left-aligned in a field of exactly width bytes of code page 950.
 QString PadRightB(const QString &text, int width);
 
+// A database value as one table cell of a report: the column and row
+// separators of the report tables ("|", ";") inside it become their full-width
+// forms, so a customer name holding them keeps its cell in print and export.
+QString TableCell(const QString &value);
+
 // Leading and trailing blanks (spaces only) removed, as users' fields are trimmed.
 QString TrimBlanks(const QString &text);
 // The platform's number test: surrounding blanks, an optional sign, digits

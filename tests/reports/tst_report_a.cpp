@@ -79,9 +79,6 @@ private slots:
             row("end number alone") << QStringList{"txtTKType=B", "txtTKNoE=B00001"} << QStringList(all.mid(7));
             row("number range") << QStringList{"txtTKType=A", "txtTKNoB=A00002", "txtTKNoE=A00004"}
                                 << QStringList{"A 禮券500", Caption, "O'Neil|A00002|500", "O'Neil|A00004|500", "合計|共2筆|1000"};
-            // text that is not a date compares with NULL: every type shows a zero total
-            row("issue date not a date") << QStringList{"txtTKType=A", "txtTKDateS=2024/13/01"}
-                                         << QStringList{"A 禮券500", Caption, "合計|共0筆|0"};
             row("customer with a quote") << QStringList{"txtTKType=A", "txtTKCust=O'Neil"}
                                          << QStringList{"A 禮券500", Caption, "O'Neil|A00001|500", "O'Neil|A00002|500",
                                                         "O'Neil|A00004|500", "合計|共3筆|1500"};
@@ -149,6 +146,19 @@ private slots:
             QVERIFY(out.messages[0].contains("處理程序: (fmQS412_cmdPrint1_Click)"));
         }
         QVERIFY(inst.readErr().contains("fmQS412_cmdPrint1_Click"));
+        // an optional date criterion that is not a date stops the report before any query
+        form.textDateB->setText("2024/05/01");
+        form.textDateE->setText("2024/05/31");
+        for (auto [field, text] : {std::pair{"txtTKDateS", "發行日:日期格式錯誤"}, {"txtTKValidDateE", "有效期:日期格式錯誤"}}) {
+            auto *edit = form.findChild<QLineEdit *>(field);
+            edit->setText("2024/02/30");
+            out = RunReport(form, form.cmdPrint1);
+            QVERIFY(!out.previewShown);
+            QVERIFY(out.windowEnabled);
+            QCOMPARE(out.status, QString(text));
+            QVERIFY(out.messages.isEmpty());
+            edit->clear();
+        }
         // a lost table in the middle: reported, window back
         gCN.Execute("DROP TABLE TK_I");
         form.textDateE->setText("2024/05/31");

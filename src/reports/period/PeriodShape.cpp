@@ -1,4 +1,5 @@
 #include "reports/period/PeriodShape.h"
+#include "db/conversions.h"
 #include "mainwindow/basVS.h"
 #include "mainwindow/fmQS412.h"
 #include "startup/errlog.h"
@@ -32,6 +33,23 @@ bool PeriodReport::PeriodOK(const QDateTime &start, const QDateTime &end)
         gMsg = QStringLiteral("日期設定錯誤");
         DispElaMsg(form.elaMsg, gMsg);
         return false;
+    }
+    return true;
+}
+
+bool PeriodReport::CriteriaDatesOK()
+{
+    const std::pair<QLineEdit *, const char16_t *> fields[] = {
+        {form.txtTKDateS, u"發行日:"}, {form.txtTKDateSE, u"發行日:"},
+        {form.txtTKValidDate, u"有效期:"}, {form.txtTKValidDateE, u"有效期:"}};
+    for (const auto &[field, label] : fields) {
+        const QString text = field->text().trimmed();
+        if (!text.isEmpty() && !IsDate(text)) {
+            gMsg = QString::fromUtf16(label) + QStringLiteral("日期格式錯誤");
+            DispElaMsg(form.elaMsg, gMsg);
+            field->setFocus();
+            return false;
+        }
     }
     return true;
 }

@@ -27,6 +27,11 @@ public:
     // False, with "日期設定錯誤" on the status line, when both dates are given
     // and the start lies after the end: the handler then ends.
     bool PeriodOK(const QDateTime &start, const QDateTime &end);
+    // False when an optional date criterion of the page (issue dates, validity
+    // dates) holds text that is not a date: "發行日:日期格式錯誤" or
+    // "有效期:日期格式錯誤" on the status line, and the handler ends before any
+    // query (such text would compare with NULL and print zeros as if nothing matched).
+    bool CriteriaDatesOK();
     // The user's printer wins when installed; otherwise the bill printer of the
     // store system; otherwise the preview's default.
     void ChoosePrinter();

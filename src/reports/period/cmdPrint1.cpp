@@ -14,7 +14,7 @@ void cmdPrint1_Click(fmQS412 &form)
         const QDateTime dateB = CDate(form.textDateB->text());
         const QDateTime dateE = CDate(form.textDateE->text());
         r.NewPreview(10);
-        if (!r.PeriodOK(dateB, dateE))
+        if (!r.PeriodOK(dateB, dateE) || !r.CriteriaDatesOK())
             return;
         r.ChoosePrinter();
         r.Start();
@@ -46,7 +46,7 @@ void cmdPrint1_Click(fmQS412 &form)
             long count = 0;
             double sum = 0;
             const QString tkType = types.Text(QStringLiteral("TKType"));
-            r.Line(tkType + QStringLiteral(" ") + types.Text(QStringLiteral("TKDscp")));
+            r.Line(types.Cell(QStringLiteral("TKType")) + QStringLiteral(" ") + types.Cell(QStringLiteral("TKDscp")));
             r.Table(format, QString(), caption);
 
             gSQL = QStringLiteral("Select h.TKCust , i.TKNo , h.TKPrice");
@@ -83,8 +83,8 @@ void cmdPrint1_Click(fmQS412 &form)
             for (Recordset rows = gCN.OpenRecordset(gSQL); !rows.EOF_(); rows.MoveNext()) {
                 const QString price = rows.Text(QStringLiteral("TKPrice"));
                 r.Table(format, QString(),
-                        rows.Text(QStringLiteral("TKCust")) + QStringLiteral("|") + rows.Text(QStringLiteral("TKNo")) +
-                            QStringLiteral("|") + price + QStringLiteral(";"),
+                        rows.Cell(QStringLiteral("TKCust")) + QStringLiteral("|") + rows.Cell(QStringLiteral("TKNo")) +
+                            QStringLiteral("|") + TableCell(price) + QStringLiteral(";"),
                         true);
                 ++count;
                 sum += Val(price);
