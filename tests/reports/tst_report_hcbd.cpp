@@ -234,6 +234,11 @@ private slots:
         QVERIFY(page1.contains(QStringLiteral("細明體 16 B \"客戶銷售回收報表(A4)\"")));
         if (out.rows.contains(CaptionC))
             QVERIFY(page1.contains(QStringLiteral("fill=#ffff00")));
+        // each run of numbers on a line of its own within the cell
+        if (out.rows.join('\n').contains(QStringLiteral("A0001 -> A0003\r\nA0005"))) {
+            QVERIFY(page1.contains(QStringLiteral(" \"A0001 -> A0003\"")));
+            QVERIFY(page1.contains(QStringLiteral(" \"A0005\"")));
+        }
     }
 
     void reportCFailures_data() { AddBackendRows(); }
