@@ -10,4 +10,7 @@ void WirePeriodReports(fmQS412 &form)
         button->setEnabled(true);
     };
     wire(form.cmdPrint1, cmdPrint1_Click);
+    wire(form.cmdPrintE, cmdPrintE_Click);
+    wire(form.cmdPrintOrderI, cmdPrintOrderI_Click);
+    wire(form.cmdPrintVoid, cmdPrintVoid_Click);
 }
