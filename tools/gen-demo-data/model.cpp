@@ -232,6 +232,38 @@ void buildBatches(Model &m, Rng &r)
 {
     const int start = addMonths(m.opt.endDay, -m.opt.months) + 1;
     long placed = 0;
+    // The store whose database this is sells a few tickets over its counter
+    // on most days, so that its sales detail has lines in any month; at most
+    // a quarter of the tickets go this way.
+    if (m.own < m.opt.stores) {
+        std::vector<int> sold;
+        for (int i = 0; i < int(m.types.size()); ++i)
+            if (m.types[i].codeType == "TKType1" && !m.types[i].free)
+                sold.push_back(i);
+        const long cap = m.opt.tickets / 4;
+        for (int day = start; day <= m.opt.endDay && !sold.empty(); ++day) {
+            if (!r.chance(0.85))
+                continue;
+            const int kinds = r.chance(0.3) ? 2 : 1;
+            for (int k = 0; k < kinds; ++k) {
+                Batch b;
+                b.retail = true;
+                b.seller = m.own;
+                b.type = sold[size_t(r.below(int(sold.size())))];
+                b.count = int(std::min<long>(r.range(1, 8), cap - placed));
+                if (b.count <= 0)
+                    break;
+                const TicketType &t = m.types[b.type];
+                b.dateS = day;
+                b.validDate = day + t.validDays;
+                b.fileSecs = r.range(10 * 3600, 21 * 3600);
+                b.customer = -1;
+                b.amt = long(b.count) * t.price;
+                placed += b.count;
+                m.batches.push_back(b);
+            }
+        }
+    }
     while (placed < m.opt.tickets) {
         Batch b;
         b.retail = r.chance(0.88);
