@@ -344,10 +344,14 @@ void buildTickets(Model &m, Rng &r, SeqCounter &bills)
             const double pRedeem = b.orphan ? 1.0 : t.free ? 0.55 : b.retail ? 0.78 : 0.72;
             double u = r.unit();
             if (!b.orphan && u < 0.012) {
-                tk.state = Voided;
-                tk.dateU = std::min(m.opt.endDay, b.dateS + r.range(0, 60));
-                tk.ustore = b.seller;
-                tk.updSecs = r.range(9 * 3600, 18 * 3600);
+                // voided within two months of the sale; a void still to come leaves it outstanding
+                const int day = b.dateS + r.range(0, 60), secs = r.range(9 * 3600, 18 * 3600);
+                if (day <= m.opt.endDay) {
+                    tk.state = Voided;
+                    tk.dateU = day;
+                    tk.ustore = b.seller;
+                    tk.updSecs = secs;
+                }
             } else if (u < 0.012 + pRedeem) {
                 int delay = int(std::floor(-std::log(1.0 - r.unit()) * t.meanDelay));
                 int day = b.dateS + delay;
