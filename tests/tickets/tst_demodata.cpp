@@ -126,6 +126,25 @@ private slots:
         QVERIFY(!lines.isEmpty());
         QCOMPARE(CountRows(QStringLiteral("select itemname from menuitem  where left(ctrlflag ,2) = 'TS'  order by typeno , itemno ")), 7);
 
+        // the last month feeds the cancellation, own-store sales and void reports: counter
+        // sales and cancellations on most days, voided tickets, and bills and invoices of every kind
+        auto days = [](const QString &sql) {
+            QSet<QString> out;
+            for (Recordset rs = gCN.OpenRecordset(sql); !rs.EOF_(); rs.MoveNext())
+                out.insert(rs.Text(0).left(10));
+            return out.size();
+        };
+        const int salesDays = days(QStringLiteral("select o.orderdate from orderi o, menuitem m where m.itemname = o.itemname"
+                                                  " and left(m.ctrlflag ,2) = 'TS' and o.orderdate >= '2024-06-01'"));
+        QVERIFY2(salesDays >= 20, qPrintable(QString::number(salesDays)));
+        const int cancelDays = days(QStringLiteral("select filedate from xxaplog where actionid = '票券取消回收' and filedate >= '2024-06-01'"));
+        QVERIFY2(cancelDays >= 15, qPrintable(QString::number(cancelDays)));
+        QVERIFY(CountRows(QStringLiteral("select tkno from tk_i where DelMark = 'V' and TKDateU >= '2024-06-01'")) > 0);
+        QVERIFY(CountRows(QStringLiteral("select checkno from ocheck where delmark = 'X'")) > 0);
+        QVERIFY(CountRows(QStringLiteral("select v.invno from invoice v, ocheck c where c.checkno = v.checkno and v.delmark = 'X' and c.delmark <> 'X'")) > 0);
+        QVERIFY(CountRows(QStringLiteral("select c.checkno from ocheck c where c.delmark <> 'X' and not exists"
+                                         " (select v.invno from invoice v where v.checkno = c.checkno and v.delmark <> 'X')")) > 0);
+
         // the same seed, the same tickets, whatever the backend
         QCryptographicHash digest(QCryptographicHash::Sha1);
         for (Recordset i = gCN.OpenRecordset(QStringLiteral("select * from tk_i order by rno")); !i.EOF_(); i.MoveNext())

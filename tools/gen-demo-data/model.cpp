@@ -232,6 +232,38 @@ void buildBatches(Model &m, Rng &r)
 {
     const int start = addMonths(m.opt.endDay, -m.opt.months) + 1;
     long placed = 0;
+    // The store whose database this is sells a few tickets over its counter
+    // on most days, so that its sales detail has lines in any month; at most
+    // a quarter of the tickets go this way, the latest days first.
+    if (m.own < m.opt.stores) {
+        std::vector<int> sold;
+        for (int i = 0; i < int(m.types.size()); ++i)
+            if (m.types[i].codeType == "TKType1" && !m.types[i].free)
+                sold.push_back(i);
+        const long cap = m.opt.tickets / 4;
+        for (int day = m.opt.endDay; day >= start && !sold.empty(); --day) {
+            if (!r.chance(0.85))
+                continue;
+            const int kinds = r.chance(0.3) ? 2 : 1;
+            for (int k = 0; k < kinds; ++k) {
+                Batch b;
+                b.retail = true;
+                b.seller = m.own;
+                b.type = sold[size_t(r.below(int(sold.size())))];
+                b.count = int(std::min<long>(r.range(1, 8), cap - placed));
+                if (b.count <= 0)
+                    break;
+                const TicketType &t = m.types[b.type];
+                b.dateS = day;
+                b.validDate = day + t.validDays;
+                b.fileSecs = r.range(10 * 3600, 21 * 3600);
+                b.customer = -1;
+                b.amt = long(b.count) * t.price;
+                placed += b.count;
+                m.batches.push_back(b);
+            }
+        }
+    }
     while (placed < m.opt.tickets) {
         Batch b;
         b.retail = r.chance(0.88);
@@ -312,10 +344,14 @@ void buildTickets(Model &m, Rng &r, SeqCounter &bills)
             const double pRedeem = b.orphan ? 1.0 : t.free ? 0.55 : b.retail ? 0.78 : 0.72;
             double u = r.unit();
             if (!b.orphan && u < 0.012) {
-                tk.state = Voided;
-                tk.dateU = std::min(m.opt.endDay, b.dateS + r.range(0, 60));
-                tk.ustore = b.seller;
-                tk.updSecs = r.range(9 * 3600, 18 * 3600);
+                // voided within two months of the sale; a void still to come leaves it outstanding
+                const int day = b.dateS + r.range(0, 60), secs = r.range(9 * 3600, 18 * 3600);
+                if (day <= m.opt.endDay) {
+                    tk.state = Voided;
+                    tk.dateU = day;
+                    tk.ustore = b.seller;
+                    tk.updSecs = secs;
+                }
             } else if (u < 0.012 + pRedeem) {
                 int delay = int(std::floor(-std::log(1.0 - r.unit()) * t.meanDelay));
                 int day = b.dateS + delay;
@@ -414,27 +450,40 @@ void buildLog(Model &m, Rng &r)
         m.log.push_back({day, secs, user(), ws(store), "ZQ101", TK_CANCEL_ACTION.toStdString(),
                          CancelLogMsg(QString::fromStdString(ty.name), QString::fromStdString(no)).toStdString()});
     };
-    long cancels = 0;
+    // A few cancellations every day: mostly a redemption of that day, booked
+    // again later at the counter; now and then a ticket redeemed by mistake,
+    // which stays outstanding.
+    const int start = addMonths(m.opt.endDay, -m.opt.months) + 1;
+    std::vector<std::vector<long>> redeemedOn(size_t(m.opt.endDay - start + 1));
     for (long i = 0; i < long(m.tickets.size()); ++i) {
         const Ticket &t = m.tickets[i];
-        const Batch &b = m.batches[t.batch];
-        if (t.state == Redeemed && r.chance(0.02)) {
-            // booked, cancelled at the counter, booked again later that day or some days on
-            int times = r.chance(0.1) ? 2 : 1;
-            for (int k = 0; k < times; ++k) {
-                int day = std::max(b.dateS, t.dateU - (r.chance(0.6) ? 0 : r.range(1, 5)));
-                int secs = day == t.dateU ? r.range(9 * 3600, std::max(9 * 3600, t.updSecs - 60)) : r.range(9 * 3600, 21 * 3600);
-                cancel(i, day, secs, t.ustore);
+        if (t.state == Redeemed && t.dateU >= start)
+            redeemedOn[size_t(t.dateU - start)].push_back(i);
+    }
+    long cancels = 0;
+    for (int day = start; day <= m.opt.endDay && !m.tickets.empty(); ++day) {
+        const int n = r.chance(0.1) ? 0 : r.range(1, 4);
+        const std::vector<long> &that = redeemedOn[size_t(day - start)];
+        for (int k = 0; k < n; ++k) {
+            if (!that.empty() && r.chance(0.8)) {
+                const long i = that[size_t(r.below(int(that.size())))];
+                const Ticket &t = m.tickets[i];
+                cancel(i, day, r.range(9 * 3600, std::max(9 * 3600, t.updSecs - 60)), t.ustore);
                 ++cancels;
+                continue;
             }
-        } else if (t.state == Outstanding && b.dateS + 10 < m.opt.endDay && r.chance(0.003)) {
-            // redeemed by mistake and cancelled: the ticket stays outstanding
-            cancel(i, r.range(b.dateS + 1, m.opt.endDay), r.range(9 * 3600, 21 * 3600), redeemingStore(m, r, b.seller));
-            ++cancels;
+            for (int tries = 0; tries < 20; ++tries) {
+                const long i = long(r.next() % uint64_t(m.tickets.size()));
+                const Batch &b = m.batches[m.tickets[i].batch];
+                if (m.tickets[i].state == Outstanding && b.dateS < day) {
+                    cancel(i, day, r.range(9 * 3600, 21 * 3600), redeemingStore(m, r, b.seller));
+                    ++cancels;
+                    break;
+                }
+            }
         }
     }
     // the other work the point-of-sale programs log
-    const int start = addMonths(m.opt.endDay, -m.opt.months) + 1;
     struct Other {
         const char *action, *msg;
     };

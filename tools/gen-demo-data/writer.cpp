@@ -61,8 +61,16 @@ void writeSales(const Model &m, Sink &s)
         bool voided = r.chance(0.02);
         s.text(check), s.text(own), s.text(DayText(day)), s.num(amt), s.text(voided ? "X" : ""), s.text(StampText(day, secs));
         s.endRow();
-        if (r.chance(0.92))
-            invoices.push_back({"AB" + std::to_string(invoiceNo++), check, day, amt, voided});
+        // most bills get an invoice; now and then one is voided at the counter and
+        // issued again, or voided for good when the buyer wants none
+        if (!r.chance(0.92))
+            return;
+        if (!voided && r.chance(0.04)) {
+            invoices.push_back({"AB" + std::to_string(invoiceNo++), check, day, amt, true});
+            if (r.chance(0.5))
+                return;
+        }
+        invoices.push_back({"AB" + std::to_string(invoiceNo++), check, day, amt, voided});
     };
 
     // tickets sold over the counter of the own store
@@ -88,7 +96,14 @@ void writeSales(const Model &m, Sink &s)
             }
             const std::string check = BillNo(b.dateS, bill);
             orders.push_back({b.dateS, check, itemNos[b.type], ty.name, nos, n, n * price});
-            closeBill(b.dateS, check, n * price, b.fileSecs);
+            long billAmt = n * price;
+            if (r.chance(0.3)) {
+                // a coffee on the same bill
+                const MenuItem &item = kMenu[r.below(int(std::size(kMenu)))];
+                orders.push_back({b.dateS, check, item.no, item.name, "", 1, item.price});
+                billAmt += item.price;
+            }
+            closeBill(b.dateS, check, billAmt, b.fileSecs);
         }
     }
     // bills on which tickets were redeemed at the own store: tickets pay, the rest in cash

@@ -28,6 +28,12 @@ void PeriodReport::NewPreview(int fgCols)
     pv->ResetPage(fgCols);
 }
 
+void PeriodReport::NewFramedPreview(int fgCols)
+{
+    pv = std::make_unique<frmPrint>();
+    pv->ResetPage(fgCols);
+}
+
 bool PeriodReport::PeriodOK(const QDateTime &start, const QDateTime &end)
 {
     if (start.isValid() && end.isValid() && start > end) {
@@ -62,6 +68,13 @@ void PeriodReport::ChoosePrinter()
         vsp().SetDevice(printer);
     printer = form.txtPrinter->text();
     if (!printer.isEmpty() && pv->IsPrinterInstalled(printer))
+        vsp().SetDevice(printer);
+}
+
+void PeriodReport::ChooseUserPrinter()
+{
+    const QString printer = form.txtPrinter->text();
+    if (!printer.isEmpty())
         vsp().SetDevice(printer);
 }
 
@@ -121,6 +134,36 @@ void PeriodReport::Table(const QString &format, const QString &header, const QSt
     if (!header.isEmpty())
         pv->AddFGLine(header);
     pv->AddFGLine(body);
+}
+
+void PeriodReport::ShadedTable(const QString &format, const QString &header, const QString &body,
+                               const QColor &headerShade, const QColor &bodyShade, bool continued)
+{
+    vsp().Table(format, header, body, headerShade, bodyShade, continued);
+    pv->AddFGLine(body.isEmpty() ? header : body);
+}
+
+void PeriodReport::FramedPageStart(const QString &title, double titleSize, const QString &from, const QString &to)
+{
+    PrintControl &p = vsp();
+    p.SetFontName(QStringLiteral("細明體"));
+    p.SetTableSeparators(QStringLiteral("|;"));
+    p.StartDoc();
+    p.SetFontSize(titleSize);
+    p.SetFontBold(true);
+    p.SetTextAlign(PrintDocument::Align::Center);
+    pv->AddFGLine(title);
+    pv->fvHeader = title;
+    p.SetFontSize(12);
+    SkipDown(500);
+    p.SetFontBold(false);
+    p.SetFontSize(8);
+    p.SetTextAlign(PrintDocument::Align::Left);
+    Line(QStringLiteral("統計期間:") + from + QStringLiteral("-") + to);
+    p.SetFontSize(10);
+    p.Paragraph(QString());
+    p.SetTableBorder(PrintDocument::Border::All);
+    p.SetTextAlign(PrintDocument::Align::Center);
 }
 
 void PeriodReport::SkipDown(int twips)

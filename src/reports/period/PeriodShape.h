@@ -4,6 +4,8 @@
 // lines, tables whose every line is mirrored into the export grid, and the end
 // that shows the preview and gives the main window back.
 #include "reportoutput/frmVSPBlank.h"
+#include "reportoutput/frmPrint.h"
+#include <QColor>
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -19,11 +21,14 @@ public:
     static void Run(fmQS412 &form, const QString &label, const std::function<void(PeriodReport &)> &body);
 
     fmQS412 &form;
-    std::unique_ptr<frmVSPBlank> pv;
+    std::unique_ptr<PreviewWindow> pv;
     PrintControl &vsp() { return pv->vsp; }
 
     // A fresh preview, prepared with this many export columns.
     void NewPreview(int fgCols = 10);
+    // The same with the framed preview frmPrint, whose page frame prints the
+    // heading fvHeader on every page.
+    void NewFramedPreview(int fgCols = 10);
     // False, with "日期設定錯誤" on the status line, when both dates are given
     // and the start lies after the end: the handler then ends.
     bool PeriodOK(const QDateTime &start, const QDateTime &end);
@@ -35,6 +40,10 @@ public:
     // The user's printer wins when installed; otherwise the bill printer of the
     // store system; otherwise the preview's default.
     void ChoosePrinter();
+    // The framed reports take the user's printer field alone, and the bill
+    // printer setting not at all. A name that is not installed leaves the
+    // preview's printer as it was: nothing could print on it.
+    void ChooseUserPrinter();
     // "開始列印" on the status line; the main window waits.
     void Start(bool hourglass = false);
     // Two text columns on a sheet printer, 細明體, "|;" separators, a narrow
@@ -49,6 +58,15 @@ public:
     // One table output: format, header and body as the print control takes them;
     // the header (when given) and the body are mirrored, in that order.
     void Table(const QString &format, const QString &header, const QString &body, bool continued = false);
+    // A shaded table output. A table of a header alone mirrors the header;
+    // otherwise only the body is mirrored, since the header of a continued
+    // table prints again only where the table runs onto a new page or column.
+    void ShadedTable(const QString &format, const QString &header, const QString &body, const QColor &headerShade,
+                     const QColor &bodyShade, bool continued);
+    // The page start of the framed reports: the title goes into the export
+    // grid and the page heading only (the frame prints it on every page), then
+    // "統計期間:" + from + "-" + to, an empty line, full table borders, centred.
+    void FramedPageStart(const QString &title, double titleSize, const QString &from, const QString &to);
     void SkipDown(int twips);
     // The hourglass of the reports that keep the main window usable while they run.
     void Hourglass();

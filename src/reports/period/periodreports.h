@@ -7,3 +7,6 @@ void cmdPrintH_Click(fmQS412 &form);   // 回收分店期間表(H)
 void cmdPrint3_Click(fmQS412 &form);   // 客戶銷售回收報表(A4), report C
 void cmdPrint2_Click(fmQS412 &form);   // 客戶銷售回收報表(TM88), report B
 void cmdPrintD_Click(fmQS412 &form);   // 票券銷售統計表(D)
+void cmdPrintE_Click(fmQS412 &form);        // 取消回收明細表-依日期(E)
+void cmdPrintOrderI_Click(fmQS412 &form);   // 本店銷售明細表
+void cmdPrintVoid_Click(fmQS412 &form);     // 報廢統計表

@@ -14,4 +14,7 @@ void WirePeriodReports(fmQS412 &form)
     wire(form.cmdPrint3, cmdPrint3_Click);
     wire(form.cmdPrint2, cmdPrint2_Click);
     wire(form.cmdPrintD, cmdPrintD_Click);
+    wire(form.cmdPrintE, cmdPrintE_Click);
+    wire(form.cmdPrintOrderI, cmdPrintOrderI_Click);
+    wire(form.cmdPrintVoid, cmdPrintVoid_Click);
 }

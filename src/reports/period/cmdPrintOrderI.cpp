@@ -1,0 +1,100 @@
+// 本店銷售明細表: the tickets this store sold over its counter in a period,
+// read from the store's own sales tables (menu items, order lines, bills, invoices).
+#include "db/basADODB.h"
+#include "db/conversions.h"
+#include "db/dbglobals.h"
+#include "mainwindow/basVS.h"
+#include "mainwindow/fmQS412.h"
+#include "reports/period/PeriodShape.h"
+#include "reports/period/periodreports.h"
+#include "startup/globals.h"
+#include "startup/qserror.h"
+#include "tickets/tkschema.h"
+#include <QLineEdit>
+#include <QSqlDatabase>
+
+namespace {
+// At headquarters the ticket database has no sales tables. The report says
+// which one is missing rather than passing on the server's wording.
+void RequireSalesTables()
+{
+    const QStringList present = gCN.db().tables();
+    for (const char *name : {"MENUITEM", "ORDERI", "OCHECK", "INVOICE"}) {
+        const QString table = QString::fromLatin1(name);
+        if (!present.contains(table, Qt::CaseInsensitive))
+            throw QsError(qserr::Database,
+                          QStringLiteral("資料庫中沒有銷售資料表 ") + table + QStringLiteral(",無法列印本店銷售明細表"));
+    }
+}
+} // namespace
+
+void cmdPrintOrderI_Click(fmQS412 &form)
+{
+    PeriodReport::Run(form, QStringLiteral("fmQS412_cmdPrintOrderI_Click"), [&](PeriodReport &r) {
+        // an empty or invalid period field ends the report as a failure
+        const QDateTime dateB = CDate(form.textDateB->text());
+        const QDateTime dateE = CDate(form.textDateE->text());
+        RequireSalesTables();
+
+        gSQL = QStringLiteral("select itemname from menuitem ");
+        gSQL += QStringLiteral(" where left(ctrlflag ,2) = 'TS' ");
+        gSQL += QStringLiteral(" order by typeno , itemno ");
+        QStringList items;
+        for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
+            items << QuotStr(rs.Text(QStringLiteral("itemname")));
+        if (items.isEmpty()) {
+            gMsg = QStringLiteral("MENU中無可以銷售的票券");
+            DispElaMsg(form.elaMsg, gMsg);
+            return;
+        }
+        const QString itemCondition = QStringLiteral(" where itemname in( ") + items.join(QLatin1Char(',')) + QStringLiteral(")");
+
+        r.NewFramedPreview(10);
+        r.ChooseUserPrinter();
+        r.Start(true);
+
+        gSQL = QStringLiteral("select orderdate , itemname , amt , remark , refcheckno from orderi ");
+        gSQL += itemCondition;
+        gSQL += QStringLiteral(" and orderdate >= ") + QuotDate(dateB);
+        gSQL += QStringLiteral(" and orderdate <= ") + QuotDate(dateE);
+        gSQL += QStringLiteral(" order by orderdate , refcheckno , itemname ");
+
+        r.FramedPageStart(QStringLiteral("本店銷售明細表"), 16, ShortDate(dateB.date()), ShortDate(dateE.date()));
+        const QString format = QStringLiteral("<1200|<1600|<3000|>1400|<1500|<1200;");
+        const QString caption = QStringLiteral("售出日期|票券名|售出票號|金額|帳單號|發票號;");
+        const QColor yellow(Qt::yellow);
+        r.ShadedTable(format, caption, QString(), yellow, {}, false);
+
+        double total = 0;
+        for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
+            const double amt = Val(rs.Text(QStringLiteral("amt")));
+            const QString check = rs.Text(QStringLiteral("refcheckno"));
+
+            // a line of a voided or unknown bill was never sold
+            gSQL = QStringLiteral("select * from ocheck ");
+            gSQL += QStringLiteral(" where checkno = ") + QuotStr(check);
+            gSQL += QStringLiteral(" and delmark <> 'X' ");
+            if (gCN.OpenRecordset(gSQL).EOF_())
+                continue;
+            total += amt;
+
+            gSQL = QStringLiteral("Select invno from invoice ");
+            gSQL += QStringLiteral(" where checkno = ") + QuotStr(check);
+            gSQL += QStringLiteral(" and delmark <> 'X' ");
+            Recordset inv = gCN.OpenRecordset(gSQL);
+            const QString invNo = inv.EOF_() ? QString() : inv.Cell(QStringLiteral("invno"));
+
+            r.ShadedTable(format, caption,
+                          rs.Cell(QStringLiteral("orderdate")) + QStringLiteral("|") + rs.Cell(QStringLiteral("itemname")) +
+                              QStringLiteral("|") + rs.Cell(QStringLiteral("remark")) + QStringLiteral("|") +
+                              Format(amt, gAmtFmt) + QStringLiteral("|") + TableCell(check) + QStringLiteral("|") + invNo +
+                              QStringLiteral(";"),
+                          yellow, {}, true);
+        }
+        r.ShadedTable(format, caption,
+                      QStringLiteral("合計") + QStringLiteral("|") + QStringLiteral("|") + QStringLiteral("|") +
+                          Format(total, gAmtFmt) + QStringLiteral("|") + QStringLiteral("|") + QStringLiteral(";"),
+                      yellow, {}, true);
+        r.Finish();
+    });
+}

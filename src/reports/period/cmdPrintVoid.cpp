@@ -1,0 +1,51 @@
+// 報廢統計表: every ticket voided in a period, optionally at one store, with their number.
+#include "db/basADODB.h"
+#include "db/conversions.h"
+#include "db/dbglobals.h"
+#include "mainwindow/fmQS412.h"
+#include "reports/period/PeriodShape.h"
+#include "reports/period/periodreports.h"
+#include <QLineEdit>
+
+void cmdPrintVoid_Click(fmQS412 &form)
+{
+    PeriodReport::Run(form, QStringLiteral("fmQS412_cmdPrintVoid_Click"), [&](PeriodReport &r) {
+        // an empty or invalid period field ends the report as a failure; a
+        // reversed period simply finds nothing
+        const QDateTime dateB = CDate(form.textDateB->text());
+        const QDateTime dateE = CDate(form.textDateE->text());
+        r.NewFramedPreview(10);
+        r.ChooseUserPrinter();
+        r.Start(true);
+
+        const QString store = form.txtUStoreID->text();
+        gSQL = QStringLiteral("Select * ");
+        gSQL += QStringLiteral(" From TK_I");
+        gSQL += QStringLiteral("  Where TKDateU >= ") + QuotDate(form.textDateB->text());
+        gSQL += QStringLiteral("    And TKDateU <= ") + QuotDate(form.textDateE->text());
+        gSQL += QStringLiteral("    And DelMark = 'V' ");
+        if (!store.trimmed().isEmpty())
+            gSQL += QStringLiteral("  And UStoreID = ") + QuotStr(store);
+        gSQL += QStringLiteral("  Order By UStoreID, TKDateU, TKNo ");
+
+        r.FramedPageStart(QStringLiteral("報廢統計表"), 14, ShortDate(dateB.date()), ShortDate(dateE.date()));
+        const QString format = QStringLiteral("<1500|<1600|<2000;");
+        const QString caption = QStringLiteral("作廢券號|作廢日期|作廢店別;");
+        const QColor yellow(Qt::yellow);
+        r.ShadedTable(format, caption, QString(), yellow, {}, false);
+
+        long count = 0;
+        for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
+            ++count;
+            r.ShadedTable(format, caption,
+                          rs.Cell(QStringLiteral("TKNo")) + QStringLiteral("|") + rs.Cell(QStringLiteral("TKDateU")) +
+                              QStringLiteral("|") + rs.Cell(QStringLiteral("UStoreID")) + QStringLiteral(";"),
+                          yellow, {}, true);
+        }
+        r.ShadedTable(format, caption,
+                      QStringLiteral("|") + QStringLiteral("合計張數") + QStringLiteral("|") + QString::number(count) +
+                          QStringLiteral(";"),
+                      yellow, {}, true);
+        r.Finish();
+    });
+}
