@@ -80,6 +80,14 @@ const Index kIndexes[] = {
     {"ix_invoice_checkno", "INVOICE", "CheckNo"},
 };
 
+// PostgreSQL only: the readers of cancelled redemptions look a ticket number
+// up at the end of the log message (LIKE '%A00001'), which no B-tree serves;
+// a trigram index does, and keeps that lookup off a scan of the whole log.
+const char *const kPgLogMsgTrigram[] = {
+    "CREATE EXTENSION IF NOT EXISTS pg_trgm",
+    "CREATE INDEX ix_xxaplog_logmsg_trgm ON xxAPLOG USING gin (LogMsg gin_trgm_ops)",
+};
+
 QString columnType(const TkColumn &c, AdoConnection::Backend b)
 {
     const bool pg = b == AdoConnection::Backend::PostgreSQL;
@@ -152,7 +160,7 @@ QStringList TicketTableStatements(AdoConnection::Backend b, TkSchemaScope scope)
     return out;
 }
 
-QStringList TicketIndexStatements(AdoConnection::Backend, TkSchemaScope scope)
+QStringList TicketIndexStatements(AdoConnection::Backend b, TkSchemaScope scope)
 {
     QStringList out;
     for (const Index &ix : kIndexes) {
@@ -161,6 +169,9 @@ QStringList TicketIndexStatements(AdoConnection::Backend, TkSchemaScope scope)
             continue;
         out << QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(QLatin1String(ix.name), t->name, QLatin1String(ix.columns));
     }
+    if (b == AdoConnection::Backend::PostgreSQL)
+        for (const char *statement : kPgLogMsgTrigram)
+            out << QString::fromLatin1(statement);
     return out;
 }
 
