@@ -9,6 +9,12 @@
 CREATE INDEX IF NOT EXISTS ix_xxcode_type ON xxCODE (CodeType, Code);
 CREATE INDEX IF NOT EXISTS ix_store_zone ON Store (ZoneNo, ListNo);
 CREATE INDEX IF NOT EXISTS ix_xxaplog_action ON xxAPLOG (ActionID, FileDate);
+-- The ticket record queries look a ticket number up at the end of the log
+-- message (LIKE '%A00001'), which no B-tree serves; a trigram index does.
+-- pg_trgm ships with PostgreSQL and is a trusted extension: the one line of
+-- this script that is not an index.
+CREATE EXTENSION IF NOT EXISTS pg_trgm;
+CREATE INDEX IF NOT EXISTS ix_xxaplog_logmsg_trgm ON xxAPLOG USING gin (LogMsg gin_trgm_ops);
 
 -- issue batches
 CREATE INDEX IF NOT EXISTS ix_tk_h_batch ON TK_H (TKBatch, TKType, StoreID);

@@ -1,7 +1,16 @@
 #include "mainwindow/fmQS412.h"
 #include "mainwindow/wiring.h"
+#include "queries/queries.h"
+#include <QPushButton>
 
 void WireQueries(fmQS412 &form)
 {
-    Q_UNUSED(form);
+    auto wire = [&form](QPushButton *button, void (*handler)(fmQS412 &)) {
+        QObject::connect(button, &QPushButton::clicked, &form, [&form, handler] { handler(form); });
+        button->setEnabled(true);
+    };
+    wire(form.cmdQueryB, cmdQueryB_Click);
+    wire(form.cmdPrintG, cmdPrintG_Click);
+    wire(form.cmdQuery, cmdQuery_Click);
+    wire(form.cmdPrintF, cmdPrintF_Click);
 }

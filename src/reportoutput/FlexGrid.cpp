@@ -744,8 +744,11 @@ void FlexGrid::SetTopRow(int row)
 
 void FlexGrid::changed(int row, int col)
 {
-    if (m_redraw)
-        emit dataChanged(index(row, col), index(row, col));
+    if (!m_redraw)
+        return;
+    emit dataChanged(index(row, col), index(row, col));
+    if (row < m_fixedRows)
+        emit headerDataChanged(Qt::Horizontal, col, col);
 }
 
 void FlexGrid::attributesChanged()
@@ -804,7 +807,27 @@ QVariant FlexGrid::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant FlexGrid::headerData(int, Qt::Orientation, int) const { return {}; }
+// The caption rows as a column header: what a view shows in their place once
+// they have scrolled out of sight.
+QVariant FlexGrid::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal || section < 0 || section >= m_cols || m_fixedRows == 0)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole: {
+        QStringList lines;
+        for (int r = 0; r < std::min(m_fixedRows, m_rows); ++r)
+            lines << TextMatrix(r, section);
+        return lines.join(QLatin1Char('\n'));
+    }
+    case Qt::TextAlignmentRole:
+    case Qt::BackgroundRole:
+    case Qt::FontRole:
+        return data(index(0, section), role);
+    default:
+        return {};
+    }
+}
 
 // ---------------------------------------------------------------- view
 
@@ -837,6 +860,13 @@ FlexGridView::FlexGridView(QWidget *parent) : QTableView(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
     setStyleSheet(QStringLiteral("QTableView { gridline-color: #c0c0c0; }"));
+
+    // Once the caption rows have scrolled out of sight, the column header
+    // shows them, so the list never loses its captions.
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &FlexGridView::syncCaptionHeader);
 
     connect(&m_grid, &FlexGrid::layoutAttributesChanged, this, &FlexGridView::syncLayout);
     connect(&m_grid, &QAbstractItemModel::modelReset, this, &FlexGridView::syncLayout);
@@ -905,6 +935,14 @@ void FlexGridView::syncLayout()
             setRowHidden(r, hide);
     }
     syncCurrent();
+    syncCaptionHeader();
+}
+
+void FlexGridView::syncCaptionHeader()
+{
+    const bool show = m_grid.FixedRows() > 0 && verticalScrollBar()->value() > 0;
+    if (horizontalHeader()->isHidden() == show)
+        horizontalHeader()->setHidden(!show);
 }
 
 void FlexGridView::syncCurrent()

@@ -209,7 +209,8 @@ private:
 };
 
 // A grid shown on screen: a QTableView over its own FlexGrid. Caption rows are
-// drawn as shaded rows of the table (clicks on them report row 0 like any other).
+// drawn as shaded rows of the table (clicks on them report row 0 like any other);
+// once the rows scroll, the column header shows the captions in their place.
 class FlexGridView : public QTableView {
     Q_OBJECT
 public:
@@ -220,6 +221,7 @@ public:
 private:
     void syncLayout();
     void syncCurrent();
+    void syncCaptionHeader();
     FlexGrid m_grid;
     bool m_syncing = false;
 };

@@ -2,6 +2,8 @@
 #include "reportoutput/FlexGrid.h"
 #include "startup/qserror.h"
 #include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -211,6 +213,34 @@ private slots:
         QCOMPARE(v.model()->rowCount(), 51);
         QVERIFY(v.isColumnHidden(1));
         QCOMPARE(v.model()->data(v.model()->index(50, 0)).toString(), QStringLiteral("49"));
+    }
+
+    // The captions stay in view while the list scrolls: the column header
+    // takes the caption row's place once it has scrolled away, and follows it.
+    void captionsStayInView()
+    {
+        FlexGridView v;
+        v.resize(300, 150);
+        FlexGrid &g = v.grid();
+        g.SetFormatString("Key|<名稱");
+        g.SetColHidden(0, true);
+        for (int i = 0; i < 100; ++i)
+            g.AddItem(QStringLiteral("%1\titem %1").arg(i));
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(v.horizontalHeader()->isHidden());   // row 0 itself is on screen
+        g.SetTopRow(60);
+        QVERIFY(!v.horizontalHeader()->isHidden());
+        QVERIFY(v.horizontalHeader()->isSectionHidden(0));
+        QCOMPARE(v.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("名稱"));
+        g.SetTextMatrix(0, 1, u"品名");
+        QCOMPARE(v.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("品名"));
+        QCOMPARE(v.horizontalHeader()->sectionSize(1), v.columnWidth(1));
+        // the first data row under the header is the top row, not hidden by it
+        QCOMPARE(v.rowAt(0), 60);
+        v.verticalScrollBar()->setValue(0);
+        QVERIFY(v.horizontalHeader()->isHidden());
+        QCOMPARE(v.rowAt(0), 0);
     }
 };
 

@@ -25,6 +25,7 @@ ReportOutput RunReport(fmQS412 &form, QPushButton *button)
             out.rows << cells.join(QLatin1Char('|'));
         }
         out.pages = pv->vsp.PageCount();
+        out.printer = pv->vsp.Device();
         for (int p = 1; p <= out.pages; ++p)
             out.pageText << pv->vsp.DumpPage(p).join(QLatin1Char('\n'));
     }));

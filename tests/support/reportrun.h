@@ -15,6 +15,7 @@ struct ReportOutput {
     int exportCols = 0;
     int pages = 0;
     QStringList pageText;     // every page's dump, in order
+    QString printer;          // the preview's print device ("" the default)
     QString status;           // the status line afterwards
     QStringList messages;     // texts of the boxes and dialogs shown
     bool windowEnabled = false;

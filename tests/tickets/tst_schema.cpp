@@ -136,13 +136,23 @@ private slots:
         const QStringList all = TicketIndexStatements(gCN.backend());
         QVERIFY(all.size() >= 12);
         const QRegularExpression onlyIndex(QStringLiteral("^CREATE INDEX IF NOT EXISTS \\w+ ON \\w+ \\([\\w, ]+\\)$"));
-        for (const QString &s : all)
+        // the trigram index of the log messages is PostgreSQL's alone, with its extension
+        const QStringList pgOnly = {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"),
+                                    QStringLiteral("CREATE INDEX IF NOT EXISTS ix_xxaplog_logmsg_trgm ON xxAPLOG USING gin (LogMsg gin_trgm_ops)")};
+        int indexes = 0;
+        for (const QString &s : all) {
+            if (gCN.backend() == AdoConnection::Backend::PostgreSQL && pgOnly.contains(s)) {
+                indexes += s.startsWith(QStringLiteral("CREATE INDEX"));
+                continue;
+            }
             QVERIFY2(onlyIndex.match(s).hasMatch(), qPrintable(s));
+            ++indexes;
+        }
         CreateTicketIndexes(gCN);   // a second run changes nothing and fails nowhere
         const QString count = gCN.backend() == AdoConnection::Backend::PostgreSQL
                                   ? QStringLiteral("select count(*) from pg_indexes where indexname like 'ix\\_%'")
                                   : QStringLiteral("select count(*) from sqlite_master where type = 'index' and name like 'ix%'");
-        QCOMPARE(FirstText(count), QString::number(all.size()));
+        QCOMPARE(FirstText(count), QString::number(indexes));
 
         // no sales tables, none of their indexes
         const QStringList hq = TicketIndexStatements(gCN.backend(), TkSchemaScope::WithoutSales);
@@ -150,8 +160,10 @@ private slots:
             QVERIFY2(!s.contains(QStringLiteral(" OCHECK ")) && !s.contains(QStringLiteral(" ORDERI ")) &&
                          !s.contains(QStringLiteral(" INVOICE ")),
                      qPrintable(s));
-        QCOMPARE(TicketIndexStatements(AdoConnection::Backend::PostgreSQL, TkSchemaScope::WithoutSales),
-                 TicketIndexStatements(AdoConnection::Backend::SQLite, TkSchemaScope::WithoutSales));
+        QStringList pgHq = TicketIndexStatements(AdoConnection::Backend::PostgreSQL, TkSchemaScope::WithoutSales);
+        for (const QString &s : pgOnly)
+            QVERIFY(pgHq.removeOne(s));
+        QCOMPARE(pgHq, TicketIndexStatements(AdoConnection::Backend::SQLite, TkSchemaScope::WithoutSales));
     }
 
     void logMsg_data()

@@ -1,4 +1,7 @@
+#include "fixtures.h"
+#include "testdb.h"
 #include "testsupport.h"
+#include "db/basADODB.h"
 #include "startup/codepage.h"
 #include <QApplication>
 #include <QProcess>
@@ -125,6 +128,70 @@ private slots:
         p.start(Tool, {"--button", "cmdPrint1", "--field", "textDateB=2024/05/31", "--field", "textDateE=2024/05/01"});
         QVERIFY(p.waitForFinished(120000));
         QCOMPARE(p.exitCode(), 1);   // opened and ran: the reversed period stops it
+    }
+
+    // The ticket queries: a grid button saves the list as shown; several
+    // buttons in a row print what the last query found.
+    void ticketQueries()
+    {
+        const QString qcs = FreshDatabase(QStringLiteral("sqlite"), dir.path());
+        QVERIFY(ConnectADO(qcs, gCN));
+        SetDBType(&gCN, qcs);
+        QVERIFY(CreateFixtureSchema());
+        QVERIFY(LoadTable("TK_I", R"(
+            StoreID | TKBatch | TKType | TKNo   | TKPrice | TKDateS    | TKDateU    | UStoreID | UpdDate
+            S01     | B1      | A      | A00001 | 500     | 2024/04/01 | 2024/05/03 | S02      | 2024/05/03 14:00:00
+        )"));
+        QVERIFY(LoadTable("xxAPLOG", R"(
+            LoginWS | ActionID     | LogMsg                      | FileDate
+            WS1     | 票券取消回收 | 取消回收:禮券500券號:A00001 | 2024/05/01 10:00:00
+            WS4     | 票券取消回收 | 取消回收:禮券100券號:A00001 | 2024/05/04 11:00:00
+            WS8     | 票券取消回收 | 券號A00009                  | 2024/05/02 10:00:00
+        )"));
+        gCN.Close();
+        const QStringList conn = {"--connect", qcs};
+        const QStringList ticket = {"--field", "txtTKType2=A", "--field", "txtTKTypeName2=禮券500", "--field", "txtTKNo=A00001"};
+        auto csvLines = [&](const QString &name) {
+            return FromAnsi(ReadFileBytes(dir.path() + "/" + name)).split("\r\n", Qt::SkipEmptyParts);
+        };
+
+        Run r = run(conn + ticket + QStringList{"--button", "cmdQueryB", "--csv", "g.csv"}, dir.path());
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.err.contains("status: 查詢完成，共2筆"));
+        QCOMPARE(csvLines("g.csv"), (QStringList{"日期,交易類型,工作站/分店,備註,登錄時間", "2024/05/01,取消回收,WS1,,2024/05/01 10:00:00",
+                                                 "2024/05/03,回收,S02,,2024/05/03 14:00:00"}));
+        r = run(conn + QStringList{"--field", "txtTKNo=A00001", "--button", "cmdQuery", "--csv", "f.csv"}, dir.path());
+        QCOMPARE(r.code, 0);
+        QCOMPARE(csvLines("f.csv"), (QStringList{"券別,日期,工作站", "禮券100,2024/05/04,WS4", "禮券500,2024/05/01,WS1"}));
+
+        // a query, then the report: the report's files
+        for (const auto &[buttons, title] : {std::pair{QStringList{"--button", "cmdQueryB", "--button", "cmdPrintG"}, QStringLiteral("票券記錄-指定票號")},
+                                             std::pair{QStringList{"--button", "cmdQuery", "--button", "cmdPrintF"}, QStringLiteral("取消回收明細表-指定票號")}}) {
+            r = run(conn + ticket + buttons + QStringList{"--csv", "r.csv", "--xls", "r.xls", "--pdf", "r.pdf"}, dir.path());
+            QCOMPARE(r.code, 0);
+            const QStringList lines = csvLines("r.csv");
+            QVERIFY2(lines.value(0).startsWith(title + ","), qPrintable(lines.value(0)));
+            QVERIFY(lines.join('\n').contains(QStringLiteral("2024/05/01,WS1")) || lines.join('\n').contains(QStringLiteral("2024/05/01,取消回收,WS1")));
+            QString xls = toolOutput("/usr/bin/python3", {"-c", "import xlrd,sys; s=xlrd.open_workbook(sys.argv[1]).sheet_by_name('REPORT');"
+                                                                "print(s.nrows); print(s.cell_value(1,0))",
+                                                          dir.path() + "/r.xls"});
+            QCOMPARE(xls.split('\n').value(0).toInt(), lines.size() + 1);
+            QCOMPARE(xls.split('\n').value(1), title);
+            QVERIFY(toolOutput("pdftotext", {dir.path() + "/r.pdf", "-"}).contains(title));
+            QFile::remove(dir.path() + "/r.csv");
+        }
+
+        // nothing found: the query ran to its end, the report has no preview;
+        // an unreadable log message is an error record
+        r = run(conn + QStringList{"--field", "txtTKNo=Z99999", "--button", "cmdQuery"}, dir.path());
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.err.contains("message: 沒有取消回收的記錄! 票號:Z99999"));
+        r = run(conn + QStringList{"--field", "txtTKNo=Z99999", "--button", "cmdPrintF", "--csv", "none.csv"}, dir.path());
+        QCOMPARE(r.code, 1);
+        QVERIFY(!QFile::exists(dir.path() + "/none.csv"));
+        r = run(conn + QStringList{"--field", "txtTKNo=A00009", "--button", "cmdQuery", "--csv", "bad.csv"}, dir.path());
+        QCOMPARE(r.code, 2);
+        QVERIFY(r.err.join('\n').contains("error: 處理程序: (fmQS412_cmdQuery_Click)"));
     }
 };
 

@@ -337,6 +337,8 @@ int run(QApplication &app)
         }
         const QString last = buttons.last();
         if (fillsGrid(last)) {
+            if (qEnvironmentVariableIntValue("QS412_REPORT_TIMING"))
+                say("timing:", QStringLiteral("grid ready after %1 s").arg(clock.nsecsElapsed() / 1e9, 0, 'f', 3));
             exitCode = m.errorRecord ? 2 : 0;
             const FlexGrid &grid = (last.startsWith(QLatin1String("cmdStoreChk")) ? form.fgCU : form.fgList)->grid();
             if (!m.csv.isEmpty() && !SaveCSV(VisibleGridRows(grid), m.csv)) {

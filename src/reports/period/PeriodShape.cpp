@@ -99,10 +99,10 @@ void PeriodReport::PageSetup()
     p.StartDoc();
 }
 
-void PeriodReport::Title(const QString &title)
+void PeriodReport::Title(const QString &title, double size)
 {
     PrintControl &p = vsp();
-    p.SetFontSize(12);
+    p.SetFontSize(size);
     p.SetFontBold(true);
     p.SetTextAlign(PrintDocument::Align::Center);
     p.Paragraph(title);
@@ -128,10 +128,11 @@ void PeriodReport::Line(const QString &text)
     pv->AddFGLine(text);
 }
 
-void PeriodReport::Table(const QString &format, const QString &header, const QString &body, bool continued)
+void PeriodReport::Table(const QString &format, const QString &header, const QString &body, bool continued,
+                         const QColor &headerShade, const QColor &bodyShade)
 {
-    vsp().Table(format, header, body, {}, {}, continued);
-    if (!header.isEmpty())
+    vsp().Table(format, header, body, headerShade, bodyShade, continued);
+    if (!header.isEmpty() && !continued)
         pv->AddFGLine(header);
     pv->AddFGLine(body);
 }

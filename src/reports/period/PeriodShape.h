@@ -49,15 +49,18 @@ public:
     // Two text columns on a sheet printer, 細明體, "|;" separators, a narrow
     // margin on narrow paper; starts the document.
     void PageSetup();
-    // 12 pt bold centred title, mirrored, and the preview's heading. Bold stays on.
-    void Title(const QString &title);
+    // A bold centred title (12 pt unless told), mirrored, and the preview's heading. Bold stays on.
+    void Title(const QString &title, double size = 12);
     // "期間: " + from + "-" + to at the given size, 200 twips below, 500 after.
     void PeriodLine(const QString &from, const QString &to, double size = 9);
     // A printed line, mirrored.
     void Line(const QString &text);
-    // One table output: format, header and body as the print control takes them;
-    // the header (when given) and the body are mirrored, in that order.
-    void Table(const QString &format, const QString &header, const QString &body, bool continued = false);
+    // One table output: format, header, body and shades as the print control
+    // takes them; the header (when given) and the body are mirrored, in that
+    // order. A continued table prints its header only where it runs onto a new
+    // page, so only its body is mirrored.
+    void Table(const QString &format, const QString &header, const QString &body, bool continued = false,
+               const QColor &headerShade = {}, const QColor &bodyShade = {});
     // A shaded table output. A table of a header alone mirrors the header;
     // otherwise only the body is mirrored, since the header of a continued
     // table prints again only where the table runs onto a new page or column.

@@ -1,0 +1,114 @@
+// The cancelled-redemption query: every logged cancellation of one ticket
+// number, grouped by ticket type, in fgList and printed as report F.
+#include "db/basADODB.h"
+#include "db/conversions.h"
+#include "db/dbglobals.h"
+#include "dialogs/frmSure.h"
+#include "mainwindow/basVS.h"
+#include "mainwindow/fmQS412.h"
+#include "queries/queries.h"
+#include "reportoutput/FlexGrid.h"
+#include "reports/period/PeriodShape.h"
+#include "startup/errlog.h"
+#include "startup/globals.h"
+#include "tickets/tickets.h"
+#include <QLineEdit>
+
+void cmdQuery_Click(fmQS412 &form)
+{
+    FlexGrid &g = form.fgList->grid();
+    try {
+        ResetList(g, QStringLiteral("SortKey|券別|日期|工作站|KEY"), {0, 4});
+        const QString no = form.txtTKNo->text().trimmed();
+        if (no.isEmpty()) {
+            gMsg = QStringLiteral("請輸入票券號碼");
+            DispElaMsg(form.elaMsg, gMsg);
+        } else {
+            // without a type name every type whose numbers end so is listed
+            const QString typeName = form.txtTKTypeName2->text().trimmed();
+            gSQL = QStringLiteral("Select loginws , logmsg , filedate from xxaplog ");
+            gSQL += QStringLiteral(" Where logmsg like ") + QuotStr(QStringLiteral("%") + no);
+            if (!typeName.isEmpty())
+                gSQL += QStringLiteral(" and logmsg like ") + QuotStr(QStringLiteral("%") + typeName + QStringLiteral("%"));
+            gSQL += QStringLiteral("   and actionid  = '") + TK_CANCEL_ACTION + QStringLiteral("' ");
+            gSQL += QStringLiteral(" order by filedate ");
+            Recordset log = gCN.OpenRecordset(gSQL);
+            if (log.EOF_()) {
+                frmSure::instance().SHOWMSG(QStringLiteral("沒有取消回收的記錄!") + QStringLiteral("\r\n") +
+                                            QStringLiteral("票號:") + no);
+                g.SetTag(QString());
+            } else {
+                g.SetTag(no);
+                long count = 0;
+                for (; !log.EOF_(); log.MoveNext()) {
+                    const QString day = Format(log.Text(QStringLiteral("FileDate")), QStringLiteral("YYYY/MM/DD"));
+                    // an unreadable message ends the listing here, reported by the guard
+                    const QString type = LogMsgTKType(log.Text(QStringLiteral("LogMsg")));
+                    g.AddRow({type + QStringLiteral("_") + day, type, day, log.Text(QStringLiteral("loginws")), QString()});
+                    ++count;
+                }
+                gMsg = QStringLiteral("查詢完成，共") + QString::number(count) + QStringLiteral("筆");
+                DispElaMsg(form.elaMsg, gMsg);
+            }
+        }
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("fmQS412_cmdQuery_Click"), e);
+    }
+    FinishList(g);
+}
+
+void cmdPrintF_Click(fmQS412 &form)
+{
+    cmdQuery_Click(form);
+    const FlexGrid &g = form.fgList->grid();
+    if (g.Rows() < 2) {
+        form.setEnabled(true);
+        ResetMousePointer();
+        return;
+    }
+    PeriodReport::Run(form, QStringLiteral("fmQS412_cmdPrintF_Click"), [&](PeriodReport &r) {
+        r.NewPreview(10);
+        r.ChoosePrinter();
+        r.Start(true);
+        PrintControl &p = r.vsp();
+        // a sheet printer takes two columns; a receipt printer keeps the preview's margins
+        if (p.PageWidth() > 5000) {
+            p.SetColumns(2);
+            p.SetMarginLeft(350);
+            p.SetMarginRight(350);
+        }
+        p.SetFontName(QStringLiteral("細明體"));
+        p.SetTableSeparators(QStringLiteral("|;"));
+        p.StartDoc();
+        r.Title(QStringLiteral("取消回收明細表-指定票號"));
+        r.pv->fvProgID = gExeName + QStringLiteral("(F)");
+        r.SkipDown(200);
+
+        const QString format = QStringLiteral("<1500|<2100;");
+        const QString caption = QStringLiteral("日期|工作站;");
+        const QColor yellow(255, 255, 0);
+        QString group;
+        for (int row = 1; row < g.Rows(); ++row) {
+            const QString type = g.TextMatrix(row, 1);
+            if (row == 1 || type != group) {
+                group = type;
+                r.SkipDown(250);
+                p.SetTextAlign(PrintDocument::Align::Left);
+                p.SetFontSize(10);
+                r.pv->AddFGLine(QString());
+                r.Line(QStringLiteral("票號:") + g.Tag());
+                r.Line(QStringLiteral("券別:") + TableCell(type));
+                p.SetTextAlign(PrintDocument::Align::Center);
+                p.SetFontSize(9);
+                r.SkipDown(100);
+                r.Table(format, QString(), caption, false, {}, yellow);
+            }
+            // the caption heads the group again only where it runs onto a new column or page
+            r.Table(format, caption,
+                    TableCell(g.TextMatrix(row, 2)) + QStringLiteral("|") + TableCell(g.TextMatrix(row, 3)) + QStringLiteral(";"),
+                    true, yellow);
+        }
+        p.SetColumns(1);
+        r.Finish();
+    });
+}

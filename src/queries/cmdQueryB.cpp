@@ -1,0 +1,112 @@
+// The ticket record query: the cancellations logged for one ticket and its
+// redemption state, in fgList and printed as report G.
+#include "db/basADODB.h"
+#include "db/conversions.h"
+#include "db/dbglobals.h"
+#include "mainwindow/basVS.h"
+#include "mainwindow/fmQS412.h"
+#include "queries/queries.h"
+#include "reportoutput/FlexGrid.h"
+#include "reports/period/PeriodShape.h"
+#include "startup/errlog.h"
+#include "startup/globals.h"
+#include "tickets/tickets.h"
+#include <QLineEdit>
+
+void cmdQueryB_Click(fmQS412 &form)
+{
+    FlexGrid &g = form.fgList->grid();
+    try {
+        ResetList(g, QStringLiteral("SortKey|日期|交易類型|工作站/分店|備註|登錄時間"), {0});
+        const QString no = form.txtTKNo->text().trimmed();
+        if (no.isEmpty()) {
+            gMsg = QStringLiteral("請輸入票券號碼");
+            DispElaMsg(form.elaMsg, gMsg);
+        } else if (form.txtTKTypeName2->text().trimmed().isEmpty() || form.txtTKType2->text().trimmed().isEmpty()) {
+            gMsg = QStringLiteral("請先指定券別");
+            DispElaMsg(form.elaMsg, gMsg);
+        } else {
+            const QString typeName = form.txtTKTypeName2->text().trimmed();
+            const QString type = form.txtTKType2->text().trimmed();
+            gSQL = QStringLiteral("Select loginws , logmsg , filedate , RNo from xxaplog ");
+            gSQL += QStringLiteral(" Where logmsg like ") + QuotStr(QStringLiteral("%") + no);
+            gSQL += QStringLiteral(" and logmsg like ") + QuotStr(QStringLiteral("%") + typeName + QStringLiteral("%"));
+            gSQL += QStringLiteral("   and actionid  = '") + TK_CANCEL_ACTION + QStringLiteral("' ");
+            gSQL += QStringLiteral(" order by filedate ");
+            Recordset log = gCN.OpenRecordset(gSQL);
+            g.SetTag(no);
+            long count = 0;
+            for (; !log.EOF_(); log.MoveNext()) {
+                const QString fileDate = log.Text(QStringLiteral("FileDate"));
+                const QString day = Format(fileDate, QStringLiteral("YYYY/MM/DD"));
+                g.AddRow({day + QStringLiteral("_") + Format(fileDate, QStringLiteral("YYYYMMDDHHmmSS")), day,
+                          QStringLiteral("取消回收"), log.Text(QStringLiteral("loginws")), QString(),
+                          Format(fileDate, QStringLiteral("YYYY/MM/DD HH:mm:SS"))});
+                ++count;
+            }
+
+            gSQL = QStringLiteral("select * from tk_i ");
+            gSQL += QStringLiteral(" where tkno = ") + QuotStr(no);
+            gSQL += QStringLiteral("   and tktype = ") + QuotStr(type);
+            Recordset ticket = gCN.OpenRecordset(gSQL);
+            if (!ticket.EOF_()) {
+                // an unredeemed ticket's key is "_000000": after every dated key
+                const QString used = ticket.Text(QStringLiteral("TKDateU"));
+                g.AddRow({Format(used, QStringLiteral("YYYY/MM/DD")) + QStringLiteral("_") +
+                              Format(used, QStringLiteral("YYYYMMDD")) + QStringLiteral("000000"),
+                          used, used.isEmpty() ? QStringLiteral("未回收") : QStringLiteral("回收"),
+                          ticket.Text(QStringLiteral("UStoreID")), QString(),
+                          Format(ticket.Text(QStringLiteral("UpdDate")), QStringLiteral("YYYY/MM/DD HH:mm:SS"))});
+                ++count;
+            }
+            gMsg = QStringLiteral("查詢完成，共") + QString::number(count) + QStringLiteral("筆");
+            DispElaMsg(form.elaMsg, gMsg);
+        }
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("fmQS412_cmdQueryB_Click"), e);
+    }
+    FinishList(g);
+}
+
+void cmdPrintG_Click(fmQS412 &form)
+{
+    cmdQueryB_Click(form);
+    const FlexGrid &g = form.fgList->grid();
+    if (g.Rows() < 2) {
+        form.setEnabled(true);
+        ResetMousePointer();
+        return;
+    }
+    PeriodReport::Run(form, QStringLiteral("fmQS412_cmdPrintG_Click"), [&](PeriodReport &r) {
+        r.NewPreview(10);
+        r.ChoosePrinter();
+        r.Start(true);
+        r.pv->ResetPage(6);
+        PrintControl &p = r.vsp();
+        p.SetFontName(QStringLiteral("細明體"));
+        p.SetTableSeparators(QStringLiteral("|;"));
+        p.StartDoc();
+        r.Title(QStringLiteral("票券記錄-指定票號"), 14);
+        r.pv->fvProgID = gExeName + QStringLiteral("(G)");
+        r.SkipDown(200);
+        p.SetFontSize(12);
+        p.SetTextAlign(PrintDocument::Align::Left);
+        r.Line(QStringLiteral("券別:") + form.txtTKType2->text() + QStringLiteral("-") + form.txtTKTypeName2->text());
+        r.Line(QStringLiteral("票號:") + form.txtTKNo->text());
+        r.SkipDown(200);
+        p.SetFontSize(10);
+        p.SetTextAlign(PrintDocument::Align::Center);
+
+        const QString format = QStringLiteral("<1500|<1200|<2100|<800|<2400;");
+        const QString caption = QStringLiteral("日期|交易類型|工作站/分店|備註|登錄時間;");
+        const QColor yellow(255, 255, 0);
+        r.Table(format, QString(), caption, false, {}, yellow);
+        for (int row = 1; row < g.Rows(); ++row) {
+            QString line;
+            for (int c = 1; c <= 5; ++c)
+                line += (c > 1 ? QStringLiteral("|") : QString()) + TableCell(g.TextMatrix(row, c));
+            r.Table(format, caption, line + QStringLiteral(";"), true, yellow);
+        }
+        r.Finish();
+    });
+}
