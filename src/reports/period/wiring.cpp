@@ -10,4 +10,5 @@ void WirePeriodReports(fmQS412 &form)
         button->setEnabled(true);
     };
     wire(form.cmdPrint1, cmdPrint1_Click);
+    wire(form.cmd2TaiShinFile, cmd2TaiShinFile_Click);
 }
