@@ -143,7 +143,7 @@ private slots:
     {
         QFETCH(QString, backend);
         open(backend);
-        if (QTest::currentTestFailed())
+        if (QTest::currentTestFailed() || !gCN.IsOpen())   // failed, or skipped without PostgreSQL
             return;
         Pressed r = press({{out}});
         QCOMPARE(ReadFileBytes(out), expectedRecords());
@@ -167,7 +167,7 @@ private slots:
     {
         QFETCH(QString, backend);
         open(backend);
-        if (QTest::currentTestFailed())
+        if (QTest::currentTestFailed() || !gCN.IsOpen())   // failed, or skipped without PostgreSQL
             return;
         QVERIFY(SetParamValue("TaxNo", ""));
         const QString prompt = QStringLiteral("未設定統編參數(TaxNo)\r\n請輸入統編(8碼)");
@@ -202,7 +202,7 @@ private slots:
     {
         QFETCH(QString, backend);
         open(backend);
-        if (QTest::currentTestFailed())
+        if (QTest::currentTestFailed() || !gCN.IsOpen())   // failed, or skipped without PostgreSQL
             return;
         const QByteArray old = "OLD CONTENT\r\n";
         writeFile(out, old);
@@ -258,7 +258,7 @@ private slots:
         QFETCH(QString, price);
         QFETCH(QString, message);
         open(backend);
-        if (QTest::currentTestFailed())
+        if (QTest::currentTestFailed() || !gCN.IsOpen())   // failed, or skipped without PostgreSQL
             return;
         // every other record of the period fits
         QVERIFY(LoadTable("TK_I", {"StoreID", "TKNo", "TKPrice", "TKDateU"}, {{"S01", tkNo, price, "2024/05/03"}}));
@@ -286,7 +286,7 @@ private slots:
     {
         QFETCH(QString, backend);
         open(backend);
-        if (QTest::currentTestFailed())
+        if (QTest::currentTestFailed() || !gCN.IsOpen())   // failed, or skipped without PostgreSQL
             return;
         // four records of 38 bytes: a new or overwritten file fails in its
         // temporary file (120 bytes), an appended one (100 old bytes) only
@@ -323,7 +323,7 @@ private slots:
     {
         QFETCH(QString, backend);
         open(backend);
-        if (QTest::currentTestFailed())
+        if (QTest::currentTestFailed() || !gCN.IsOpen())   // failed, or skipped without PostgreSQL
             return;
         Pressed noPeriod = press({{out}, "2024/05/01", ""});
         QCOMPARE(noPeriod.messages, QStringList{"請輸入日期期間"});
