@@ -332,14 +332,25 @@ Recordset AdoConnection::OpenRecordset(const QString &sql)
 
 Recordset AdoConnection::OpenPrepared(const QString &sql, const QVariantList &params)
 {
+    return open(sql, params, false);
+}
+
+Recordset AdoConnection::OpenStream(const QString &sql)
+{
+    return open(sql, {}, true);
+}
+
+Recordset AdoConnection::open(const QString &sql, const QVariantList &params, bool stream)
+{
     if (!IsOpen())
         throw QsError(qserr::Database, QStringLiteral("資料庫連線未開啟"));
     QString s = prepareSql(sql);
     auto q = std::make_shared<QSqlQuery>(m_db);
     // PostgreSQL streams a forward-only result row by row, and a second query
     // started while it is read (a report's detail query inside its group loop)
-    // would silently drop the rest: there the whole result is fetched at once.
-    q->setForwardOnly(m_backend == Backend::SQLite);
+    // would silently drop the rest: there the whole result is fetched at once,
+    // unless the caller promised to read it alone.
+    q->setForwardOnly(stream || m_backend == Backend::SQLite);
     bool ok;
     if (params.isEmpty()) {
         ok = q->exec(s);
@@ -369,6 +380,8 @@ Recordset AdoConnection::OpenPrepared(const QString &sql, const QVariantList &pa
         }
     }
     rs.m_eof = !q->next();
+    if (rs.m_eof && q->lastError().isValid())
+        fail(*q, s);
     return rs;
 }
 
@@ -396,8 +409,15 @@ void AdoConnection::RollbackTrans()
 
 void Recordset::MoveNext()
 {
-    if (m_q && !m_eof)
+    if (m_q && !m_eof) {
         m_eof = !m_q->next();
+        // a streamed result that breaks off (a lost connection, a busy or
+        // damaged file) must not read as its end
+        if (m_eof && m_q->lastError().isValid()) {
+            const QSqlError e = m_q->lastError();
+            throw QsError(qserr::Database, (e.databaseText().isEmpty() ? e.text() : e.databaseText()).trimmed());
+        }
+    }
 }
 
 int Recordset::FieldCount() const { return m_rec ? m_rec->count() : 0; }

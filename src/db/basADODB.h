@@ -35,6 +35,10 @@ public:
     Recordset OpenRecordset(const QString &sql);
     // Prepared form (the message catalogue's command); values bound in order.
     Recordset OpenPrepared(const QString &sql, const QVariantList &params);
+    // A long result read once from start to end with nothing else run on the
+    // connection meanwhile: PostgreSQL hands the rows over one at a time, so
+    // memory does not grow with the result.
+    Recordset OpenStream(const QString &sql);
 
     // Transactions serve the few writes that must be all-or-nothing.
     void BeginTrans();
@@ -43,6 +47,7 @@ public:
 
 private:
     QString prepareSql(const QString &sql) const;
+    Recordset open(const QString &sql, const QVariantList &params, bool stream);
     [[noreturn]] void fail(const QSqlQuery &q, const QString &sql) const;
     QSqlDatabase m_db;
     std::unique_ptr<QSqlQuery> m_exec;

@@ -878,6 +878,62 @@ QString PadRightB(const QString &text, int width)
     }
 }
 
+namespace {
+bool isAscii(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+} // namespace
+
+QString PadZeroB(const QString &text, int width)
+{
+    if (width <= 0)
+        return {};
+    try {
+        if (isAscii(text)) {
+            if (text.size() >= width)
+                return text.left(width);
+            return QString(width - text.size(), u'0') + text;
+        }
+        QByteArray bytes = ToAnsi(text);
+        if (bytes.isEmpty())
+            return QString(width, u'0');
+        QString kept = text;
+        qsizetype keptBytes = bytes.size();
+        if (bytes.size() > width) {
+            // as in PadRightB, a two-byte character cut by the field's end is
+            // dropped whole; its place becomes one more "0" in front
+            qsizetype i = 0;
+            while (i < width) {
+                auto b = static_cast<unsigned char>(bytes[i]);
+                qsizetype len = (b >= 0x81 && b <= 0xFE) ? 2 : 1;
+                if (i + len > width)
+                    break;
+                i += len;
+            }
+            keptBytes = i;
+            kept = FromAnsi(bytes.left(i));
+        }
+        return QString(width - keptBytes, u'0') + kept;
+    } catch (...) {
+        return QString(width, u'0');
+    }
+}
+
+AnsiFit FitAnsiField(const QString &text, int width)
+{
+    if (isAscii(text))
+        return text.size() <= width ? AnsiFit::Fits : AnsiFit::TooLong;
+    bool exact = false;
+    const QByteArray bytes = ToAnsi(text, exact);
+    if (!exact)
+        return AnsiFit::NotInCodePage;
+    return bytes.size() <= width ? AnsiFit::Fits : AnsiFit::TooLong;
+}
+
 QString TrimBlanks(const QString &text)
 {
     return trimBlanks(QStringView(text)).toString();

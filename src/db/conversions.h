@@ -69,6 +69,14 @@ QString QuotStr(const QString &value);
 double CVal(const QString &text);
 // The text left-aligned in a field of exactly width bytes of code page 950.
 QString PadRightB(const QString &text, int width);
+// The text right-aligned in a field of exactly width bytes of code page 950,
+// "0" characters before it; a text longer than the field keeps its first bytes.
+QString PadZeroB(const QString &text, int width);
+// Whether the text has a place in code page 950 for every character and takes
+// at most width bytes there: the test a fixed-width field must pass before a
+// value is written into it, since the pads above cut or replace silently.
+enum class AnsiFit { Fits, TooLong, NotInCodePage };
+AnsiFit FitAnsiField(const QString &text, int width);
 
 // A database value as one table cell of a report: the column and row
 // separators of the report tables ("|", ";") inside it become their full-width

@@ -6,7 +6,8 @@
 
 namespace {
 // iconv with a replacement for what the target cannot hold.
-QByteArray convert(const char *to, const char *from, const QByteArray &in, const QByteArray &replacement)
+QByteArray convert(const char *to, const char *from, const QByteArray &in, const QByteArray &replacement,
+                   bool *replaced = nullptr)
 {
     // one descriptor per direction, kept: fields are converted line by line in reports
     struct Cd {
@@ -39,6 +40,8 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in, const
             continue;
         }
         // EILSEQ or EINVAL: replace one source character and go on
+        if (replaced)
+            *replaced = true;
         qsizetype used = dst - out.data();
         if (dstLeft < size_t(replacement.size()) + 1) {
             out.resize(out.size() * 2 + replacement.size());
@@ -69,6 +72,14 @@ QByteArray ToAnsi(const QString &text)
     if (text.isEmpty())
         return {};
     return convert("CP950", "UTF-8", text.toUtf8(), QByteArray("?"));
+}
+
+QByteArray ToAnsi(const QString &text, bool &exact)
+{
+    bool replaced = false;
+    QByteArray out = text.isEmpty() ? QByteArray() : convert("CP950", "UTF-8", text.toUtf8(), QByteArray("?"), &replaced);
+    exact = !replaced && (text.isEmpty() || !out.isEmpty());
+    return out;
 }
 
 QString FromAnsi(const QByteArray &bytes)

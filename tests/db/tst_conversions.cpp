@@ -379,6 +379,55 @@ private slots:
         QCOMPARE(got, expected);
         QCOMPARE(ToAnsi(got).size(), qsizetype(width));
     }
+
+    void padZeroB_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("three characters in 14") << "123" << 14 << "00000000000123";
+        QTest::newRow("face value 500 in 6") << "500" << 6 << "000500";
+        QTest::newRow("exact") << "A00001" << 6 << "A00001";
+        QTest::newRow("empty") << "" << 6 << "000000";
+        QTest::newRow("zero width") << "12" << 0 << "";
+        // longer than the field: its first bytes are kept
+        QTest::newRow("cut") << "1234567" << 6 << "123456";
+        // a two-byte character counts twice
+        QTest::newRow("Chinese counts twice") << "券12" << 6 << "00券12";
+        QTest::newRow("Chinese cut in half") << "A券" << 2 << "0A";
+        QTest::newRow("not in the code page") << "A한" << 4 << "00A한";   // written as A?
+    }
+    void padZeroB()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(QString, expected);
+        QString got = PadZeroB(text, width);
+        QCOMPARE(got, expected);
+        QCOMPARE(ToAnsi(got).size(), qsizetype(width));
+    }
+
+    // The check a fixed-width field makes before a value is written into it.
+    void fitAnsiField_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("fit");
+        QTest::newRow("fits") << "A00001" << 14 << int(AnsiFit::Fits);
+        QTest::newRow("exact") << "12345678" << 8 << int(AnsiFit::Fits);
+        QTest::newRow("one too many") << "123456789" << 8 << int(AnsiFit::TooLong);
+        QTest::newRow("Chinese bytes") << "券券券券" << 8 << int(AnsiFit::Fits);
+        QTest::newRow("Chinese too many bytes") << "券券券券1" << 8 << int(AnsiFit::TooLong);
+        QTest::newRow("not in the code page") << "A한" << 8 << int(AnsiFit::NotInCodePage);
+        QTest::newRow("a question mark is a character") << "A?" << 8 << int(AnsiFit::Fits);
+    }
+    void fitAnsiField()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(int, fit);
+        QCOMPARE(int(FitAnsiField(text, width)), fit);
+    }
 };
 
 QS412_TEST_MAIN(TestConversions)

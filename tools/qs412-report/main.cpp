@@ -20,6 +20,7 @@
 #include "mainwindow/fmQS412.h"
 #include "reportoutput/PreviewWindow.h"
 #include "reportoutput/export.h"
+#include "reports/period/periodreports.h"
 #include "startup/bmZQ0102.h"
 #include "startup/fdZQ7.h"
 #include "startup/fonts.h"
@@ -345,6 +346,9 @@ int run(QApplication &app)
                 say("error:", QStringLiteral("cannot write ") + m.csv);
                 exitCode = 2;
             }
+        } else if (last == QLatin1String("cmd2TaiShinFile")) {
+            // the bank file: 0 only when it was written whole and the summary shown
+            exitCode = m.errorRecord ? 2 : (gTaiShinFileWritten ? 0 : 1);
         } else {
             exitCode = m.previewShown ? (m.exportFailed ? 2 : 0) : (m.errorRecord ? 2 : 1);
         }

@@ -10,3 +10,7 @@ void cmdPrintD_Click(fmQS412 &form);   // 票券銷售統計表(D)
 void cmdPrintE_Click(fmQS412 &form);        // 取消回收明細表-依日期(E)
 void cmdPrintOrderI_Click(fmQS412 &form);   // 本店銷售明細表
 void cmdPrintVoid_Click(fmQS412 &form);     // 報廢統計表
+void cmd2TaiShinFile_Click(fmQS412 &form);   // 轉台新註銷檔
+// Whether the last cmd2TaiShinFile_Click wrote its file whole and showed its
+// summary (the batch runner's exit status for that button).
+inline bool gTaiShinFileWritten = false;

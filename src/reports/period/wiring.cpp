@@ -17,4 +17,5 @@ void WirePeriodReports(fmQS412 &form)
     wire(form.cmdPrintE, cmdPrintE_Click);
     wire(form.cmdPrintOrderI, cmdPrintOrderI_Click);
     wire(form.cmdPrintVoid, cmdPrintVoid_Click);
+    wire(form.cmd2TaiShinFile, cmd2TaiShinFile_Click);
 }
