@@ -171,6 +171,8 @@ MsgAnswer parseAnswer(const QString &s, MsgButtons b)
 MsgAnswer ScriptedModal::MsgBox(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &title)
 {
     shown.append({QStringLiteral("msgbox"), programTitle(title), text, icon, buttons, {}});
+    if (whileShown)
+        whileShown(shown.last());
     if (answers.isEmpty())
         return firstAnswer(buttons);
     ScriptedAnswer a = answers.dequeue();
@@ -182,6 +184,8 @@ MsgAnswer ScriptedModal::MsgBox(const QString &text, MsgIcon icon, MsgButtons bu
 QString ScriptedModal::InputBox(const QString &prompt, const QString &title, const QString &def)
 {
     shown.append({QStringLiteral("inputbox"), programTitle(title), prompt, MsgIcon::None, MsgButtons::OK, def});
+    if (whileShown)
+        whileShown(shown.last());
     if (answers.isEmpty())
         return {};
     ScriptedAnswer a = answers.dequeue();
@@ -195,6 +199,8 @@ void ScriptedModal::ShowModal(QWidget &window)
     QVariant t = window.property(TextProperty);
     shown.append({QStringLiteral("window"), window.windowTitle(),
                   t.isValid() ? t.toString() : window.objectName(), MsgIcon::None, MsgButtons::OK, {}});
+    if (whileShown)
+        whileShown(shown.last());
     QPointer<QWidget> w(&window);
     if (!answers.isEmpty()) {
         ScriptedAnswer a = answers.dequeue();
@@ -218,6 +224,8 @@ void ScriptedModal::ShowModal(QWidget &window)
 QString ScriptedModal::SaveFileName(const QString &title, const QString &filter, const QString &proposed)
 {
     shown.append({QStringLiteral("savefile"), title, proposed, MsgIcon::None, MsgButtons::OK, filter});
+    if (whileShown)
+        whileShown(shown.last());
     if (answers.isEmpty())
         return {};
     ScriptedAnswer a = answers.dequeue();
@@ -230,6 +238,8 @@ bool ScriptedModal::PrinterDialog(QPrinter &printer)
 {
     Q_UNUSED(printer);
     shown.append({QStringLiteral("printer"), QString(), QString(), MsgIcon::None, MsgButtons::OK, {}});
+    if (whileShown)
+        whileShown(shown.last());
     if (answers.isEmpty())
         return false;
     ScriptedAnswer a = answers.dequeue();

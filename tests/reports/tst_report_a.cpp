@@ -227,6 +227,24 @@ private slots:
         QCOMPARE(detailsSorted(out.rows.mid(2)), detailsSorted(expected));
     }
 
+    // The preview waits for the user with nothing of the store database held:
+    // a point-of-sale program writes to the same file meanwhile.
+    void storeWritableWhilePreviewWaits()
+    {
+        TempInstall inst;
+        QS412_OPEN_BACKEND(QStringLiteral("sqlite"), inst.dat);
+        QVERIFY(CreateFixtureSchema());
+        QVERIFY(loadTickets());
+        fmQS412 form;
+        form.textDateB->setText("2024/05/01");
+        form.textDateE->setText("2024/05/31");
+        ScriptedModal &m = Scripted();
+        QString written = QStringLiteral("preview not shown");
+        m.answers.enqueue(std::function<void(QWidget &)>([&](QWidget &) { written = WriteFromSecondConnection(); }));
+        form.cmdPrint1->click();
+        QCOMPARE(written, QString());
+    }
+
     void emptyPeriod()
     {
         TempInstall inst;
