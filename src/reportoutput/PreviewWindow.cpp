@@ -207,7 +207,7 @@ void PreviewWindow::cmdSetupPrinter_Click()
         if (!printer)
             return;
         WaitCursor wait;
-        vsp.PrintTo(*printer);
+        vsp.PrintAsked(*printer, vsp.PreviewPage());
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("cmdSetupPrinter_Click"), e);
     }

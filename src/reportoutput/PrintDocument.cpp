@@ -3,6 +3,7 @@
 #include "startup/qserror.h"
 #include <QFontMetricsF>
 #include <QHash>
+#include <QPageRanges>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
@@ -603,16 +604,55 @@ void PrintDocument::RenderPage(QPainter &p, int n, bool screen) const
     p.restore();
 }
 
-void PrintDocument::printPages(QPrinter &printer, int from, int to, bool setPageSize)
+std::vector<int> PrintDocument::pageSpan(int from, int to) const
 {
-    if (PageCount() == 0)
-        return;
     if (from <= 0)
         from = 1;
     if (to <= 0 || to > PageCount())
         to = PageCount();
-    if (from > to)
-        return;
+    std::vector<int> pages;
+    for (int n = from; n <= to; ++n)
+        pages.push_back(n);
+    return pages;
+}
+
+std::vector<int> PrintDocument::PagesAsked(const QPrinter &printer, int currentPage) const
+{
+    std::vector<int> once;
+    const int count = PageCount();
+    switch (printer.printRange()) {
+    case QPrinter::CurrentPage:
+        if (currentPage >= 1 && currentPage <= count)
+            once.push_back(currentPage);
+        break;
+    case QPrinter::PageRange:
+        // "1-3,5" as well as a plain from..to
+        for (const QPageRanges::Range &r : printer.pageRanges().toRangeList())
+            for (int n = std::max(1, r.from); n <= std::min(count, r.to); ++n)
+                once.push_back(n);
+        break;
+    default:
+        once = pageSpan(0, 0);
+        break;
+    }
+    if (printer.pageOrder() == QPrinter::LastPageFirst)
+        std::reverse(once.begin(), once.end());
+    const int copies = std::max(1, printer.copyCount());
+    std::vector<int> pages;
+    if (printer.collateCopies()) {
+        for (int c = 0; c < copies; ++c)
+            pages.insert(pages.end(), once.begin(), once.end());
+    } else {
+        for (int n : once)
+            pages.insert(pages.end(), std::size_t(copies), n);
+    }
+    return pages;
+}
+
+bool PrintDocument::printPages(QPrinter &printer, const std::vector<int> &pages, bool setPageSize, const Progress &progress)
+{
+    if (PageCount() == 0 || pages.empty())
+        return true;
     printer.setFullPage(true);
     auto layoutFor = [&](int n) {
         const Page &pg = m_pages[n - 1];
@@ -623,13 +663,15 @@ void PrintDocument::printPages(QPrinter &printer, int from, int to, bool setPage
         printer.setPageOrientation(pg.orientation == Orientation::Landscape ? QPageLayout::Landscape
                                                                             : QPageLayout::Portrait);
     };
-    layoutFor(from);
+    layoutFor(pages.front());
     const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
     QPainter p;
     if (!p.begin(&printer))
         throw QsError(PrinterError, QStringLiteral("無法開始列印: ") + where);
-    for (int n = from; n <= to; ++n) {
-        if (n > from) {
+    const int total = int(pages.size());
+    for (int i = 0; i < total; ++i) {
+        const int n = pages[std::size_t(i)];
+        if (i > 0) {
             layoutFor(n);
             if (!printer.newPage()) {
                 printer.abort();
@@ -642,35 +684,49 @@ void PrintDocument::printPages(QPrinter &printer, int from, int to, bool setPage
         p.scale(s, s);
         RenderPage(p, n);
         p.restore();
+        if (progress && !progress(i + 1, total)) {
+            printer.abort();
+            p.end();
+            return false;
+        }
     }
     if (!p.end() || printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted)
         throw QsError(PrinterError, QStringLiteral("列印失敗: ") + where);
+    return true;
 }
 
-void PrintDocument::PrintDoc(int from, int to)
+bool PrintDocument::PrintDoc(int from, int to, const Progress &progress)
 {
     if (PageCount() == 0)
-        return;
+        return true;
     if (m_device.isEmpty())
         throw QsError(PrinterError, QStringLiteral("沒有安裝印表機"));
     QPrinter printer(QPrinter::HighResolution);
     printer.setPrinterName(m_device);
     printer.setDocName(QStringLiteral("QS412"));
-    printPages(printer, from, to, false);
+    return printPages(printer, pageSpan(from, to), false, progress);
 }
 
-void PrintDocument::PrintTo(QPrinter &printer, int from, int to)
+bool PrintDocument::PrintTo(QPrinter &printer, int from, int to, const Progress &progress)
 {
-    printPages(printer, from, to, printer.outputFormat() == QPrinter::PdfFormat);
+    return printPages(printer, pageSpan(from, to), printer.outputFormat() == QPrinter::PdfFormat, progress);
 }
 
-void PrintDocument::SavePdf(const QString &path, int from, int to)
+bool PrintDocument::PrintAsked(QPrinter &printer, int currentPage, const Progress &progress)
+{
+    const std::vector<int> pages = PagesAsked(printer, currentPage);
+    // The copies are in the page list: the printer must not repeat them.
+    printer.setCopyCount(1);
+    return printPages(printer, pages, printer.outputFormat() == QPrinter::PdfFormat, progress);
+}
+
+bool PrintDocument::SavePdf(const QString &path, int from, int to, const Progress &progress)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     printer.setDocName(QStringLiteral("QS412"));
-    printPages(printer, from, to, true);
+    return printPages(printer, pageSpan(from, to), true, progress);
 }
 
 std::unique_ptr<QPrinter> PrintDocument::PrinterDialog()

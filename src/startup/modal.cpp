@@ -134,6 +134,12 @@ QString DesktopModal::SaveFileName(const QString &title, const QString &filter, 
 bool DesktopModal::PrinterDialog(QPrinter &printer)
 {
     QPrintDialog dlg(&printer, QApplication::activeWindow());
+    dlg.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange
+                   | QAbstractPrintDialog::PrintCurrentPage | QAbstractPrintDialog::PrintCollateCopies
+                   | QAbstractPrintDialog::PrintShowPageSize);
+    // the document's pages, which the caller gave as the printer's range
+    if (printer.toPage() > 0)
+        dlg.setMinMax(1, printer.toPage());
     return dlg.exec() == QDialog::Accepted;
 }
 
@@ -236,15 +242,18 @@ QString ScriptedModal::SaveFileName(const QString &title, const QString &filter,
 
 bool ScriptedModal::PrinterDialog(QPrinter &printer)
 {
-    Q_UNUSED(printer);
     shown.append({QStringLiteral("printer"), QString(), QString(), MsgIcon::None, MsgButtons::OK, {}});
     if (whileShown)
         whileShown(shown.last());
     if (answers.isEmpty())
         return false;
     ScriptedAnswer a = answers.dequeue();
-    if (auto s = std::get_if<QString>(&a))
-        return s->compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0;
+    if (auto s = std::get_if<QString>(&a)) {
+        const bool ok = s->compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0;
+        if (ok && printerChoice)
+            printerChoice(printer);
+        return ok;
+    }
     return false;
 }
 

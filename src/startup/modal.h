@@ -75,6 +75,8 @@ public:
     // Runs inside every modal step, where the user would be looking at it
     // (for checks on what the program holds while a window waits).
     std::function<void(const ShownStep &)> whileShown;
+    // What the user sets in a printer dialog answered "OK" (printer, range, copies).
+    std::function<void(QPrinter &)> printerChoice;
     // With no answer queued: a message box takes its first button, an input
     // box or save dialog is cancelled, a window is closed, a printer dialog cancelled.
     MsgAnswer MsgBox(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &title) override;

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QPageRanges>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -139,6 +142,65 @@ private slots:
         QVERIFY(!w->IsPrinterInstalled(QStringLiteral("沒有這台印表機")));
         if (!TestQueue().isEmpty())
             QVERIFY(w->IsPrinterInstalled(TestQueue()));
+    }
+
+    // "指定印表機" prints what the print dialog asked for: its page range or
+    // the page on screen, and its copies, as the queue's PDF shows.
+    void printerDialogRangeAndCopies_data()
+    {
+        QTest::addColumn<QString>("range");     // "all", "current" or the dialog's page text
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<QList<int>>("order");  // the document's pages, as the PDF holds them
+        QTest::newRow("range 2-3") << "2-3" << 1 << QList<int>{2, 3};
+        QTest::newRow("page on screen, two copies") << "current" << 2 << QList<int>{3, 3};
+        QTest::newRow("pages 1 and 4, two copies") << "1,4" << 2 << QList<int>{1, 4, 1, 4};
+        QTest::newRow("all") << "all" << 1 << QList<int>{1, 2, 3, 4};
+    }
+    void printerDialogRangeAndCopies()
+    {
+        QFETCH(QString, range);
+        QFETCH(int, copies);
+        QFETCH(QList<int>, order);
+        const QString queue = TestQueue();
+        QS412_REQUIRE_QUEUE(queue);
+        TempInstall inst;
+        frmVSPBlank w;
+        w.ResetPage(3);
+        fillPages(w, 4);
+        w.vsp.EndDoc();
+        QCOMPARE(w.vsp.PageCount(), 4);
+        w.vsp.SetPreviewPage(3);
+        ScriptedModal &m = Scripted();
+        const QString title = QStringLiteral("qs412range%1%2").arg(QCoreApplication::applicationPid())
+                                  .arg(QString::fromLatin1(QTest::currentDataTag()).remove(QRegularExpression("[^a-z0-9]")));
+        m.answers.enqueue(QStringLiteral("OK"));
+        m.printerChoice = [&](QPrinter &p) {
+            p.setPrinterName(queue);
+            p.setDocName(title);
+            p.setCopyCount(copies);
+            p.setCollateCopies(true);
+            if (range == "current") {
+                p.setPrintRange(QPrinter::CurrentPage);
+            } else if (range != "all") {
+                p.setPrintRange(QPrinter::PageRange);
+                p.setPageRanges(QPageRanges::fromString(range));
+            }
+        };
+        click(w.cmdSetupPrinter);
+        QCOMPARE(m.shown.size(), 1);
+        const QString pdf = CupsPdfOf(title);
+        QVERIFY2(!pdf.isEmpty(), "no PDF from the cups-pdf queue");
+        QCOMPARE(PdfPages(pdf), int(order.size()));
+        // each page of the document starts with a line of its own
+        for (int i = 0; i < order.size(); ++i) {
+            QString first;
+            for (const PageText &t : w.vsp.PageTexts(order[i]))
+                if (first.isEmpty() && t.text.startsWith("line "))
+                    first = t.text;
+            const QRegularExpression line("\\b" + QRegularExpression::escape(first) + "\\b");
+            QVERIFY2(PdfText(pdf, i + 1).contains(line), qPrintable(QString("PDF page %1 is not page %2").arg(i + 1).arg(order[i])));
+        }
+        QFile::remove(pdf);
     }
 
     void printingFailureIsReportedAndTheWindowStaysUsable()
