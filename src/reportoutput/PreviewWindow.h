@@ -11,6 +11,7 @@
 #include <optional>
 
 class QLabel;
+class QSpinBox;
 
 class PreviewWindow : public QWidget {
     Q_OBJECT
@@ -26,6 +27,8 @@ public:
     QPushButton *cmdSetupPrinter = nullptr, *cmdFirst = nullptr, *cmdPrevious = nullptr, *cmdNext = nullptr,
                 *cmdLast = nullptr, *cmdSaveXLS = nullptr, *cmdSaveDoc = nullptr, *cmdPrintPage = nullptr,
                 *cmdPrint = nullptr, *cmdExit = nullptr;
+    // The page on screen "n / N"; a number typed into it goes to that page.
+    QSpinBox *txtPage = nullptr;
 
     // Prepares a fresh document; with a column count the report may be saved.
     void ResetPage(std::optional<int> pvFGCols = std::nullopt);
@@ -47,6 +50,7 @@ protected:
 private:
     void buildUi();
     void updatePageLabel();
+    void addKeys();
     void cmdSetupPrinter_Click();
     void cmdFirst_Click();
     void cmdPrevious_Click();

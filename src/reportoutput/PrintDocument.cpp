@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QResizeEvent>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
@@ -818,6 +819,86 @@ void PrintControl::SetFitMode(bool on)
     updateScrollBars();
     viewport()->update();
     emit previewChanged();
+}
+
+namespace {
+// The zoom steps of the preview, in percent.
+constexpr int ZoomSteps[] = {10, 25, 50, 75, 80, 100, 125, 150, 200, 300, 400};
+} // namespace
+
+int PrintControl::ShownZoom() const
+{
+    // Qt's logical pixel is 1/96 inch: 15 twips
+    return m_fit ? int(std::lround(scale() * 15.0 * 100.0)) : m_zoom;
+}
+
+void PrintControl::ZoomIn()
+{
+    const int now = ShownZoom();
+    int next = ZoomSteps[std::size(ZoomSteps) - 1];
+    for (int z : ZoomSteps)
+        if (z > now) {
+            next = z;
+            break;
+        }
+    m_fit = false;
+    SetZoom(next);
+}
+
+void PrintControl::ZoomOut()
+{
+    const int now = ShownZoom();
+    int next = ZoomSteps[0];
+    for (int z : ZoomSteps)
+        if (z < now)
+            next = z;
+    m_fit = false;
+    SetZoom(next);
+}
+
+void PrintControl::wheelEvent(QWheelEvent *e)
+{
+    const int dy = e->angleDelta().y();
+    if (dy == 0) {
+        QAbstractScrollArea::wheelEvent(e);
+        return;
+    }
+    if (e->modifiers() & Qt::ControlModifier) {
+        // a touchpad sends many small turns: a step for each notch's worth
+        m_wheelRest += dy;
+        while (m_wheelRest >= 120) {
+            ZoomIn();
+            m_wheelRest -= 120;
+        }
+        while (m_wheelRest <= -120) {
+            ZoomOut();
+            m_wheelRest += 120;
+        }
+        e->accept();
+        return;
+    }
+    QScrollBar *v = verticalScrollBar();
+    const bool down = dy < 0;
+    const bool atEnd = down ? v->value() >= v->maximum() : v->value() <= v->minimum();
+    if (!atEnd) {
+        m_wheelRest = 0;
+        QAbstractScrollArea::wheelEvent(e);
+        return;
+    }
+    m_wheelRest += dy;
+    if (std::abs(m_wheelRest) < 120) {
+        e->accept();
+        return;
+    }
+    m_wheelRest = 0;
+    const int page = m_previewPage + (down ? 1 : -1);
+    if (page >= 1 && page <= PageCount()) {
+        SetPreviewPage(page);
+        // turning back lands at the bottom of the page before, as reading upwards expects
+        if (!down)
+            v->setValue(v->maximum());
+    }
+    e->accept();
 }
 
 void PrintControl::documentChanged()

@@ -228,6 +228,11 @@ public:
     void SetZoom(int percent);
     bool FitMode() const { return m_fit; }
     void SetFitMode(bool on);
+    // One zoom step in or out, from what is on screen (also from fit mode).
+    void ZoomIn();
+    void ZoomOut();
+    // The zoom that is on screen, in percent (in fit mode, the fitted one).
+    int ShownZoom() const;
 
 signals:
     void previewChanged();
@@ -236,6 +241,8 @@ protected:
     void documentChanged() override;
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
+    // Ctrl+wheel zooms; the wheel at a page's end turns the page.
+    void wheelEvent(QWheelEvent *) override;
 
 private:
     double scale() const;      // pixels per twip
@@ -244,4 +251,5 @@ private:
     int m_zoom = 80;
     bool m_fit = true;
     bool m_preview = true;
+    int m_wheelRest = 0;       // wheel turns past a page's end not yet worth a page
 };

@@ -6,6 +6,10 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QWheelEvent>
 #include <QPageRanges>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -142,6 +146,98 @@ private slots:
         QVERIFY(!w->IsPrinterInstalled(QStringLiteral("沒有這台印表機")));
         if (!TestQueue().isEmpty())
             QVERIFY(w->IsPrinterInstalled(TestQueue()));
+    }
+
+    // The keys and the wheel of a document viewer, in both windows, beside
+    // the buttons: paging, the page box, zoom, printing and leaving.
+    void keysAndWheel_data() { windows_data(); }
+    void keysAndWheel()
+    {
+        QFETCH(QString, kind);
+        TempInstall inst;
+        auto w = makeWindow(kind);
+        w->ResetPage(3);
+        fillPages(*w, 4);
+        w->vsp.EndDoc();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        PrintControl &v = w->vsp;
+        v.setFocus();
+        QCOMPARE(w->txtPage->text(), QStringLiteral("1 / 4"));
+
+        const std::pair<int, int> keys[] = {{Qt::Key_PageDown, 2}, {Qt::Key_PageDown, 3}, {Qt::Key_PageDown, 4},
+                                            {Qt::Key_PageDown, 4}, {Qt::Key_PageUp, 3}, {Qt::Key_Home, 1},
+                                            {Qt::Key_PageUp, 1}, {Qt::Key_End, 4}};
+        for (auto [k, page] : keys) {
+            QTest::keyClick(&v, Qt::Key(k));
+            QCOMPARE(v.PreviewPage(), page);
+        }
+        QCOMPARE(w->txtPage->text(), QStringLiteral("4 / 4"));
+
+        // a number typed into the page box goes to that page; beyond the last it stays
+        w->txtPage->setFocus();
+        w->txtPage->selectAll();
+        QTest::keyClicks(w->txtPage, "2");
+        QTest::keyClick(w->txtPage, Qt::Key_Return);
+        QCOMPARE(v.PreviewPage(), 2);
+        QCOMPARE(w->txtPage->text(), QStringLiteral("2 / 4"));
+        w->txtPage->setFocus();
+        w->txtPage->selectAll();
+        QTest::keyClicks(w->txtPage, "9");
+        QTest::keyClick(w->txtPage, Qt::Key_Return);
+        QCOMPARE(v.PreviewPage(), 2);
+
+        // zoom by keys, from the fitted page on
+        v.setFocus();
+        QVERIFY(v.FitMode());
+        const int fitted = v.ShownZoom();
+        QTest::keyClick(&v, Qt::Key_Plus, Qt::ControlModifier);
+        QVERIFY(!v.FitMode());
+        QVERIFY2(v.Zoom() > fitted, qPrintable(QString("%1 after %2").arg(v.Zoom()).arg(fitted)));
+        const int in = v.Zoom();
+        QTest::keyClick(&v, Qt::Key_Minus, Qt::ControlModifier);
+        QVERIFY(v.Zoom() < in);
+
+        auto wheel = [&](int dy, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+            const QPoint at = v.viewport()->rect().center();
+            QWheelEvent e(at, v.viewport()->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, mods,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(v.viewport(), &e);
+        };
+        // Ctrl+wheel zooms
+        const int before = v.Zoom();
+        wheel(120, Qt::ControlModifier);
+        QVERIFY(v.Zoom() > before);
+        wheel(-120, Qt::ControlModifier);
+        QCOMPARE(v.Zoom(), before);
+
+        // the wheel turns the page only at the page's end
+        v.SetZoom(300);
+        QScrollBar *bar = v.verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        v.SetPreviewPage(2);
+        wheel(-120);
+        QCOMPARE(v.PreviewPage(), 2);   // scrolled down within the page
+        QVERIFY(bar->value() > 0);
+        bar->setValue(bar->maximum());
+        wheel(-120);
+        QCOMPARE(v.PreviewPage(), 3);
+        QCOMPARE(bar->value(), 0);
+        wheel(120);
+        QCOMPARE(v.PreviewPage(), 2);   // back at the bottom of the page before
+        QCOMPARE(bar->value(), bar->maximum());
+        v.SetFitMode(true);             // a whole page on screen: every turn of the wheel is a page
+        wheel(-120);
+        QCOMPARE(v.PreviewPage(), 3);
+
+        // Ctrl+P is 列印; Esc leaves
+        QObject::disconnect(w->cmdPrint, &QPushButton::clicked, nullptr, nullptr);
+        QSignalSpy printed(w->cmdPrint, &QPushButton::clicked);
+        QTest::keyClick(&v, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(printed.size(), 1);
+        QTest::keyClick(&v, Qt::Key_Escape);
+        QVERIFY(w->isHidden());
     }
 
     // "指定印表機" prints what the print dialog asked for: its page range or
