@@ -3,6 +3,8 @@
 #include "startup/errlog.h"
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -114,6 +116,12 @@ void PreviewWindow::buildUi()
     vsp.setParent(this);
     vsp.setObjectName(QStringLiteral("vsp"));
     main->addWidget(&vsp, 1);
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setTextFormat(Qt::PlainText);
+    lblStatus->setContentsMargins(6, 2, 6, 2);
+    lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    main->addWidget(lblStatus);
 
     connect(cmdSetupPrinter, &QPushButton::clicked, this, &PreviewWindow::cmdSetupPrinter_Click);
     connect(cmdFirst, &QPushButton::clicked, this, &PreviewWindow::cmdFirst_Click);
@@ -298,9 +306,25 @@ void PreviewWindow::cmdLast_Click()
     }
 }
 
-void PreviewWindow::cmdSaveXLS_Click() { SaveDocXLS(m_windowName, fgList, fvHeader); }
+void PreviewWindow::showSaved(const QString &file)
+{
+    if (!file.isEmpty())
+        lblStatus->setText(QStringLiteral("已存檔:") + QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
+}
 
-void PreviewWindow::cmdSaveDoc_Click() { SaveDocCSV(m_windowName, fgList, fvHeader); }
+void PreviewWindow::cmdSaveXLS_Click()
+{
+    QString saved;
+    SaveDocXLS(m_windowName, fgList, fvHeader, &saved);
+    showSaved(saved);
+}
+
+void PreviewWindow::cmdSaveDoc_Click()
+{
+    QString saved;
+    SaveDocCSV(m_windowName, fgList, fvHeader, &saved);
+    showSaved(saved);
+}
 
 void PreviewWindow::cmdPrintPage_Click()
 {

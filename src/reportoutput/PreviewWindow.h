@@ -29,6 +29,8 @@ public:
                 *cmdPrint = nullptr, *cmdExit = nullptr;
     // The page on screen "n / N"; a number typed into it goes to that page.
     QSpinBox *txtPage = nullptr;
+    // Status line under the pages: where a saved file went.
+    QLabel *lblStatus = nullptr;
 
     // Prepares a fresh document; with a column count the report may be saved.
     void ResetPage(std::optional<int> pvFGCols = std::nullopt);
@@ -60,6 +62,7 @@ private:
     void cmdSaveDoc_Click();
     void cmdPrintPage_Click();
     void cmdPrint_Click();
+    void showSaved(const QString &file);
 
     QString m_windowName, m_separators, m_fontName;
     QLabel *m_pageLabel = nullptr;

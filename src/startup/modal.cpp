@@ -1,15 +1,20 @@
 #include "startup/modal.h"
 #include "startup/globals.h"
+#include "startup/settings.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QWidget>
 
 namespace {
@@ -126,9 +131,50 @@ static QString QtFileFilter(const QString &filter)
     return out.join(QStringLiteral(";;"));
 }
 
+QString SaveDialogFolder()
+{
+    const QString saved = GetSetting(QStringLiteral("ZQ7"), QStringLiteral("QS412"), QStringLiteral("SaveDir"));
+    if (!saved.isEmpty() && QFileInfo(saved).isDir())
+        return saved;
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !docs.isEmpty() && QFileInfo(docs).isDir() ? docs : QDir::homePath();
+}
+
+void RememberSaveFolder(const QString &file)
+{
+    SaveSetting(QStringLiteral("ZQ7"), QStringLiteral("QS412"), QStringLiteral("SaveDir"), QFileInfo(file).absolutePath());
+}
+
+QString FilterSuffix(const QString &qtFilter)
+{
+    // "csv檔案(*.csv)": one pattern with a plain extension; "所有檔案 (*)" has none
+    static const QRegularExpression one(QStringLiteral("\\(\\*\\.([A-Za-z0-9]+)\\)\\s*$"));
+    const QRegularExpressionMatch m = one.match(qtFilter);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 QString DesktopModal::SaveFileName(const QString &title, const QString &filter, const QString &proposed)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, proposed, QtFileFilter(filter));
+    const QStringList filters = QtFileFilter(filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    QFileDialog dlg(QApplication::activeWindow(), title, SaveDialogFolder());
+    dlg.setObjectName(QStringLiteral("dlgSave"));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setNameFilters(filters);
+    // a name typed without extension gets the one of the chosen filter
+    dlg.setDefaultSuffix(FilterSuffix(filters.value(0)));
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg,
+                     [&dlg](const QString &f) { dlg.setDefaultSuffix(FilterSuffix(f)); });
+    dlg.selectFile(proposed);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    QString chosen = dlg.selectedFiles().constFirst();
+    // a native dialog may not apply the default extension itself
+    const QString suffix = FilterSuffix(dlg.selectedNameFilter());
+    if (!suffix.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+        chosen += QLatin1Char('.') + suffix;
+    RememberSaveFolder(chosen);
+    return chosen;
 }
 
 bool DesktopModal::PrinterDialog(QPrinter &printer)

@@ -41,6 +41,13 @@ Modal &modal();
 // Installs an implementation (tests, the batch runner); returns the previous one.
 std::unique_ptr<Modal> SetModal(std::unique_ptr<Modal> m);
 
+// The save dialogs start where the user saved last (kept per user in the
+// settings store), the documents folder the first time.
+QString SaveDialogFolder();
+void RememberSaveFolder(const QString &file);
+// The extension a Qt name filter stands for ("csv檔案(*.csv)" -> "csv"), "" for several or any.
+QString FilterSuffix(const QString &qtFilter);
+
 class DesktopModal : public Modal {
 public:
     MsgAnswer MsgBox(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &title) override;
