@@ -1,4 +1,5 @@
 #include "startup/modal.h"
+#include "startup/desktoptexts.h"
 #include "startup/globals.h"
 #include "startup/settings.h"
 #include <QAbstractButton>
@@ -51,6 +52,7 @@ ScriptedModal &UseScriptedModal()
 MsgAnswer DesktopModal::MsgBox(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &title)
 {
     QMessageBox box(QApplication::activeWindow());
+    box.setFont(MessageFont());
     box.setWindowTitle(programTitle(title));
     box.setText(text);
     switch (icon) {
