@@ -10,12 +10,14 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 // Hourglass for the length of a print job, whatever way the job ends.
@@ -25,6 +27,36 @@ struct WaitCursor {
     {
         if (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
+    }
+};
+// Printing more than a few pages shows how far it got, with a cancel button,
+// and lets the windows repaint meanwhile. Shared by value with the engine,
+// which calls it after every page.
+constexpr int FewPages = 3;
+
+struct JobProgress {
+    QWidget *owner;
+    std::shared_ptr<QProgressDialog> dlg;
+    bool operator()(int done, int total)
+    {
+        if (total <= FewPages)
+            return true;
+        if (!dlg) {
+            dlg = std::make_shared<QProgressDialog>(owner);
+            dlg->setObjectName(QStringLiteral("dlgProgress"));
+            dlg->setWindowTitle(QStringLiteral("列印"));
+            dlg->setCancelButtonText(QStringLiteral("取消"));
+            dlg->setRange(0, total);
+            dlg->setMinimumDuration(0);
+            dlg->setAutoClose(false);
+            dlg->setAutoReset(false);
+            dlg->setWindowModality(Qt::WindowModal);
+            dlg->show();
+        }
+        dlg->setLabelText(QStringLiteral("已處理 %1 / %2 頁").arg(done).arg(total));
+        dlg->setValue(done);
+        QApplication::processEvents();
+        return !dlg->wasCanceled();
     }
 };
 } // namespace
@@ -262,7 +294,7 @@ void PreviewWindow::cmdSetupPrinter_Click()
         if (!printer)
             return;
         WaitCursor wait;
-        vsp.PrintAsked(*printer, vsp.PreviewPage());
+        vsp.PrintAsked(*printer, vsp.PreviewPage(), JobProgress{this, {}});
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("cmdSetupPrinter_Click"), e);
     }
@@ -343,7 +375,7 @@ void PreviewWindow::cmdPrint_Click()
     cmdPrint->setEnabled(false);
     try {
         WaitCursor wait;
-        vsp.PrintDoc();
+        vsp.PrintDoc(0, 0, JobProgress{this, {}});
     } catch (const std::exception &e) {
         ShowErrLogRet(QStringLiteral("cmdPrint_Click"), e);
     }

@@ -1,18 +1,23 @@
 #include "reportoutput/PrintDocument.h"
 #include "startup/modal.h"
 #include "startup/qserror.h"
+#include <QDir>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPageRanges>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrintEngine>
 #include <QPrinterInfo>
 #include <QResizeEvent>
 #include <QWheelEvent>
 #include <QScrollBar>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
+#include <cups/cups.h>
 
 namespace {
 constexpr int ColumnGap = 360;       // between newspaper columns
@@ -654,6 +659,8 @@ bool PrintDocument::printPages(QPrinter &printer, const std::vector<int> &pages,
 {
     if (PageCount() == 0 || pages.empty())
         return true;
+    if (printer.outputFormat() == QPrinter::NativeFormat)
+        return spoolToQueue(printer, pages, progress);
     printer.setFullPage(true);
     auto layoutFor = [&](int n) {
         const Page &pg = m_pages[n - 1];
@@ -686,13 +693,60 @@ bool PrintDocument::printPages(QPrinter &printer, const std::vector<int> &pages,
         RenderPage(p, n);
         p.restore();
         if (progress && !progress(i + 1, total)) {
-            printer.abort();
+            // stopped: a PDF that is only half the document is no file at all
             p.end();
+            if (!printer.outputFileName().isEmpty())
+                QFile::remove(printer.outputFileName());
             return false;
         }
     }
     if (!p.end() || printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted)
         throw QsError(PrinterError, QStringLiteral("列印失敗: ") + where);
+    return true;
+}
+
+// A job for a printer queue is drawn into a spool file of our own and handed
+// to CUPS only once every page is there. Qt's own printer sends whatever it
+// has when a job ends, also after QPrinter::abort(), so a job stopped half-way
+// would come out of the printer half; this way a stopped job never reaches it.
+bool PrintDocument::spoolToQueue(QPrinter &printer, const std::vector<int> &pages, const Progress &progress)
+{
+    const QString queue = printer.printerName();
+    if (queue.isEmpty())
+        throw QsError(PrinterError, QStringLiteral("沒有安裝印表機"));
+    QTemporaryFile spool(QDir::tempPath() + QStringLiteral("/qs412-print-XXXXXX.pdf"));
+    if (!spool.open())
+        throw QsError(PrinterError, QStringLiteral("無法開始列印: ") + queue + QStringLiteral(" (") + spool.errorString() + QLatin1Char(')'));
+    spool.close();
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(spool.fileName());
+    pdf.setDocName(printer.docName());
+    if (!printPages(pdf, pages, true, progress))
+        return false;
+
+    // what the print dialog chose beyond pages and copies (those are in the file)
+    std::vector<std::pair<QByteArray, QByteArray>> options;
+    switch (printer.duplex()) {
+    case QPrinter::DuplexLongSide: options.emplace_back("sides", "two-sided-long-edge"); break;
+    case QPrinter::DuplexShortSide: options.emplace_back("sides", "two-sided-short-edge"); break;
+    case QPrinter::DuplexNone: options.emplace_back("sides", "one-sided"); break;
+    default: break;
+    }
+    // the dialog's printer-specific settings, as Qt keeps them: name, value, name, value...
+    const QStringList chosen = printer.printEngine()->property(QPrintEngine::PPK_CustomBase).toStringList();
+    for (qsizetype i = 0; i + 1 < chosen.size(); i += 2)
+        options.emplace_back(chosen[i].toLocal8Bit(), chosen[i + 1].toLocal8Bit());
+    cups_option_t *cupsOptions = nullptr;
+    int count = 0;
+    for (const auto &o : options)
+        count = cupsAddOption(o.first.constData(), o.second.constData(), count, &cupsOptions);
+    const int job = cupsPrintFile(queue.toLocal8Bit().constData(), QFile::encodeName(spool.fileName()).constData(),
+                                  printer.docName().toUtf8().constData(), count, cupsOptions);
+    cupsFreeOptions(count, cupsOptions);
+    if (job <= 0)
+        throw QsError(PrinterError, QStringLiteral("列印失敗: ") + queue + QStringLiteral(" (") +
+                                        QString::fromUtf8(cupsLastErrorString()) + QLatin1Char(')'));
     return true;
 }
 

@@ -190,6 +190,7 @@ private:
     void sizeFromDevice();
     std::vector<int> pageSpan(int from, int to) const;
     bool printPages(QPrinter &printer, const std::vector<int> &pages, bool setPageSize, const Progress &progress);
+    bool spoolToQueue(QPrinter &printer, const std::vector<int> &pages, const Progress &progress);
 
     // settings
     Orientation m_orientation = Orientation::Portrait;

@@ -12,6 +12,8 @@
 #include <QWheelEvent>
 #include <QPageRanges>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -297,6 +299,61 @@ private slots:
             QVERIFY2(PdfText(pdf, i + 1).contains(line), qPrintable(QString("PDF page %1 is not page %2").arg(i + 1).arg(order[i])));
         }
         QFile::remove(pdf);
+    }
+
+    // A job of more than a few pages shows its progress with a cancel button;
+    // a cancelled job never reaches the queue (no half document comes out),
+    // and a cancelled PDF leaves no file.
+    void cancelledJobSendsNothing_data()
+    {
+        QTest::addColumn<bool>("toPdf");
+        QTest::newRow("printer queue") << false;
+        QTest::newRow("PDF file") << true;
+    }
+    void cancelledJobSendsNothing()
+    {
+        QFETCH(bool, toPdf);
+        const QString queue = TestQueue();
+        QS412_REQUIRE_QUEUE(queue);
+        TempInstall inst;
+        QTemporaryDir dir;
+        frmVSPBlank w;
+        w.ResetPage(3);
+        fillPages(w, 8);
+        w.vsp.EndDoc();
+        ScriptedModal &m = Scripted();
+        const QString title = QStringLiteral("qs412cancel%1%2").arg(QCoreApplication::applicationPid()).arg(toPdf ? "pdf" : "queue");
+        const QString file = dir.filePath("half.pdf");
+        m.answers.enqueue(QStringLiteral("OK"));
+        m.printerChoice = [&](QPrinter &p) {
+            p.setPrinterName(queue);
+            p.setDocName(title);
+            if (toPdf) {
+                p.setOutputFormat(QPrinter::PdfFormat);
+                p.setOutputFileName(file);
+            }
+        };
+        // the user presses 取消 once the progress window is up
+        int shownMax = -1, shownAt = -1;
+        std::function<void()> cancelWhenShown = [&] {
+            if (auto *d = w.findChild<QProgressDialog *>("dlgProgress"); d && d->isVisible()) {
+                shownMax = d->maximum();
+                shownAt = d->value();
+                d->cancel();
+                return;
+            }
+            QTimer::singleShot(0, cancelWhenShown);
+        };
+        QTimer::singleShot(0, cancelWhenShown);
+        click(w.cmdSetupPrinter);
+        QCOMPARE(shownMax, 8);
+        QVERIFY(shownAt >= 1 && shownAt < 8);
+        QVERIFY(m.Messages().isEmpty());   // a cancel is no failure
+        if (toPdf) {
+            QVERIFY(!QFile::exists(file));
+        } else {
+            QCOMPARE(CupsPdfOf(title, 5000), QString());
+        }
     }
 
     void printingFailureIsReportedAndTheWindowStaysUsable()
