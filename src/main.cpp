@@ -1,4 +1,5 @@
 #include "startup/bmZQ0102.h"
+#include "startup/desktoptexts.h"
 #include "startup/fonts.h"
 #include <QApplication>
 
@@ -7,6 +8,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);   // the main window ends the program after its exit confirmation
     RegisterFontSubstitutions();
+    InstallDesktopTexts();
     int exitCode = 0;
     if (!Main(exitCode))
         return exitCode;

@@ -56,6 +56,9 @@ bool frmCombo::PickRST(Recordset &pRST, QString &pvItem, QString *pvF2,
             g.AddRow({pRST.Text(0), pRST.Text(1)});
             pRST.MoveNext();
         }
+        // the rows are in the grid now: nothing of the query stays open
+        // while the list waits for the user
+        pRST.Close();
         g.SetRedraw(true);
         g.SetColWidth(0, CodeColWidth);
         SetCaptions(pvLabel1, pvLabel2);
@@ -69,6 +72,7 @@ bool frmCombo::PickRST(Recordset &pRST, QString &pvItem, QString *pvF2,
             *pvF2 = m_dscp;
         return true;
     } catch (const std::exception &e) {
+        pRST.Close();
         grid().SetRedraw(true);
         ShowErrLog(QStringLiteral("PickRST"), e);
         return false;

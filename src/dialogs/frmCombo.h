@@ -16,7 +16,8 @@ public:
     // Lists pRST from its current position to its end (first field the code,
     // second the description), even when that is nothing. True when a row was
     // picked: pvItem then holds its code and *pvF2 (when given) its
-    // description; false leaves both unchanged.
+    // description; false leaves both unchanged. The recordset is closed once
+    // read, before the list is shown.
     bool PickRST(Recordset &pRST, QString &pvItem, QString *pvF2 = nullptr,
                  const std::optional<QString> &pvLabel1 = std::nullopt,
                  const std::optional<QString> &pvLabel2 = std::nullopt);

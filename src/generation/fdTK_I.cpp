@@ -26,7 +26,7 @@ QString InsertSql(const TK_IRow &row)
 }
 } // namespace
 
-bool ADD_TK_I(TK_IRow &row, AdoConnection &cn)
+bool ADD_TK_I(TK_IRow &row, AdoConnection &cn, PendingError *failure)
 {
     try {
         cn.Execute(InsertSql(row));
@@ -34,7 +34,10 @@ bool ADD_TK_I(TK_IRow &row, AdoConnection &cn)
         row.RNo = static_cast<long long>(Val(rs.Text(0)));
         return true;
     } catch (const std::exception &e) {
-        ShowErrLog(QStringLiteral("ADD_TK_I"), e);
+        if (failure)
+            *failure = PendingError(e);
+        else
+            ShowErrLog(QStringLiteral("ADD_TK_I"), e);
         return false;
     }
 }

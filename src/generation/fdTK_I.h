@@ -1,6 +1,7 @@
 #pragma once
 // The one writer of ticket rows: a TK_I row inserted on a given connection,
 // its generated RNo read back through the dialect's gNewRNoSQL.
+#include "startup/qserror.h"
 #include <QString>
 
 class AdoConnection;
@@ -16,5 +17,7 @@ struct TK_IRow {
 };
 
 // Inserts the row and sets its RNo. False after a failure, which is already
-// reported under "ADD_TK_I"; the caller decides whether to go on.
-bool ADD_TK_I(TK_IRow &row, AdoConnection &cn);
+// reported under "ADD_TK_I"; the caller decides whether to go on. A caller
+// inside a transaction passes failure instead and reports it itself once the
+// transaction has ended, so that no error box waits while it holds the database.
+bool ADD_TK_I(TK_IRow &row, AdoConnection &cn, PendingError *failure = nullptr);

@@ -54,8 +54,11 @@ void GenerateBatch(fmQS412 &form, bool &inTrans)
 
     gSQL = QStringLiteral("Select * from tk_h ") + QStringLiteral(" where storeid = ") + QuotStr(store) +
            QStringLiteral("   and tkbatch = ") + QuotStr(batch);
+    // Every read is closed before a message waits for the user: an open
+    // result keeps the store database locked for the point-of-sale programs.
     Recordset rs = gCN.OpenRecordset(gSQL);
     if (rs.EOF_()) {
+        rs.Close();
         Notice(QStringLiteral("找不到票券銷售資料"));
         return;
     }
@@ -73,11 +76,12 @@ void GenerateBatch(fmQS412 &form, bool &inTrans)
     gSQL = QStringLiteral("Select * from tk_i ") + QStringLiteral(" where tkno >= ") + QuotStr(tkNoB) +
            QStringLiteral("   and tkno <= ") + QuotStr(tkNoE);
     rs = gCN.OpenRecordset(gSQL);
-    if (!rs.EOF_()) {
+    const bool generated = !rs.EOF_();
+    rs.Close();
+    if (generated) {
         Notice(QStringLiteral("此筆銷售記錄,已有產生明細資料"));
         return;
     }
-    rs.Close();
 
     // A ticket number is a prefix and a five-digit serial.
     const QString prefix = tkNoB.size() > 5 ? tkNoB.left(tkNoB.size() - 5) : QString();
@@ -89,9 +93,12 @@ void GenerateBatch(fmQS412 &form, bool &inTrans)
     QElapsedTimer repainted;
     for (long long serial = first; serial <= last; ++serial) {
         row.TKNo = prefix + Format(serial, QStringLiteral("00000"));
-        if (!ADD_TK_I(row, gCN)) {
+        PendingError failure;
+        if (!ADD_TK_I(row, gCN, &failure)) {
+            // the transaction ends before the error box waits for the user
             gCN.RollbackTrans();
             inTrans = false;
+            ShowErrLog(QStringLiteral("ADD_TK_I"), failure);
             NothingWritten(row.TKNo);
             return;
         }
@@ -126,15 +133,18 @@ void cmdGenDetail_Click(fmQS412 &form)
         form.cmdGenDetail->hide();
         GenerateBatch(form, inTrans);
     } catch (const std::exception &e) {
-        ShowErrLog(QStringLiteral("fmQS412_cmdGenDetail_Click"), e);
+        // rolled back before the error box: the transaction must not hold
+        // the store database while the box waits for the user
         if (inTrans) {
             try {
                 gCN.RollbackTrans();
             } catch (...) {
                 // the rollback's own failure changes nothing for the user: the batch was not committed
             }
-            NothingWritten(QString());
         }
+        ShowErrLog(QStringLiteral("fmQS412_cmdGenDetail_Click"), e);
+        if (inTrans)
+            NothingWritten(QString());
     }
     form.elaMsg->setCaption(QString());
     form.cmdGenDetail->show();

@@ -88,6 +88,13 @@ const QString TKTypeSQL = QStringLiteral("SELECT  Code, Dscp From xxCODE") + QSt
 const QString CustSQL = QStringLiteral("Select CustNo , CustName From CUST") + QStringLiteral(" Order By CustNo");
 const QString StoreSQL = QStringLiteral("Select StoreID, StoreName From Store ") + QStringLiteral(" Order By zoneno, listno, StoreID");
 
+void ShowUnit(QLineEdit *field, QLineEdit *name, const QString &code, const QString &dscp)
+{
+    field->setText(code);
+    name->setText(dscp);
+    field->setToolTip(dscp);
+}
+
 // A picker that closes does not hand the keyboard back on every desktop (nor
 // without a window manager at all): the main window takes it back, so that
 // the user goes on typing where he was.
@@ -134,7 +141,7 @@ private:
     void stepMonth(int months);
     void tkTypeList(QLineEdit *code, QLineEdit *name, const QString &label);
     void cmdCust_Click();
-    void unitList(QLineEdit *field, const QString &caption, const QString &label);
+    void unitList(QLineEdit *field, QLineEdit *name, const QString &caption, const QString &label);
     void txtUStoreID2_DblClick();
     void cmdStore_Click();
     void txtPrinter_DblClick();
@@ -203,12 +210,19 @@ CriteriaFields::CriteriaFields(fmQS412 &form) : QObject(&form), f(form)
     onClick(f.cmdTKType2, [this] { tkTypeList(f.txtTKType2, f.txtTKTypeName2, QStringLiteral("fmQS412_cmdTKType2_Click")); });
     onClick(f.cmdCust, [this] { cmdCust_Click(); });
     onClick(f.cmdStoreID, [this] {
-        unitList(f.txtStoreID, QStringLiteral("銷售部門"), QStringLiteral("fmQS311_cmdStoreID_Click"));
+        unitList(f.txtStoreID, f.txtStoreIDName, QStringLiteral("銷售部門"), QStringLiteral("fmQS311_cmdStoreID_Click"));
     });
     onClick(f.cmdUStoreID, [this] {
-        unitList(f.txtUStoreID, QStringLiteral("回收部門"), QStringLiteral("fmQS412_cmdUStoreID_Click"));
+        unitList(f.txtUStoreID, f.txtUStoreIDName, QStringLiteral("回收部門"), QStringLiteral("fmQS412_cmdUStoreID_Click"));
     });
     onDoubleClick(f.txtUStoreID2, [this] { txtUStoreID2_DblClick(); });
+    // a name beside a code the user has since changed would tell a lie
+    for (auto [code, name] : {std::pair{f.txtStoreID, f.txtStoreIDName}, std::pair{f.txtUStoreID, f.txtUStoreIDName},
+                              std::pair{f.txtUStoreID2, f.txtUStoreID2Name}})
+        connect(code, &QLineEdit::textEdited, name, [code, name] {
+            name->clear();
+            code->setToolTip(QString());
+        });
     onClick(f.cmdStore, [this] { cmdStore_Click(); });
     onDoubleClick(f.txtPrinter, [this] { txtPrinter_DblClick(); });
 
@@ -450,24 +464,27 @@ void CriteriaFields::cmdCust_Click()
 }
 
 // The selling and redeeming units are the "TKSaleDept" codes; headquarters,
-// which keeps none, picks from its stores instead.
-void CriteriaFields::unitList(QLineEdit *field, const QString &caption, const QString &label)
+// which keeps none, picks from its stores instead. The reports compare the
+// field with the tickets' StoreID / UStoreID, which hold codes, so the field
+// takes the picked code in either case and its name goes beside it.
+void CriteriaFields::unitList(QLineEdit *field, QLineEdit *name, const QString &caption, const QString &label)
 {
     BackToForm back{f};
     try {
         gRS = gCN.OpenRecordset(QStringLiteral("Select Code , Dscp From xxCode") + QStringLiteral(" Where upper(CodeType) = 'TKSALEDEPT' ")
                                 + QStringLiteral(" Order By Code"));
         QString code, dscp;
+        bool picked = false;
         if (!gRS.EOF_()) {
-            if (frmCombo::instance().PickRST(gRS, code, &dscp, QStringLiteral("序號"), caption))
-                field->setText(dscp);
+            picked = frmCombo::instance().PickRST(gRS, code, &dscp, QStringLiteral("序號"), caption);
         } else if (gAPID == QLatin1String("ZHQ")) {
             gRS.Close();
             gRS = gCN.OpenRecordset(StoreSQL);
-            if (frmCombo::instance().PickRST(gRS, code, &dscp, QStringLiteral("店代號"), QStringLiteral("店名")))
-                field->setText(code);
+            picked = frmCombo::instance().PickRST(gRS, code, &dscp, QStringLiteral("店代號"), QStringLiteral("店名"));
         }
         gRS.Close();
+        if (picked)
+            ShowUnit(field, name, code, dscp);
     } catch (const std::exception &e) {
         gRS.Close();
         ShowErrLog(label, e);
@@ -483,10 +500,15 @@ void CriteriaFields::txtUStoreID2_DblClick()
         gRS = gCN.OpenRecordset(sql);
         const bool codes = !gRS.EOF_();
         gRS.Close();
+        // the picker writes the code into the field and the name beside it
+        frmCode &pick = frmCode::instance();
+        bool shown = false;
         if (codes)
-            frmCode::instance().ShowPick(sql, f.txtUStoreID2, f.txtUStoreID2, QStringLiteral("序號"), QStringLiteral("回收部門"));
+            shown = pick.ShowPick(sql, f.txtUStoreID2, f.txtUStoreID2Name, QStringLiteral("序號"), QStringLiteral("回收部門"));
         else if (gAPID == QLatin1String("ZHQ"))
-            frmCode::instance().ShowPick(StoreSQL, f.txtUStoreID2, f.txtUStoreID2, QStringLiteral("店代號"), QStringLiteral("店名"));
+            shown = pick.ShowPick(StoreSQL, f.txtUStoreID2, f.txtUStoreID2Name, QStringLiteral("店代號"), QStringLiteral("店名"));
+        if (shown && !pick.fvCode.isEmpty())
+            f.txtUStoreID2->setToolTip(f.txtUStoreID2Name->text());
     } catch (const std::exception &e) {
         gRS.Close();
         ShowErrLog(QStringLiteral("fmQS412_txtUStoreID2_DblClick"), e);

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
@@ -87,6 +88,20 @@ void reportPage(QWidget *page, QLayout *criteria, std::initializer_list<QWidget 
     h->setSpacing(TwipsToPx(360));
     h->addLayout(criteria, 3);
     h->addLayout(column, 2);
+}
+
+// Read-only text beside a code field naming what the code stands for; it
+// looks like a label but takes a picker's description like a field.
+QLineEdit *nameField(const char *name)
+{
+    auto e = field(name);
+    e->setReadOnly(true);
+    e->setFrame(false);
+    e->setFocusPolicy(Qt::NoFocus);
+    QPalette p = e->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Window));
+    e->setPalette(p);
+    return e;
 }
 
 // The "..." button beside a field that opens its list.
@@ -286,6 +301,8 @@ QWidget *fmQS412::buildPage0()
     cmdStoreID = pickButton("cmdStoreID");
     txtUStoreID = field("txtUStoreID", 3000);
     cmdUStoreID = pickButton("cmdUStoreID");
+    txtStoreIDName = nameField("txtStoreIDName");
+    txtUStoreIDName = nameField("txtUStoreIDName");
 
     auto crit = criteriaGrid();
     int r = 0;
@@ -298,8 +315,8 @@ QWidget *fmQS412::buildPage0()
     put(QStringLiteral("有效期:"), row({txtTKValidDate, label(QStringLiteral("-")), txtTKValidDateE}));
     put(QStringLiteral("批號:"), row({txtTKBatch}));
     put(QStringLiteral("客戶:"), row({txtTKCust, cmdCust}));
-    put(QStringLiteral("售出單位:"), row({txtStoreID, cmdStoreID}));
-    put(QStringLiteral("回收單位:"), row({txtUStoreID, cmdUStoreID}));
+    put(QStringLiteral("售出單位:"), row({txtStoreID, cmdStoreID, txtStoreIDName}));
+    put(QStringLiteral("回收單位:"), row({txtUStoreID, cmdUStoreID, txtUStoreIDName}));
     crit->setRowStretch(r, 1);
     crit->setColumnStretch(1, 1);
 
@@ -366,6 +383,7 @@ QWidget *fmQS412::buildPage2()
     txtCUDateB = field("txtCUDateB", 1500);
     txtCUDateE = field("txtCUDateE", 1500);
     txtUStoreID2 = field("txtUStoreID2", 3000);
+    txtUStoreID2Name = nameField("txtUStoreID2Name");
     txtChkTKCount = field("txtChkTKCount", 900);
     txtChkTKCount->setText(QStringLiteral("5"));
     cmdStoreChk03 = reportButton("cmdStoreChk03", QStringLiteral("回收張數統計"));
@@ -379,7 +397,7 @@ QWidget *fmQS412::buildPage2()
     auto crit = criteriaGrid();
     auto put = [&](int r, const QString &caption, QLayout *fields) { putCriterion(crit, r, caption, fields); };
     put(0, QStringLiteral("統計日期:"), row({txtCUDateB, label(QStringLiteral("-至-")), txtCUDateE}));
-    put(1, QStringLiteral("回收分店:"), row({txtUStoreID2}));
+    put(1, QStringLiteral("回收分店:"), row({txtUStoreID2, txtUStoreID2Name}));
     put(2, QStringLiteral("張數大於:"), row({txtChkTKCount}));
     crit->setColumnStretch(1, 1);
 

@@ -63,6 +63,8 @@ public:
     QPushButton *cmdStoreID;
     QLineEdit *txtUStoreID;
     QPushButton *cmdUStoreID;
+    // The unit fields hold codes; the name of a picked unit shows beside them.
+    QLineEdit *txtStoreIDName, *txtUStoreIDName;
     QPushButton *cmdPrint1, *cmdPrintH, *cmdPrint3, *cmdPrint2, *cmdPrintD, *cmdPrintE;
     QPushButton *cmdPrintOrderI, *cmd2TaiShinFile;
     QGroupBox *fraVoid;
@@ -78,7 +80,7 @@ public:
 
     // ---- tab 2 "分店回收統計" ----
     QLineEdit *txtCUDateB, *txtCUDateE;
-    QLineEdit *txtUStoreID2;
+    QLineEdit *txtUStoreID2, *txtUStoreID2Name;
     QLineEdit *txtChkTKCount;
     QPushButton *cmdStoreChk03, *cmdStoreChk01, *cmdStoreChk02;
     QPushButton *cmdPrintFG, *cmdPrintS, *cmdPrintU;

@@ -3,14 +3,21 @@
 #include "startup/errlog.h"
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 // Hourglass for the length of a print job, whatever way the job ends.
@@ -20,6 +27,36 @@ struct WaitCursor {
     {
         if (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
+    }
+};
+// Printing more than a few pages shows how far it got, with a cancel button,
+// and lets the windows repaint meanwhile. Shared by value with the engine,
+// which calls it after every page.
+constexpr int FewPages = 3;
+
+struct JobProgress {
+    QWidget *owner;
+    std::shared_ptr<QProgressDialog> dlg;
+    bool operator()(int done, int total)
+    {
+        if (total <= FewPages)
+            return true;
+        if (!dlg) {
+            dlg = std::make_shared<QProgressDialog>(owner);
+            dlg->setObjectName(QStringLiteral("dlgProgress"));
+            dlg->setWindowTitle(QStringLiteral("列印"));
+            dlg->setCancelButtonText(QStringLiteral("取消"));
+            dlg->setRange(0, total);
+            dlg->setMinimumDuration(0);
+            dlg->setAutoClose(false);
+            dlg->setAutoReset(false);
+            dlg->setWindowModality(Qt::WindowModal);
+            dlg->show();
+        }
+        dlg->setLabelText(QStringLiteral("已處理 %1 / %2 頁").arg(done).arg(total));
+        dlg->setValue(done);
+        QApplication::processEvents();
+        return !dlg->wasCanceled();
     }
 };
 } // namespace
@@ -73,7 +110,6 @@ void PreviewWindow::buildUi()
     button(cmdPrintPage, "cmdPrintPage", QStringLiteral("列印本頁"), none);
     button(cmdPrint, "cmdPrint", QStringLiteral("&P 列印"), none);
     button(cmdExit, "cmdExit", QStringLiteral("離開"), none);
-    cmdExit->setShortcut(QKeySequence(Qt::Key_Escape));
 
     QStyle *st = style();
     cmdFirst->setIcon(st->standardIcon(QStyle::SP_MediaSkipBackward));
@@ -83,12 +119,27 @@ void PreviewWindow::buildUi()
     for (QPushButton *b : {cmdFirst, cmdPrevious, cmdNext, cmdLast})
         b->setMinimumWidth(40);
 
+    txtPage = new QSpinBox(vsFrame);
+    txtPage->setObjectName(QStringLiteral("txtPage"));
+    txtPage->setToolTip(QStringLiteral("輸入頁次後按 Enter 跳到該頁"));
+    txtPage->setKeyboardTracking(false);   // a page once the number is complete, not at every digit
+    txtPage->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    txtPage->setAlignment(Qt::AlignCenter);
+    txtPage->setMinimumWidth(110);
+    txtPage->setMinimumHeight(30);
     m_pageLabel = new QLabel(vsFrame);
     m_pageLabel->setObjectName(QStringLiteral("lblPage"));
-    m_pageLabel->setMinimumWidth(150);
+    m_pageLabel->setMinimumWidth(60);
     m_pageLabel->setAlignment(Qt::AlignCenter);
-    bar->insertWidget(5, m_pageLabel);
+    bar->insertWidget(5, txtPage);
+    bar->insertWidget(6, m_pageLabel);
     bar->addStretch(1);
+    connect(txtPage, &QSpinBox::valueChanged, this, [this](int n) {
+        if (n != vsp.PreviewPage())
+            vsp.SetPreviewPage(n);
+        // the number stays in the box; the pages keep the keys
+        vsp.setFocus();
+    });
 
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(0, 0, 0, 0);
@@ -97,6 +148,12 @@ void PreviewWindow::buildUi()
     vsp.setParent(this);
     vsp.setObjectName(QStringLiteral("vsp"));
     main->addWidget(&vsp, 1);
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setTextFormat(Qt::PlainText);
+    lblStatus->setContentsMargins(6, 2, 6, 2);
+    lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    main->addWidget(lblStatus);
 
     connect(cmdSetupPrinter, &QPushButton::clicked, this, &PreviewWindow::cmdSetupPrinter_Click);
     connect(cmdFirst, &QPushButton::clicked, this, &PreviewWindow::cmdFirst_Click);
@@ -108,14 +165,44 @@ void PreviewWindow::buildUi()
     connect(cmdPrintPage, &QPushButton::clicked, this, &PreviewWindow::cmdPrintPage_Click);
     connect(cmdPrint, &QPushButton::clicked, this, &PreviewWindow::cmdPrint_Click);
     connect(cmdExit, &QPushButton::clicked, this, &QWidget::hide);
+    addKeys();
+}
+
+// The keys of a current document viewer, beside the buttons of the bar.
+void PreviewWindow::addKeys()
+{
+    auto key = [this](const QKeySequence &k, auto act) {
+        auto sc = new QShortcut(k, this);
+        sc->setContext(Qt::WindowShortcut);
+        connect(sc, &QShortcut::activated, this, act);
+    };
+    key(QKeySequence(Qt::Key_PageDown), [this] { cmdNext_Click(); });
+    key(QKeySequence(Qt::Key_PageUp), [this] { cmdPrevious_Click(); });
+    key(QKeySequence(Qt::Key_Home), [this] { cmdFirst_Click(); });
+    key(QKeySequence(Qt::Key_End), [this] { cmdLast_Click(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { cmdFirst_Click(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_End), [this] { cmdLast_Click(); });
+    for (QKeySequence in : {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)})
+        key(in, [this] { vsp.ZoomIn(); });
+    key(QKeySequence(QKeySequence::ZoomOut), [this] { vsp.ZoomOut(); });
+    key(QKeySequence(Qt::Key_Escape), [this] { cmdExit->click(); });
+    key(QKeySequence(QKeySequence::Print), [this] {
+        if (cmdPrint->isEnabled())
+            cmdPrint->click();
+    });
 }
 
 void PreviewWindow::updatePageLabel()
 {
     const int n = vsp.PageCount();
-    QString text = n ? QStringLiteral("第 %1 / %2 頁").arg(vsp.PreviewPage()).arg(n) : QStringLiteral("無頁面");
-    text += vsp.FitMode() ? QStringLiteral("　整頁") : QStringLiteral("　%1%").arg(vsp.Zoom());
-    m_pageLabel->setText(text);
+    {
+        const QSignalBlocker quiet(txtPage);
+        txtPage->setRange(n ? 1 : 0, n);
+        txtPage->setSuffix(QStringLiteral(" / %1").arg(n));
+        txtPage->setValue(n ? vsp.PreviewPage() : 0);
+        txtPage->setEnabled(n > 0);
+    }
+    m_pageLabel->setText(vsp.FitMode() ? QStringLiteral("整頁") : QStringLiteral("%1%").arg(vsp.Zoom()));
 }
 
 bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
@@ -207,7 +294,7 @@ void PreviewWindow::cmdSetupPrinter_Click()
         if (!printer)
             return;
         WaitCursor wait;
-        vsp.PrintTo(*printer);
+        vsp.PrintAsked(*printer, vsp.PreviewPage(), JobProgress{this, {}});
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("cmdSetupPrinter_Click"), e);
     }
@@ -251,9 +338,25 @@ void PreviewWindow::cmdLast_Click()
     }
 }
 
-void PreviewWindow::cmdSaveXLS_Click() { SaveDocXLS(m_windowName, fgList, fvHeader); }
+void PreviewWindow::showSaved(const QString &file)
+{
+    if (!file.isEmpty())
+        lblStatus->setText(QStringLiteral("已存檔:") + QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
+}
 
-void PreviewWindow::cmdSaveDoc_Click() { SaveDocCSV(m_windowName, fgList, fvHeader); }
+void PreviewWindow::cmdSaveXLS_Click()
+{
+    QString saved;
+    SaveDocXLS(m_windowName, fgList, fvHeader, &saved);
+    showSaved(saved);
+}
+
+void PreviewWindow::cmdSaveDoc_Click()
+{
+    QString saved;
+    SaveDocCSV(m_windowName, fgList, fvHeader, &saved);
+    showSaved(saved);
+}
 
 void PreviewWindow::cmdPrintPage_Click()
 {
@@ -272,7 +375,7 @@ void PreviewWindow::cmdPrint_Click()
     cmdPrint->setEnabled(false);
     try {
         WaitCursor wait;
-        vsp.PrintDoc();
+        vsp.PrintDoc(0, 0, JobProgress{this, {}});
     } catch (const std::exception &e) {
         ShowErrLogRet(QStringLiteral("cmdPrint_Click"), e);
     }

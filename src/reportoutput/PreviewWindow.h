@@ -11,6 +11,7 @@
 #include <optional>
 
 class QLabel;
+class QSpinBox;
 
 class PreviewWindow : public QWidget {
     Q_OBJECT
@@ -26,6 +27,10 @@ public:
     QPushButton *cmdSetupPrinter = nullptr, *cmdFirst = nullptr, *cmdPrevious = nullptr, *cmdNext = nullptr,
                 *cmdLast = nullptr, *cmdSaveXLS = nullptr, *cmdSaveDoc = nullptr, *cmdPrintPage = nullptr,
                 *cmdPrint = nullptr, *cmdExit = nullptr;
+    // The page on screen "n / N"; a number typed into it goes to that page.
+    QSpinBox *txtPage = nullptr;
+    // Status line under the pages: where a saved file went.
+    QLabel *lblStatus = nullptr;
 
     // Prepares a fresh document; with a column count the report may be saved.
     void ResetPage(std::optional<int> pvFGCols = std::nullopt);
@@ -47,6 +52,7 @@ protected:
 private:
     void buildUi();
     void updatePageLabel();
+    void addKeys();
     void cmdSetupPrinter_Click();
     void cmdFirst_Click();
     void cmdPrevious_Click();
@@ -56,6 +62,7 @@ private:
     void cmdSaveDoc_Click();
     void cmdPrintPage_Click();
     void cmdPrint_Click();
+    void showSaved(const QString &file);
 
     QString m_windowName, m_separators, m_fontName;
     QLabel *m_pageLabel = nullptr;

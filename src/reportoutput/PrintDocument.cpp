@@ -1,16 +1,23 @@
 #include "reportoutput/PrintDocument.h"
 #include "startup/modal.h"
 #include "startup/qserror.h"
+#include <QDir>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QPageRanges>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrintEngine>
 #include <QPrinterInfo>
 #include <QResizeEvent>
+#include <QWheelEvent>
 #include <QScrollBar>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
+#include <cups/cups.h>
 
 namespace {
 constexpr int ColumnGap = 360;       // between newspaper columns
@@ -613,16 +620,57 @@ void PrintDocument::RenderPage(QPainter &p, int n, bool screen) const
     p.restore();
 }
 
-void PrintDocument::printPages(QPrinter &printer, int from, int to, bool setPageSize)
+std::vector<int> PrintDocument::pageSpan(int from, int to) const
 {
-    if (PageCount() == 0)
-        return;
     if (from <= 0)
         from = 1;
     if (to <= 0 || to > PageCount())
         to = PageCount();
-    if (from > to)
-        return;
+    std::vector<int> pages;
+    for (int n = from; n <= to; ++n)
+        pages.push_back(n);
+    return pages;
+}
+
+std::vector<int> PrintDocument::PagesAsked(const QPrinter &printer, int currentPage) const
+{
+    std::vector<int> once;
+    const int count = PageCount();
+    switch (printer.printRange()) {
+    case QPrinter::CurrentPage:
+        if (currentPage >= 1 && currentPage <= count)
+            once.push_back(currentPage);
+        break;
+    case QPrinter::PageRange:
+        // "1-3,5" as well as a plain from..to
+        for (const QPageRanges::Range &r : printer.pageRanges().toRangeList())
+            for (int n = std::max(1, r.from); n <= std::min(count, r.to); ++n)
+                once.push_back(n);
+        break;
+    default:
+        once = pageSpan(0, 0);
+        break;
+    }
+    if (printer.pageOrder() == QPrinter::LastPageFirst)
+        std::reverse(once.begin(), once.end());
+    const int copies = std::max(1, printer.copyCount());
+    std::vector<int> pages;
+    if (printer.collateCopies()) {
+        for (int c = 0; c < copies; ++c)
+            pages.insert(pages.end(), once.begin(), once.end());
+    } else {
+        for (int n : once)
+            pages.insert(pages.end(), std::size_t(copies), n);
+    }
+    return pages;
+}
+
+bool PrintDocument::printPages(QPrinter &printer, const std::vector<int> &pages, bool setPageSize, const Progress &progress)
+{
+    if (PageCount() == 0 || pages.empty())
+        return true;
+    if (printer.outputFormat() == QPrinter::NativeFormat)
+        return spoolToQueue(printer, pages, progress);
     printer.setFullPage(true);
     auto layoutFor = [&](int n) {
         const Page &pg = m_pages[n - 1];
@@ -633,13 +681,15 @@ void PrintDocument::printPages(QPrinter &printer, int from, int to, bool setPage
         printer.setPageOrientation(pg.orientation == Orientation::Landscape ? QPageLayout::Landscape
                                                                             : QPageLayout::Portrait);
     };
-    layoutFor(from);
+    layoutFor(pages.front());
     const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
     QPainter p;
     if (!p.begin(&printer))
         throw QsError(PrinterError, QStringLiteral("無法開始列印: ") + where);
-    for (int n = from; n <= to; ++n) {
-        if (n > from) {
+    const int total = int(pages.size());
+    for (int i = 0; i < total; ++i) {
+        const int n = pages[std::size_t(i)];
+        if (i > 0) {
             layoutFor(n);
             if (!printer.newPage()) {
                 printer.abort();
@@ -652,35 +702,96 @@ void PrintDocument::printPages(QPrinter &printer, int from, int to, bool setPage
         p.scale(s, s);
         RenderPage(p, n);
         p.restore();
+        if (progress && !progress(i + 1, total)) {
+            // stopped: a PDF that is only half the document is no file at all
+            p.end();
+            if (!printer.outputFileName().isEmpty())
+                QFile::remove(printer.outputFileName());
+            return false;
+        }
     }
     if (!p.end() || printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted)
         throw QsError(PrinterError, QStringLiteral("列印失敗: ") + where);
+    return true;
 }
 
-void PrintDocument::PrintDoc(int from, int to)
+// A job for a printer queue is drawn into a spool file of our own and handed
+// to CUPS only once every page is there. Qt's own printer sends whatever it
+// has when a job ends, also after QPrinter::abort(), so a job stopped half-way
+// would come out of the printer half; this way a stopped job never reaches it.
+bool PrintDocument::spoolToQueue(QPrinter &printer, const std::vector<int> &pages, const Progress &progress)
+{
+    const QString queue = printer.printerName();
+    if (queue.isEmpty())
+        throw QsError(PrinterError, QStringLiteral("沒有安裝印表機"));
+    QTemporaryFile spool(QDir::tempPath() + QStringLiteral("/qs412-print-XXXXXX.pdf"));
+    if (!spool.open())
+        throw QsError(PrinterError, QStringLiteral("無法開始列印: ") + queue + QStringLiteral(" (") + spool.errorString() + QLatin1Char(')'));
+    spool.close();
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(spool.fileName());
+    pdf.setDocName(printer.docName());
+    if (!printPages(pdf, pages, true, progress))
+        return false;
+
+    // what the print dialog chose beyond pages and copies (those are in the file)
+    std::vector<std::pair<QByteArray, QByteArray>> options;
+    switch (printer.duplex()) {
+    case QPrinter::DuplexLongSide: options.emplace_back("sides", "two-sided-long-edge"); break;
+    case QPrinter::DuplexShortSide: options.emplace_back("sides", "two-sided-short-edge"); break;
+    case QPrinter::DuplexNone: options.emplace_back("sides", "one-sided"); break;
+    default: break;
+    }
+    // the dialog's printer-specific settings, as Qt keeps them: name, value, name, value...
+    const QStringList chosen = printer.printEngine()->property(QPrintEngine::PPK_CustomBase).toStringList();
+    for (qsizetype i = 0; i + 1 < chosen.size(); i += 2)
+        options.emplace_back(chosen[i].toLocal8Bit(), chosen[i + 1].toLocal8Bit());
+    cups_option_t *cupsOptions = nullptr;
+    int count = 0;
+    for (const auto &o : options)
+        count = cupsAddOption(o.first.constData(), o.second.constData(), count, &cupsOptions);
+    const int job = cupsPrintFile(queue.toLocal8Bit().constData(), QFile::encodeName(spool.fileName()).constData(),
+                                  printer.docName().toUtf8().constData(), count, cupsOptions);
+    cupsFreeOptions(count, cupsOptions);
+    if (job <= 0)
+        throw QsError(PrinterError, QStringLiteral("列印失敗: ") + queue + QStringLiteral(" (") +
+                                        QString::fromUtf8(cupsLastErrorString()) + QLatin1Char(')'));
+    return true;
+}
+
+bool PrintDocument::PrintDoc(int from, int to, const Progress &progress)
 {
     if (PageCount() == 0)
-        return;
+        return true;
     if (m_device.isEmpty())
         throw QsError(PrinterError, QStringLiteral("沒有安裝印表機"));
     QPrinter printer(QPrinter::HighResolution);
     printer.setPrinterName(m_device);
     printer.setDocName(QStringLiteral("QS412"));
-    printPages(printer, from, to, false);
+    return printPages(printer, pageSpan(from, to), false, progress);
 }
 
-void PrintDocument::PrintTo(QPrinter &printer, int from, int to)
+bool PrintDocument::PrintTo(QPrinter &printer, int from, int to, const Progress &progress)
 {
-    printPages(printer, from, to, printer.outputFormat() == QPrinter::PdfFormat);
+    return printPages(printer, pageSpan(from, to), printer.outputFormat() == QPrinter::PdfFormat, progress);
 }
 
-void PrintDocument::SavePdf(const QString &path, int from, int to)
+bool PrintDocument::PrintAsked(QPrinter &printer, int currentPage, const Progress &progress)
+{
+    const std::vector<int> pages = PagesAsked(printer, currentPage);
+    // The copies are in the page list: the printer must not repeat them.
+    printer.setCopyCount(1);
+    return printPages(printer, pages, printer.outputFormat() == QPrinter::PdfFormat, progress);
+}
+
+bool PrintDocument::SavePdf(const QString &path, int from, int to, const Progress &progress)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     printer.setDocName(QStringLiteral("QS412"));
-    printPages(printer, from, to, true);
+    return printPages(printer, pageSpan(from, to), true, progress);
 }
 
 std::unique_ptr<QPrinter> PrintDocument::PrinterDialog()
@@ -772,6 +883,86 @@ void PrintControl::SetFitMode(bool on)
     updateScrollBars();
     viewport()->update();
     emit previewChanged();
+}
+
+namespace {
+// The zoom steps of the preview, in percent.
+constexpr int ZoomSteps[] = {10, 25, 50, 75, 80, 100, 125, 150, 200, 300, 400};
+} // namespace
+
+int PrintControl::ShownZoom() const
+{
+    // Qt's logical pixel is 1/96 inch: 15 twips
+    return m_fit ? int(std::lround(scale() * 15.0 * 100.0)) : m_zoom;
+}
+
+void PrintControl::ZoomIn()
+{
+    const int now = ShownZoom();
+    int next = ZoomSteps[std::size(ZoomSteps) - 1];
+    for (int z : ZoomSteps)
+        if (z > now) {
+            next = z;
+            break;
+        }
+    m_fit = false;
+    SetZoom(next);
+}
+
+void PrintControl::ZoomOut()
+{
+    const int now = ShownZoom();
+    int next = ZoomSteps[0];
+    for (int z : ZoomSteps)
+        if (z < now)
+            next = z;
+    m_fit = false;
+    SetZoom(next);
+}
+
+void PrintControl::wheelEvent(QWheelEvent *e)
+{
+    const int dy = e->angleDelta().y();
+    if (dy == 0) {
+        QAbstractScrollArea::wheelEvent(e);
+        return;
+    }
+    if (e->modifiers() & Qt::ControlModifier) {
+        // a touchpad sends many small turns: a step for each notch's worth
+        m_wheelRest += dy;
+        while (m_wheelRest >= 120) {
+            ZoomIn();
+            m_wheelRest -= 120;
+        }
+        while (m_wheelRest <= -120) {
+            ZoomOut();
+            m_wheelRest += 120;
+        }
+        e->accept();
+        return;
+    }
+    QScrollBar *v = verticalScrollBar();
+    const bool down = dy < 0;
+    const bool atEnd = down ? v->value() >= v->maximum() : v->value() <= v->minimum();
+    if (!atEnd) {
+        m_wheelRest = 0;
+        QAbstractScrollArea::wheelEvent(e);
+        return;
+    }
+    m_wheelRest += dy;
+    if (std::abs(m_wheelRest) < 120) {
+        e->accept();
+        return;
+    }
+    m_wheelRest = 0;
+    const int page = m_previewPage + (down ? 1 : -1);
+    if (page >= 1 && page <= PageCount()) {
+        SetPreviewPage(page);
+        // turning back lands at the bottom of the page before, as reading upwards expects
+        if (!down)
+            v->setValue(v->maximum());
+    }
+    e->accept();
 }
 
 void PrintControl::documentChanged()

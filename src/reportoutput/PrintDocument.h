@@ -103,12 +103,23 @@ public:
     std::function<void()> OnEndDoc;
 
     // ---- output ----
-    // Prints pages from..to (0, 0: all) on the current device. Throws QsError.
-    void PrintDoc(int from = 0, int to = 0);
-    // Prints on a printer the caller set up (the printer dialog's choice).
-    void PrintTo(QPrinter &printer, int from = 0, int to = 0);
+    // Told after each page of a print job: pages done, pages in all; false
+    // stops the job. The owner decides how to show it (the engine shows nothing).
+    using Progress = std::function<bool(int done, int total)>;
+    // Prints pages from..to (0, 0: all) on the current device. Throws QsError;
+    // false when progress stopped the job.
+    bool PrintDoc(int from = 0, int to = 0, const Progress &progress = {});
+    // Prints on a printer the caller set up, pages from..to (0, 0: all).
+    bool PrintTo(QPrinter &printer, int from = 0, int to = 0, const Progress &progress = {});
+    // Prints what a printer set up by the print dialog asks for: its page
+    // range (or the page on screen, or every page), its copies, collated or
+    // not, and its page order.
+    bool PrintAsked(QPrinter &printer, int currentPage, const Progress &progress = {});
+    // The pages, in the order they go to the printer, that the dialog's
+    // choices on the printer ask for.
+    std::vector<int> PagesAsked(const QPrinter &printer, int currentPage) const;
     // Writes pages as a PDF file. Throws QsError.
-    void SavePdf(const QString &path, int from = 0, int to = 0);
+    bool SavePdf(const QString &path, int from = 0, int to = 0, const Progress &progress = {});
     // Offers the system's printer dialog for the current device; the
     // confirmed printer, or none when the user cancelled.
     std::unique_ptr<QPrinter> PrinterDialog();
@@ -177,7 +188,9 @@ private:
     void placeRow(const std::vector<ColFmt> &cols, const QStringList &cells, int left, QRgb shade,
                   const FontEntry &f, int fi, int height);
     void sizeFromDevice();
-    void printPages(QPrinter &printer, int from, int to, bool setPageSize);
+    std::vector<int> pageSpan(int from, int to) const;
+    bool printPages(QPrinter &printer, const std::vector<int> &pages, bool setPageSize, const Progress &progress);
+    bool spoolToQueue(QPrinter &printer, const std::vector<int> &pages, const Progress &progress);
 
     // settings
     Orientation m_orientation = Orientation::Portrait;
@@ -216,6 +229,11 @@ public:
     void SetZoom(int percent);
     bool FitMode() const { return m_fit; }
     void SetFitMode(bool on);
+    // One zoom step in or out, from what is on screen (also from fit mode).
+    void ZoomIn();
+    void ZoomOut();
+    // The zoom that is on screen, in percent (in fit mode, the fitted one).
+    int ShownZoom() const;
 
 signals:
     void previewChanged();
@@ -224,6 +242,8 @@ protected:
     void documentChanged() override;
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
+    // Ctrl+wheel zooms; the wheel at a page's end turns the page.
+    void wheelEvent(QWheelEvent *) override;
 
 private:
     double scale() const;      // pixels per twip
@@ -232,4 +252,5 @@ private:
     int m_zoom = 80;
     bool m_fit = true;
     bool m_preview = true;
+    int m_wheelRest = 0;       // wheel turns past a page's end not yet worth a page
 };

@@ -44,14 +44,13 @@ bool load(FlexGrid &g, const QString &sql, int *recCount, Shape shape)
             result = true;
         }
     } catch (const std::exception &e) {
+        // closed before the error box: a result left open would hold the
+        // store database while the box waits for the user
+        rs.Close();
         ShowErrLog(label, e);
         result = false;
     }
-    try {
-        rs.Close();
-    } catch (const std::exception &) {
-        // closing a result that failed half-way has nothing left to report
-    }
+    rs.Close();
     // Redrawing comes back on also after a failure: a grid left frozen would
     // never show the rows it holds.
     g.SetRedraw(true);

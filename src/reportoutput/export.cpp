@@ -225,29 +225,32 @@ bool Save2SampleXLS(const ReportRows &pFG, const QString &psFileName, const QStr
     return false;
 }
 
-void SaveDocCSV(const QString &windowName, const ReportRows &rows, const QString &fvHeader)
+void SaveDocCSV(const QString &windowName, const ReportRows &rows, const QString &fvHeader, QString *saved)
 {
+    if (saved)
+        saved->clear();
     try {
         QString name = AskSaveName(QStringLiteral("csv檔案(*.csv)|*.csv|所有檔案|*.*|"), fvHeader);
-        if (!name.isEmpty())
-            SaveCSV(rows, name);
+        if (!name.isEmpty() && SaveCSV(rows, name) && saved)
+            *saved = name;
     } catch (const std::exception &e) {
         ShowErrLog(windowName + QStringLiteral("_cmdSaveDoc_Click"), e);
     }
     QDir::setCurrent(AppPath());
 }
 
-void SaveDocXLS(const QString &windowName, const ReportRows &rows, const QString &fvHeader)
+void SaveDocXLS(const QString &windowName, const ReportRows &rows, const QString &fvHeader, QString *saved)
 {
+    if (saved)
+        saved->clear();
     try {
         QString name = AskSaveName(QStringLiteral("xls檔案(*.xls)|*.xls|所有檔案|*.*|"), fvHeader);
         if (!name.isEmpty()) {
             // With the template, the target becomes a fresh copy of it with the rows added.
             QString sample = AppPath() + QLatin1Char('/') + TemplateName;
-            if (FileExists(sample))
-                Save2SampleXLS(rows, name, sample);
-            else
-                Save2XLS(rows, name);
+            const bool written = FileExists(sample) ? Save2SampleXLS(rows, name, sample) : Save2XLS(rows, name);
+            if (written && saved)
+                *saved = name;
         }
     } catch (const std::exception &e) {
         ShowErrLog(windowName + QStringLiteral("_cmdSaveXLS_Click"), e);

@@ -5,9 +5,10 @@
 #include <QString>
 
 // windowName ("frmVSPBlank" or "frmPrint") names the error labels; fvHeader
-// gives the proposed file name.
-void SaveDocCSV(const QString &windowName, const ReportRows &rows, const QString &fvHeader);
-void SaveDocXLS(const QString &windowName, const ReportRows &rows, const QString &fvHeader);
+// gives the proposed file name. *saved (when given) receives the file
+// written, "" when none was.
+void SaveDocCSV(const QString &windowName, const ReportRows &rows, const QString &fvHeader, QString *saved = nullptr);
+void SaveDocXLS(const QString &windowName, const ReportRows &rows, const QString &fvHeader, QString *saved = nullptr);
 
 // The export grid as comma-separated text in code page 950. True when written.
 bool SaveCSV(const ReportRows &pFG, const QString &psFileName);

@@ -1,15 +1,21 @@
 #include "startup/modal.h"
+#include "startup/desktoptexts.h"
 #include "startup/globals.h"
+#include "startup/settings.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QWidget>
 
 namespace {
@@ -46,6 +52,7 @@ ScriptedModal &UseScriptedModal()
 MsgAnswer DesktopModal::MsgBox(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &title)
 {
     QMessageBox box(QApplication::activeWindow());
+    box.setFont(MessageFont());
     box.setWindowTitle(programTitle(title));
     box.setText(text);
     switch (icon) {
@@ -126,14 +133,61 @@ static QString QtFileFilter(const QString &filter)
     return out.join(QStringLiteral(";;"));
 }
 
+QString SaveDialogFolder()
+{
+    const QString saved = GetSetting(QStringLiteral("ZQ7"), QStringLiteral("QS412"), QStringLiteral("SaveDir"));
+    if (!saved.isEmpty() && QFileInfo(saved).isDir())
+        return saved;
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !docs.isEmpty() && QFileInfo(docs).isDir() ? docs : QDir::homePath();
+}
+
+void RememberSaveFolder(const QString &file)
+{
+    SaveSetting(QStringLiteral("ZQ7"), QStringLiteral("QS412"), QStringLiteral("SaveDir"), QFileInfo(file).absolutePath());
+}
+
+QString FilterSuffix(const QString &qtFilter)
+{
+    // "csv檔案(*.csv)": one pattern with a plain extension; "所有檔案 (*)" has none
+    static const QRegularExpression one(QStringLiteral("\\(\\*\\.([A-Za-z0-9]+)\\)\\s*$"));
+    const QRegularExpressionMatch m = one.match(qtFilter);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 QString DesktopModal::SaveFileName(const QString &title, const QString &filter, const QString &proposed)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, proposed, QtFileFilter(filter));
+    const QStringList filters = QtFileFilter(filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    QFileDialog dlg(QApplication::activeWindow(), title, SaveDialogFolder());
+    dlg.setObjectName(QStringLiteral("dlgSave"));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setNameFilters(filters);
+    // a name typed without extension gets the one of the chosen filter
+    dlg.setDefaultSuffix(FilterSuffix(filters.value(0)));
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg,
+                     [&dlg](const QString &f) { dlg.setDefaultSuffix(FilterSuffix(f)); });
+    dlg.selectFile(proposed);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    QString chosen = dlg.selectedFiles().constFirst();
+    // a native dialog may not apply the default extension itself
+    const QString suffix = FilterSuffix(dlg.selectedNameFilter());
+    if (!suffix.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+        chosen += QLatin1Char('.') + suffix;
+    RememberSaveFolder(chosen);
+    return chosen;
 }
 
 bool DesktopModal::PrinterDialog(QPrinter &printer)
 {
     QPrintDialog dlg(&printer, QApplication::activeWindow());
+    dlg.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange
+                   | QAbstractPrintDialog::PrintCurrentPage | QAbstractPrintDialog::PrintCollateCopies
+                   | QAbstractPrintDialog::PrintShowPageSize);
+    // the document's pages, which the caller gave as the printer's range
+    if (printer.toPage() > 0)
+        dlg.setMinMax(1, printer.toPage());
     return dlg.exec() == QDialog::Accepted;
 }
 
@@ -171,6 +225,8 @@ MsgAnswer parseAnswer(const QString &s, MsgButtons b)
 MsgAnswer ScriptedModal::MsgBox(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &title)
 {
     shown.append({QStringLiteral("msgbox"), programTitle(title), text, icon, buttons, {}});
+    if (whileShown)
+        whileShown(shown.last());
     // an answer that drives a window is left for the window that comes later
     if (answers.isEmpty() || !std::holds_alternative<QString>(answers.head()))
         return firstAnswer(buttons);
@@ -183,6 +239,8 @@ MsgAnswer ScriptedModal::MsgBox(const QString &text, MsgIcon icon, MsgButtons bu
 QString ScriptedModal::InputBox(const QString &prompt, const QString &title, const QString &def)
 {
     shown.append({QStringLiteral("inputbox"), programTitle(title), prompt, MsgIcon::None, MsgButtons::OK, def});
+    if (whileShown)
+        whileShown(shown.last());
     if (answers.isEmpty())
         return {};
     ScriptedAnswer a = answers.dequeue();
@@ -196,6 +254,8 @@ void ScriptedModal::ShowModal(QWidget &window)
     QVariant t = window.property(TextProperty);
     shown.append({QStringLiteral("window"), window.windowTitle(),
                   t.isValid() ? t.toString() : window.objectName(), MsgIcon::None, MsgButtons::OK, {}});
+    if (whileShown)
+        whileShown(shown.last());
     QPointer<QWidget> w(&window);
     if (!answers.isEmpty()) {
         ScriptedAnswer a = answers.dequeue();
@@ -219,6 +279,8 @@ void ScriptedModal::ShowModal(QWidget &window)
 QString ScriptedModal::SaveFileName(const QString &title, const QString &filter, const QString &proposed)
 {
     shown.append({QStringLiteral("savefile"), title, proposed, MsgIcon::None, MsgButtons::OK, filter});
+    if (whileShown)
+        whileShown(shown.last());
     if (answers.isEmpty())
         return {};
     ScriptedAnswer a = answers.dequeue();
@@ -229,13 +291,18 @@ QString ScriptedModal::SaveFileName(const QString &title, const QString &filter,
 
 bool ScriptedModal::PrinterDialog(QPrinter &printer)
 {
-    Q_UNUSED(printer);
     shown.append({QStringLiteral("printer"), QString(), QString(), MsgIcon::None, MsgButtons::OK, {}});
+    if (whileShown)
+        whileShown(shown.last());
     if (answers.isEmpty())
         return false;
     ScriptedAnswer a = answers.dequeue();
-    if (auto s = std::get_if<QString>(&a))
-        return s->compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0;
+    if (auto s = std::get_if<QString>(&a)) {
+        const bool ok = s->compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0;
+        if (ok && printerChoice)
+            printerChoice(printer);
+        return ok;
+    }
     return false;
 }
 

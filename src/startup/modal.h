@@ -41,6 +41,13 @@ Modal &modal();
 // Installs an implementation (tests, the batch runner); returns the previous one.
 std::unique_ptr<Modal> SetModal(std::unique_ptr<Modal> m);
 
+// The save dialogs start where the user saved last (kept per user in the
+// settings store), the documents folder the first time.
+QString SaveDialogFolder();
+void RememberSaveFolder(const QString &file);
+// The extension a Qt name filter stands for ("csv檔案(*.csv)" -> "csv"), "" for several or any.
+QString FilterSuffix(const QString &qtFilter);
+
 class DesktopModal : public Modal {
 public:
     MsgAnswer MsgBox(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &title) override;
@@ -72,6 +79,11 @@ public:
     QQueue<ScriptedAnswer> answers;
     QList<ShownStep> shown;
     int beeps = 0;
+    // Runs inside every modal step, where the user would be looking at it
+    // (for checks on what the program holds while a window waits).
+    std::function<void(const ShownStep &)> whileShown;
+    // What the user sets in a printer dialog answered "OK" (printer, range, copies).
+    std::function<void(QPrinter &)> printerChoice;
     // With no answer queued: a message box takes its first button, an input
     // box or save dialog is cancelled, a window is closed, a printer dialog cancelled.
     MsgAnswer MsgBox(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &title) override;

@@ -73,6 +73,22 @@ QStringList refuse(const QString &backend, const QString &tkNo)
     return {"CREATE TRIGGER tk_i_refuse BEFORE INSERT ON TK_I WHEN NEW.TKNo = '" + tkNo +
             "' BEGIN SELECT RAISE(ABORT, 'ticket refused'); END"};
 }
+// Every modal step of the run, on SQLite, tries a write from a second
+// connection, as the point-of-sale programs do while a message is on screen;
+// the steps during which it was refused are listed.
+struct WritesWhileShown {
+    QStringList refused;
+    WritesWhileShown(ScriptedModal &m, const QString &backend)
+    {
+        if (backend == "sqlite")
+            m.whileShown = [this](const ShownStep &step) {
+                const QString error = WriteFromSecondConnection();
+                if (!error.isEmpty())
+                    refused << step.text.left(20) + ": " + error;
+            };
+    }
+};
+
 QStringList allow(const QString &backend)
 {
     return {backend == "pg" ? "ALTER TABLE TK_I DROP CONSTRAINT tk_i_refuse" : "DROP TRIGGER tk_i_refuse"};
@@ -85,7 +101,8 @@ private slots:
     void cleanup() { gCN.Close(); }
 
     // The button's whole run: checks, messages, the numbers written, the
-    // button hidden while it runs, the status panel painted as tickets go in.
+    // button hidden while it runs, the status panel painted as tickets go in,
+    // and the store database left writable while each message waits.
     void generate_data()
     {
         QTest::addColumn<QString>("backend");
@@ -133,8 +150,10 @@ private slots:
         form.txtUStoreID4->setText(store);
         AtMessage at;
         recordAtMessage(m, form, at);
+        WritesWhileShown writes(m, backend);
         QVERIFY(form.cmdGenDetail->isEnabled());
         form.cmdGenDetail->click();
+        QVERIFY2(writes.refused.isEmpty(), qPrintable(writes.refused.join('\n')));
 
         QCOMPARE(m.Messages(), QStringList{message});
         QCOMPARE(m.shown[0].title, QStringLiteral("訊息視窗"));
@@ -178,8 +197,8 @@ private slots:
         QCOMPARE(QString::number(row.RNo), FirstText("SELECT RNo FROM TK_I WHERE TKNo = 'X00001'"));
     }
 
-    // A refused insert in the middle: reported under ADD_TK_I, nothing of the
-    // batch stays, the user is told; the corrected run writes all of it and a
+    // A refused insert in the middle: reported under ADD_TK_I once the
+    // transaction has ended, nothing of the batch stays, the user is told; the corrected run writes all of it and a
     // further run is refused.
     void failedInsertWritesNothing_data() { AddBackendRows(); }
     void failedInsertWritesNothing()
@@ -196,7 +215,9 @@ private slots:
         AtMessage at;
         m.answers.enqueue(QStringLiteral("OK"));   // the error box
         recordAtMessage(m, form, at);
+        WritesWhileShown writes(m, backend);
         form.cmdGenDetail->click();
+        QVERIFY2(writes.refused.isEmpty(), qPrintable(writes.refused.join('\n')));
 
         QCOMPARE(m.shown.size(), 2);
         QCOMPARE(m.shown[0].kind, QStringLiteral("msgbox"));

@@ -359,7 +359,8 @@ private slots:
 
     // The lists behind the buttons and the tab-2 store field, on each
     // database: which rows they offer under which captions, what a pick
-    // writes, and the store list that stands in at headquarters.
+    // writes (a unit's code into its field, its name beside it), and the
+    // store list that stands in at headquarters.
     void lists_data()
     {
         QTest::addColumn<QString>("backend");
@@ -374,21 +375,21 @@ private slots:
         for (const char *b : {"sqlite", "pg"}) {
             auto row = [&](const char *tag) { return &QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(b, tag))); };
             *row("selling units") << b << "cmdStoreID" << "S01" << true << "序號|銷售部門" << "D01,D02,D03"
-                                  << "txtStoreID" << "總務部" << "";
+                                  << "txtStoreID" << "D03" << "總務部";
             *row("redeeming units at hq with codes") << b << "cmdUStoreID" << "ZHQ" << true << "序號|回收部門"
-                                                     << "D01,D02,D03" << "txtUStoreID" << "總務部" << "";
+                                                     << "D01,D02,D03" << "txtUStoreID" << "D03" << "總務部";
             *row("selling stores at hq") << b << "cmdStoreID" << "ZHQ" << false << "店代號|店名" << "S03,S01,S10,S99"
-                                         << "txtStoreID" << "S99" << "";
+                                         << "txtStoreID" << "S99" << "倉庫";
             *row("redeeming stores at hq") << b << "cmdUStoreID" << "ZHQ" << false << "店代號|店名"
-                                           << "S03,S01,S10,S99" << "txtUStoreID" << "S99" << "";
+                                           << "S03,S01,S10,S99" << "txtUStoreID" << "S99" << "倉庫";
             *row("selling, store without codes") << b << "cmdStoreID" << "S01" << false << "" << "" << "txtStoreID"
                                                  << "keep" << "";
             *row("redeeming, store without codes") << b << "cmdUStoreID" << "S01" << false << "" << ""
                                                    << "txtUStoreID" << "keep" << "";
             *row("tab 2 codes") << b << "txtUStoreID2" << "S01" << true << "序號|回收部門" << "D01,D02"
-                                << "txtUStoreID2" << "業務部" << "";
+                                << "txtUStoreID2" << "D02" << "業務部";
             *row("tab 2 stores at hq") << b << "txtUStoreID2" << "ZHQ" << false << "店代號|店名" << "S03,S01,S10,S99"
-                                       << "txtUStoreID2" << "倉庫" << "";
+                                       << "txtUStoreID2" << "S99" << "倉庫";
             *row("tab 2, store without codes") << b << "txtUStoreID2" << "S01" << false << "" << "" << "txtUStoreID2"
                                                << "keep" << "";
             *row("ticket types") << b << "cmdTKType" << "S01" << true << "券別|券名" << "A1,B2,C3" << "txtTKType"
@@ -418,7 +419,10 @@ private slots:
         Window w;
         QLineEdit *target = w.get(field);
         target->setText("keep");
-        QLineEdit *name = field == "txtTKType" ? w.f.txtTKTypeName : field == "txtTKType2" ? w.f.txtTKTypeName2 : nullptr;
+        const QHash<QString, QLineEdit *> names{{"txtTKType", w.f.txtTKTypeName}, {"txtTKType2", w.f.txtTKTypeName2},
+                                                {"txtStoreID", w.f.txtStoreIDName}, {"txtUStoreID", w.f.txtUStoreIDName},
+                                                {"txtUStoreID2", w.f.txtUStoreID2Name}};
+        QLineEdit *name = names.value(field);
         if (name)
             name->setText("keep");
         QString seenCaptions;
@@ -442,7 +446,16 @@ private slots:
         QCOMPARE(seenRows.join(','), rows);
         QCOMPARE(target->text(), value);
         if (name)
-            QCOMPARE(name->text(), nameValue);
+            QCOMPARE(name->text(), value == "keep" ? QStringLiteral("keep") : nameValue);
+        // the unit fields hold codes: their name also shows as the field's tip,
+        // and typing over the code takes the name away
+        if (name && field.contains("StoreID") && value != "keep") {
+            QCOMPARE(target->toolTip(), nameValue);
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Backspace);
+            QCOMPARE(name->text(), QString());
+            QCOMPARE(target->toolTip(), QString());
+        }
     }
 
     // The store selector of the "特殊報表" page, from its button and from

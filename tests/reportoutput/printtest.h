@@ -3,6 +3,8 @@
 // back what was printed with an independent reader (pdftotext).
 #include "reportoutput/PrintDocument.h"
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
@@ -57,6 +59,23 @@ inline QSet<QString> PdfFilesIn(const QString &dir)
     for (const QFileInfo &fi : QDir(dir).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
         out.insert(fi.absoluteFilePath());
     return out;
+}
+
+// The PDF cups-pdf wrote for the job titled title (letters and digits only,
+// so that cups-pdf keeps it in the file name), once it is whole; "" when none
+// came within the time given. Other suites print on the same queue: the
+// title tells this job's file apart.
+inline QString CupsPdfOf(const QString &title, int timeoutMs = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        for (const QString &f : PdfFilesIn(CupsPdfDir()))
+            if (QFileInfo(f).fileName().startsWith(title) && PdfPages(f) > 0)
+                return f;
+        QThread::msleep(250);
+    } while (t.elapsed() < timeoutMs);
+    return {};
 }
 
 #define QS412_REQUIRE_QUEUE(queue)                                                              \

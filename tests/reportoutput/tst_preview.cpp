@@ -6,6 +6,15 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QWheelEvent>
+#include <QPageRanges>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -139,6 +148,212 @@ private slots:
         QVERIFY(!w->IsPrinterInstalled(QStringLiteral("沒有這台印表機")));
         if (!TestQueue().isEmpty())
             QVERIFY(w->IsPrinterInstalled(TestQueue()));
+    }
+
+    // The keys and the wheel of a document viewer, in both windows, beside
+    // the buttons: paging, the page box, zoom, printing and leaving.
+    void keysAndWheel_data() { windows_data(); }
+    void keysAndWheel()
+    {
+        QFETCH(QString, kind);
+        TempInstall inst;
+        auto w = makeWindow(kind);
+        w->ResetPage(3);
+        fillPages(*w, 4);
+        w->vsp.EndDoc();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        PrintControl &v = w->vsp;
+        v.setFocus();
+        QCOMPARE(w->txtPage->text(), QStringLiteral("1 / 4"));
+
+        const std::pair<int, int> keys[] = {{Qt::Key_PageDown, 2}, {Qt::Key_PageDown, 3}, {Qt::Key_PageDown, 4},
+                                            {Qt::Key_PageDown, 4}, {Qt::Key_PageUp, 3}, {Qt::Key_Home, 1},
+                                            {Qt::Key_PageUp, 1}, {Qt::Key_End, 4}};
+        for (auto [k, page] : keys) {
+            QTest::keyClick(&v, Qt::Key(k));
+            QCOMPARE(v.PreviewPage(), page);
+        }
+        QCOMPARE(w->txtPage->text(), QStringLiteral("4 / 4"));
+
+        // a number typed into the page box goes to that page; beyond the last it stays
+        w->txtPage->setFocus();
+        w->txtPage->selectAll();
+        QTest::keyClicks(w->txtPage, "2");
+        QTest::keyClick(w->txtPage, Qt::Key_Return);
+        QCOMPARE(v.PreviewPage(), 2);
+        QCOMPARE(w->txtPage->text(), QStringLiteral("2 / 4"));
+        w->txtPage->setFocus();
+        w->txtPage->selectAll();
+        QTest::keyClicks(w->txtPage, "9");
+        QTest::keyClick(w->txtPage, Qt::Key_Return);
+        QCOMPARE(v.PreviewPage(), 2);
+
+        // zoom by keys, from the fitted page on
+        v.setFocus();
+        QVERIFY(v.FitMode());
+        const int fitted = v.ShownZoom();
+        QTest::keyClick(&v, Qt::Key_Plus, Qt::ControlModifier);
+        QVERIFY(!v.FitMode());
+        QVERIFY2(v.Zoom() > fitted, qPrintable(QString("%1 after %2").arg(v.Zoom()).arg(fitted)));
+        const int in = v.Zoom();
+        QTest::keyClick(&v, Qt::Key_Minus, Qt::ControlModifier);
+        QVERIFY(v.Zoom() < in);
+
+        auto wheel = [&](int dy, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+            const QPoint at = v.viewport()->rect().center();
+            QWheelEvent e(at, v.viewport()->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, mods,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(v.viewport(), &e);
+        };
+        // Ctrl+wheel zooms
+        const int before = v.Zoom();
+        wheel(120, Qt::ControlModifier);
+        QVERIFY(v.Zoom() > before);
+        wheel(-120, Qt::ControlModifier);
+        QCOMPARE(v.Zoom(), before);
+
+        // the wheel turns the page only at the page's end
+        v.SetZoom(300);
+        QScrollBar *bar = v.verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        v.SetPreviewPage(2);
+        wheel(-120);
+        QCOMPARE(v.PreviewPage(), 2);   // scrolled down within the page
+        QVERIFY(bar->value() > 0);
+        bar->setValue(bar->maximum());
+        wheel(-120);
+        QCOMPARE(v.PreviewPage(), 3);
+        QCOMPARE(bar->value(), 0);
+        wheel(120);
+        QCOMPARE(v.PreviewPage(), 2);   // back at the bottom of the page before
+        QCOMPARE(bar->value(), bar->maximum());
+        v.SetFitMode(true);             // a whole page on screen: every turn of the wheel is a page
+        wheel(-120);
+        QCOMPARE(v.PreviewPage(), 3);
+
+        // Ctrl+P is 列印; Esc leaves
+        QObject::disconnect(w->cmdPrint, &QPushButton::clicked, nullptr, nullptr);
+        QSignalSpy printed(w->cmdPrint, &QPushButton::clicked);
+        QTest::keyClick(&v, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(printed.size(), 1);
+        QTest::keyClick(&v, Qt::Key_Escape);
+        QVERIFY(w->isHidden());
+    }
+
+    // "指定印表機" prints what the print dialog asked for: its page range or
+    // the page on screen, and its copies, as the queue's PDF shows.
+    void printerDialogRangeAndCopies_data()
+    {
+        QTest::addColumn<QString>("range");     // "all", "current" or the dialog's page text
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<QList<int>>("order");  // the document's pages, as the PDF holds them
+        QTest::newRow("range 2-3") << "2-3" << 1 << QList<int>{2, 3};
+        QTest::newRow("page on screen, two copies") << "current" << 2 << QList<int>{3, 3};
+        QTest::newRow("pages 1 and 4, two copies") << "1,4" << 2 << QList<int>{1, 4, 1, 4};
+        QTest::newRow("all") << "all" << 1 << QList<int>{1, 2, 3, 4};
+    }
+    void printerDialogRangeAndCopies()
+    {
+        QFETCH(QString, range);
+        QFETCH(int, copies);
+        QFETCH(QList<int>, order);
+        const QString queue = TestQueue();
+        QS412_REQUIRE_QUEUE(queue);
+        TempInstall inst;
+        frmVSPBlank w;
+        w.ResetPage(3);
+        fillPages(w, 4);
+        w.vsp.EndDoc();
+        QCOMPARE(w.vsp.PageCount(), 4);
+        w.vsp.SetPreviewPage(3);
+        ScriptedModal &m = Scripted();
+        const QString title = QStringLiteral("qs412range%1%2").arg(QCoreApplication::applicationPid())
+                                  .arg(QString::fromLatin1(QTest::currentDataTag()).remove(QRegularExpression("[^a-z0-9]")));
+        m.answers.enqueue(QStringLiteral("OK"));
+        m.printerChoice = [&](QPrinter &p) {
+            p.setPrinterName(queue);
+            p.setDocName(title);
+            p.setCopyCount(copies);
+            p.setCollateCopies(true);
+            if (range == "current") {
+                p.setPrintRange(QPrinter::CurrentPage);
+            } else if (range != "all") {
+                p.setPrintRange(QPrinter::PageRange);
+                p.setPageRanges(QPageRanges::fromString(range));
+            }
+        };
+        click(w.cmdSetupPrinter);
+        QCOMPARE(m.shown.size(), 1);
+        const QString pdf = CupsPdfOf(title);
+        QVERIFY2(!pdf.isEmpty(), "no PDF from the cups-pdf queue");
+        QCOMPARE(PdfPages(pdf), int(order.size()));
+        // each page of the document starts with a line of its own
+        for (int i = 0; i < order.size(); ++i) {
+            QString first;
+            for (const PageText &t : w.vsp.PageTexts(order[i]))
+                if (first.isEmpty() && t.text.startsWith("line "))
+                    first = t.text;
+            const QRegularExpression line("\\b" + QRegularExpression::escape(first) + "\\b");
+            QVERIFY2(PdfText(pdf, i + 1).contains(line), qPrintable(QString("PDF page %1 is not page %2").arg(i + 1).arg(order[i])));
+        }
+        QFile::remove(pdf);
+    }
+
+    // A job of more than a few pages shows its progress with a cancel button;
+    // a cancelled job never reaches the queue (no half document comes out),
+    // and a cancelled PDF leaves no file.
+    void cancelledJobSendsNothing_data()
+    {
+        QTest::addColumn<bool>("toPdf");
+        QTest::newRow("printer queue") << false;
+        QTest::newRow("PDF file") << true;
+    }
+    void cancelledJobSendsNothing()
+    {
+        QFETCH(bool, toPdf);
+        const QString queue = TestQueue();
+        QS412_REQUIRE_QUEUE(queue);
+        TempInstall inst;
+        QTemporaryDir dir;
+        frmVSPBlank w;
+        w.ResetPage(3);
+        fillPages(w, 8);
+        w.vsp.EndDoc();
+        ScriptedModal &m = Scripted();
+        const QString title = QStringLiteral("qs412cancel%1%2").arg(QCoreApplication::applicationPid()).arg(toPdf ? "pdf" : "queue");
+        const QString file = dir.filePath("half.pdf");
+        m.answers.enqueue(QStringLiteral("OK"));
+        m.printerChoice = [&](QPrinter &p) {
+            p.setPrinterName(queue);
+            p.setDocName(title);
+            if (toPdf) {
+                p.setOutputFormat(QPrinter::PdfFormat);
+                p.setOutputFileName(file);
+            }
+        };
+        // the user presses 取消 once the progress window is up
+        int shownMax = -1, shownAt = -1;
+        std::function<void()> cancelWhenShown = [&] {
+            if (auto *d = w.findChild<QProgressDialog *>("dlgProgress"); d && d->isVisible()) {
+                shownMax = d->maximum();
+                shownAt = d->value();
+                d->cancel();
+                return;
+            }
+            QTimer::singleShot(0, cancelWhenShown);
+        };
+        QTimer::singleShot(0, cancelWhenShown);
+        click(w.cmdSetupPrinter);
+        QCOMPARE(shownMax, 8);
+        QVERIFY(shownAt >= 1 && shownAt < 8);
+        QVERIFY(m.Messages().isEmpty());   // a cancel is no failure
+        if (toPdf) {
+            QVERIFY(!QFile::exists(file));
+        } else {
+            QCOMPARE(CupsPdfOf(title, 5000), QString());
+        }
     }
 
     void printingFailureIsReportedAndTheWindowStaysUsable()

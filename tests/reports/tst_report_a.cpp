@@ -1,8 +1,11 @@
 #include "fixtures.h"
+#include "pickerdriver.h"
 #include "reportrun.h"
 #include "testdb.h"
 #include "testsupport.h"
 #include "db/basADODB.h"
+#include "db/dbglobals.h"
+#include "dialogs/CodePicker.h"
 #include "mainwindow/fmQS412.h"
 #include "tickets/tickets.h"
 #include <QApplication>
@@ -167,6 +170,79 @@ private slots:
         QVERIFY(!out.previewShown);
         QVERIFY(out.windowEnabled);
         QCOMPARE(out.messages.size(), 1);
+    }
+
+    // A unit picked from its list narrows the report: the field takes the
+    // unit's code, which is what the tickets' StoreID / UStoreID hold.
+    void pickedUnits_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("pick");   // the picked row's description
+        QTest::addColumn<QStringList>("expected");
+        for (const char *backend : {"sqlite", "pg"}) {
+            auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s: %s", backend, name) << QString(backend); };
+            row("redeeming unit") << "cmdUStoreID" << "S01" << "六號門市"
+                                  << QStringList{"A 禮券500", Caption, "O'Neil|A00002|500", "大同公司|A00101|500", "合計|共2筆|1000"};
+            row("selling unit") << "cmdStoreID" << "S01" << "二號門市"
+                                << QStringList{"A 禮券500", Caption, "大同公司|A00101|500", "合計|共1筆|500"};
+            row("selling store at headquarters") << "cmdStoreID" << "ZHQ" << "二號店"
+                                                 << QStringList{"A 禮券500", Caption, "大同公司|A00101|500", "合計|共1筆|500"};
+        }
+    }
+    void pickedUnits()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, button);
+        QFETCH(QString, site);
+        QFETCH(QString, pick);
+        QFETCH(QStringList, expected);
+        TempInstall inst;
+        QS412_OPEN_BACKEND(backend, inst.dat);
+        QVERIFY(CreateFixtureSchema());
+        QVERIFY(loadTickets());
+        if (site == "ZHQ")
+            QVERIFY(LoadTable("Store", "StoreID | StoreName | ZoneNo | ListNo\n S01 | 一號店 | A | 1\n S02 | 二號店 | A | 2"));
+        else
+            QVERIFY(LoadTable("xxCODE", "CodeType | Code | Dscp\n TKSaleDept | S02 | 二號門市\n TKSaleDept | S05 | 五號門市\n"
+                                        " TKSaleDept | S06 | 六號門市"));
+        const QString oldSite = gAPID;
+        gAPID = site;
+        fmQS412 form;
+        form.textDateB->setText("2024/05/01");
+        form.textDateE->setText("2024/05/31");
+        form.txtTKType->setText("A");
+        ScriptedModal &m = Scripted();
+        WhenShown(m, [&](QWidget &w) {
+            auto &p = static_cast<CodePicker &>(w);
+            const int r = p.grid().FindRow(pick, 1, 1);
+            QVERIFY(r > 0);
+            ClickCell(*p.fgCode, r, 1);
+        });
+        form.findChild<QPushButton *>(button)->click();
+        gAPID = oldSite;
+        ReportOutput out = RunReport(form, form.cmdPrint1);
+        QVERIFY(out.previewShown);
+        QCOMPARE(detailsSorted(out.rows.mid(2)), detailsSorted(expected));
+    }
+
+    // The preview waits for the user with nothing of the store database held:
+    // a point-of-sale program writes to the same file meanwhile.
+    void storeWritableWhilePreviewWaits()
+    {
+        TempInstall inst;
+        QS412_OPEN_BACKEND(QStringLiteral("sqlite"), inst.dat);
+        QVERIFY(CreateFixtureSchema());
+        QVERIFY(loadTickets());
+        fmQS412 form;
+        form.textDateB->setText("2024/05/01");
+        form.textDateE->setText("2024/05/31");
+        ScriptedModal &m = Scripted();
+        QString written = QStringLiteral("preview not shown");
+        m.answers.enqueue(std::function<void(QWidget &)>([&](QWidget &) { written = WriteFromSecondConnection(); }));
+        form.cmdPrint1->click();
+        QCOMPARE(written, QString());
     }
 
     void emptyPeriod()

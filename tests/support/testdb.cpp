@@ -3,6 +3,9 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 void AddBackendRows()
@@ -60,4 +63,27 @@ void ExecAll(const QStringList &statements)
             QFAIL(qPrintable(QStringLiteral("fixture statement failed: ") + s + QStringLiteral(" -> ") + e.description));
         }
     }
+}
+
+QString WriteFromSecondConnection()
+{
+    const QString name = QStringLiteral("second writer");
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(gCN.db().databaseName());
+        // a writer that waited would hide a lock held on the other side
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        if (!db.open()) {
+            error = QStringLiteral("open: ") + db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS pos_note (n INTEGER)")) ||
+                !q.exec(QStringLiteral("INSERT INTO pos_note VALUES (1)")))
+                error = QStringLiteral("write: ") + q.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return error;
 }

@@ -30,3 +30,8 @@ QString PgConnectionString(const QString &database, const QString &password = {}
 
 // Runs statements on gCN (fixture tables), failing the test on error.
 void ExecAll(const QStringList &statements);
+
+// Writes to gCN's SQLite file from a second connection of its own, as a
+// point-of-sale program would while this one shows a window, and waits for
+// no lock. Returns "" when the write went through, else the driver's error.
+QString WriteFromSecondConnection();
