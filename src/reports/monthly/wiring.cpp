@@ -1,7 +1,13 @@
 #include "mainwindow/fmQS412.h"
 #include "mainwindow/wiring.h"
+#include "reports/monthly/monthlyreports.h"
+#include <QPushButton>
 
 void WireMonthlyReports(fmQS412 &form)
 {
-    Q_UNUSED(form);
+    auto wire = [&form](QPushButton *button, void (*handler)(fmQS412 &)) {
+        QObject::connect(button, &QPushButton::clicked, &form, [&form, handler] { handler(form); });
+        button->setEnabled(true);
+    };
+    wire(form.cmdPrintI, cmdPrintI_Click);
 }
