@@ -10,4 +10,5 @@ void WireMonthlyReports(fmQS412 &form)
         button->setEnabled(true);
     };
     wire(form.cmdPrintI, cmdPrintI_Click);
+    wire(form.cmdPrintJ, cmdPrintJ_Click);
 }
