@@ -11,4 +11,5 @@ void WireMonthlyReports(fmQS412 &form)
     };
     wire(form.cmdPrintI, cmdPrintI_Click);
     wire(form.cmdPrintJ, cmdPrintJ_Click);
+    wire(form.cmdPrintP, cmdPrintP_Click);
 }
