@@ -24,6 +24,7 @@ constexpr int ColumnGap = 360;       // between newspaper columns
 constexpr int TabStop = 720;
 constexpr int CellPadX = 60, CellPadY = 30;
 constexpr int PageGapPx = 12;        // grey space around the previewed page
+constexpr int SliceGap = 240;        // between the slices of a table wider than the page
 constexpr long PrinterError = 482;
 
 int mmToTwips(double mm) { return int(std::lround(mm * 1440.0 / 25.4)); }
@@ -88,6 +89,7 @@ int PrintDocument::PaperWidth() const { return m_paperW; }
 
 void PrintDocument::SetColumns(int n)
 {
+    flushWide();
     n = std::clamp(n, 1, 2);
     if (n == m_columns)
         return;
@@ -167,6 +169,7 @@ void PrintDocument::sizeFromDevice()
 
 void PrintDocument::StartDoc()
 {
+    m_wide.reset();
     m_pages.clear();
     m_images.clear();
     m_editPage = -1;
@@ -181,6 +184,7 @@ void PrintDocument::StartDoc()
 
 void PrintDocument::EndDoc()
 {
+    flushWide();
     m_docOpen = false;
     m_editPage = -1;
     if (OnEndDoc)
@@ -340,6 +344,7 @@ void PrintDocument::placeAligned(const QString &line, int left, int right, Align
 
 void PrintDocument::Paragraph(const QString &text)
 {
+    flushWide();
     ensureDoc();
     const int fi = fontIndex();
     const FontEntry &f = fontAt(fi);
@@ -370,6 +375,7 @@ void PrintDocument::Paragraph(const QString &text)
 
 void PrintDocument::Text(const QString &text)
 {
+    flushWide();
     ensureDoc();
     const int fi = fontIndex();
     const FontEntry &f = fontAt(fi);
@@ -507,20 +513,36 @@ void PrintDocument::Table(const QString &format, const QString &header, const QS
     const std::vector<ColFmt> cols = parseFormat(format);
     if (cols.empty())
         return;
-    const std::vector<QStringList> head = splitRows(header);
-    const std::vector<QStringList> rows = splitRows(body);
-    const int fi = fontIndex();
-    const FontEntry &f = fontAt(fi);
     const QRgb hShade = headerShade.isValid() ? (headerShade.rgb() | 0xFF000000u) : 0;
     const QRgb bShade = bodyShade.isValid() ? (bodyShade.rgb() | 0xFF000000u) : 0;
     int tableW = 0;
     for (const ColFmt &c : cols)
         tableW += c.width;
+    if (m_wide && m_wide->width != tableW)
+        flushWide();
+    const int printable = colRight() - colLeft();
+    if (m_editPage < 0 && tableW > printable) {
+        if (!m_wide)
+            m_wide = std::make_unique<WideTable>(WideTable{tableW, printable, m_align, {}});
+        m_wide->calls.push_back({cols, splitRows(header), splitRows(body), hShade, bShade, continued, fontIndex()});
+        return;
+    }
+    layTable(cols, splitRows(header), splitRows(body), hShade, bShade, continued, fontIndex(), m_align);
+}
+
+void PrintDocument::layTable(const std::vector<ColFmt> &cols, const std::vector<QStringList> &head,
+                             const std::vector<QStringList> &rows, QRgb hShade, QRgb bShade, bool continued, int fi,
+                             Align align)
+{
+    const FontEntry &f = fontAt(fi);
+    int tableW = 0;
+    for (const ColFmt &c : cols)
+        tableW += c.width;
     auto left = [&] {
         const int l = colLeft(), r = colRight();
-        if (m_align == Align::Center)
+        if (align == Align::Center)
             return l + (r - l - tableW) / 2;
-        if (m_align == Align::Right)
+        if (align == Align::Right)
             return r - tableW;
         return l;
     };
@@ -551,12 +573,92 @@ void PrintDocument::Table(const QString &format, const QString &header, const QS
     m_x = colLeft();
 }
 
+std::vector<ColumnRange> SliceColumns(const std::vector<int> &widths, int printable)
+{
+    const int n = int(widths.size());
+    int total = 0;
+    for (int w : widths)
+        total += w;
+    if (n <= 1 || total <= printable)
+        return {{1, std::max(1, n)}};
+    std::vector<ColumnRange> slices;
+    const int room = printable - widths[0];
+    for (int first = 1; first < n;) {
+        int last = first, used = 0;
+        while (last < n && (last == first || used + widths[last] <= room))
+            used += widths[last++];
+        slices.push_back({first, last});
+        first = last;
+    }
+    return slices;
+}
+
+void PrintDocument::flushWide()
+{
+    if (!m_wide)
+        return;
+    const std::unique_ptr<WideTable> wide = std::move(m_wide);
+    // The columns the slices are cut from: every column edge of every row
+    // format, so that a caption cell spanning several columns is cut where
+    // the slices part.
+    std::vector<int> edges{0};
+    for (const WideCall &call : wide->calls) {
+        int x = 0;
+        for (const ColFmt &c : call.cols)
+            edges.push_back(x += c.width);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<int> widths;
+    for (size_t i = 1; i < edges.size(); ++i)
+        widths.push_back(edges[i] - edges[i - 1]);
+
+    const std::vector<ColumnRange> slices = SliceColumns(widths, wide->printable);
+    for (size_t s = 0; s < slices.size(); ++s) {
+        if (s > 0)
+            m_y += SliceGap;
+        // the slice's spans of the table: the first column, then its further columns
+        const std::pair<int, int> spans[] = {{edges[0], edges[1]},
+                                             {edges[slices[s].first], edges[slices[s].last]}};
+        for (const WideCall &call : wide->calls) {
+            // each cell of the call contributes its part inside each span
+            std::vector<ColFmt> cols;
+            std::vector<int> source;
+            for (const auto &[from, to] : spans) {
+                int x = 0;
+                for (size_t c = 0; c < call.cols.size(); ++c) {
+                    const int a = std::max(x, from), b = std::min(x + call.cols[c].width, to);
+                    if (a < b) {
+                        cols.push_back({call.cols[c].align, b - a});
+                        source.push_back(int(c));
+                    }
+                    x += call.cols[c].width;
+                }
+            }
+            auto cut = [&](const std::vector<QStringList> &rows) {
+                std::vector<QStringList> out;
+                out.reserve(rows.size());
+                for (const QStringList &cells : rows) {
+                    QStringList part;
+                    for (int c : source)
+                        part << cells.value(c);
+                    out.push_back(std::move(part));
+                }
+                return out;
+            };
+            layTable(cols, cut(call.head), cut(call.rows), call.headShade, call.bodyShade, call.continued, call.font,
+                     wide->align);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- pictures, editing
 
 void PrintDocument::DrawPicture(const QImage &picture, int x1, int y1, int x2, int y2)
 {
     if (picture.isNull())
         return;
+    flushWide();
     ensureDoc();
     m_images.push_back(picture);
     Op op; op.kind = Op::ImageOp;
@@ -570,6 +672,7 @@ void PrintDocument::DrawPicture(const QImage &picture, int x1, int y1, int x2, i
 
 void PrintDocument::EditPage(int n)
 {
+    flushWide();
     if (n < 1 || n > PageCount())
         throw QsError(qserr::InvalidCall, QStringLiteral("Invalid page number %1").arg(n));
     m_editPage = n - 1;

@@ -17,6 +17,16 @@
 class QPainter;
 class QPrinter;
 
+// Horizontal paging of a table wider than the printable width: the further
+// columns [first, last) that each slice holds beside column 0, which every
+// slice repeats. A table that fits gives one slice with all its columns; a
+// slice holds at least one further column even when that one alone is too wide.
+struct ColumnRange {
+    int first = 1, last = 1;
+    bool operator==(const ColumnRange &) const = default;
+};
+std::vector<ColumnRange> SliceColumns(const std::vector<int> &widths, int printable);
+
 struct PageText {
     int x = 0, y = 0, w = 0, h = 0;   // twips, y is the top of the line
     QString text;
@@ -62,10 +72,11 @@ public:
     void SetFontBold(bool b) { m_bold = b; }
     Align TextAlign() const { return m_align; }
     void SetTextAlign(Align a) { m_align = a; }
-    int CurrentX() const { return m_x; }
-    int CurrentY() const { return m_y; }
-    void SetCurrentX(int t) { m_x = t; }
-    void SetCurrentY(int t) { m_y = t; }
+    // The position after a pending wide table is laid out (see Table).
+    int CurrentX() { flushWide(); return m_x; }
+    int CurrentY() { flushWide(); return m_y; }
+    void SetCurrentX(int t) { flushWide(); m_x = t; }
+    void SetCurrentY(int t) { flushWide(); m_y = t; }
     // Height of one line in the current font.
     int LineHeight() const;
     // Width of a text in the current font.
@@ -94,6 +105,11 @@ public:
     int PageCount() const { return int(m_pages.size()); }
     void Paragraph(const QString &text);
     void Text(const QString &text);
+    // A table wider than the printable width is held until the next output,
+    // position or end of document, together with the further tables of the
+    // same width that directly follow it (continued rows, a second caption row
+    // whose cells span columns), and then printed in slices of whole columns
+    // (SliceColumns), one after the other.
     void Table(const QString &format, const QString &header, const QString &body,
                const QColor &headerShade = {}, const QColor &bodyShade = {}, bool continued = false);
     void DrawPicture(const QImage &picture, int x1, int y1, int x2, int y2);
@@ -155,6 +171,23 @@ private:
     };
     struct Cell { QString text; };
     struct ColFmt { Align align; int width; };
+    // One Table call of a wide table, kept until the table is laid out.
+    struct WideCall {
+        std::vector<ColFmt> cols;
+        std::vector<QStringList> head, rows;
+        QRgb headShade = 0, bodyShade = 0;
+        bool continued = false;
+        int font = 0;
+    };
+    struct WideTable {
+        int width = 0;
+        int printable = 0;
+        Align align = Align::Left;
+        std::vector<WideCall> calls;
+    };
+    void flushWide();
+    void layTable(const std::vector<ColFmt> &cols, const std::vector<QStringList> &head,
+                  const std::vector<QStringList> &rows, QRgb hShade, QRgb bShade, bool continued, int fi, Align align);
 
     const FontEntry &currentFont() const;
     const FontEntry &fontAt(int index) const;
@@ -214,6 +247,7 @@ private:
     int m_column = 0;           // text column being filled
     bool m_columnUsed = false;  // something placed in it already
     int m_editPage = -1;        // page reopened by EditPage, -1 none
+    std::unique_ptr<WideTable> m_wide;   // a wide table waiting to be sliced
 };
 
 // The document with its preview: shows one page, at a zoom or fitted.

@@ -76,6 +76,38 @@ private slots:
         QVERIFY(pdf.contains(QStringLiteral("期間: 2024/5/1-2024/5/31")));
     }
 
+    // The headquarters page on the SQLite chain: --hq makes the monthly reports available.
+    void monthlyReportsOnHeadquarters_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("I") << "cmdPrintI" << "分店票券回收統計表";
+        QTest::newRow("J") << "cmdPrintJ" << "分店票券單月回收表";
+        QTest::newRow("P") << "cmdPrintP" << "票券統計表";
+    }
+    void monthlyReportsOnHeadquarters()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, title);
+        const QStringList args{"--connect", cs, "--button", button, "--field", "txtMonthB=202404", "--field", "txtMonthE=202405"};
+        // without --hq the page is not available
+        QCOMPARE(run(args + QStringList{"--csv", "m0.csv"}, dir.path()).code, 3);
+        Run r = run(QStringList{"--hq"} + args + QStringList{"--csv", "m.csv", "--xls", "m.xls", "--pdf", "m.pdf"}, dir.path());
+        QCOMPARE(r.code, 0);
+        QStringList lines = FromAnsi(ReadFileBytes(dir.path() + "/m.csv")).split("\r\n", Qt::SkipEmptyParts);
+        // a closing empty line holds no cell for the workbook
+        while (!lines.isEmpty() && lines.last().count(',') == lines.last().size())
+            lines.removeLast();
+        QCOMPARE(lines.value(0).section(',', 0, 0), title);
+        QVERIFY(lines.size() > 4);
+        QString xls = toolOutput("/usr/bin/python3", {"-c", "import xlrd,sys; s=xlrd.open_workbook(sys.argv[1]).sheet_by_name('REPORT');"
+                                                            "print(s.nrows); print(s.cell_value(1,0))",
+                                                      dir.path() + "/m.xls"});
+        QCOMPARE(xls.split('\n').value(0).toInt(), lines.size() + 1);
+        QCOMPARE(xls.split('\n').value(1), title);
+        QVERIFY(toolOutput("pdftotext", {dir.path() + "/m.pdf", "-"}).contains(title));
+    }
+
     void stopsAndFailures()
     {
         Run r = run({"--connect", cs, "--button", "cmdPrint1", "--field", "textDateB=2024/05/31", "--field",

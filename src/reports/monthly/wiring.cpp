@@ -1,7 +1,15 @@
 #include "mainwindow/fmQS412.h"
 #include "mainwindow/wiring.h"
+#include "reports/monthly/monthlyreports.h"
+#include <QPushButton>
 
 void WireMonthlyReports(fmQS412 &form)
 {
-    Q_UNUSED(form);
+    auto wire = [&form](QPushButton *button, void (*handler)(fmQS412 &)) {
+        QObject::connect(button, &QPushButton::clicked, &form, [&form, handler] { handler(form); });
+        button->setEnabled(true);
+    };
+    wire(form.cmdPrintI, cmdPrintI_Click);
+    wire(form.cmdPrintJ, cmdPrintJ_Click);
+    wire(form.cmdPrintP, cmdPrintP_Click);
 }

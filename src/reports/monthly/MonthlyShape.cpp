@@ -1,0 +1,239 @@
+#include "reports/monthly/MonthlyShape.h"
+#include "db/basADODB.h"
+#include "db/basParam.h"
+#include "db/conversions.h"
+#include "db/dbglobals.h"
+#include "mainwindow/basVS.h"
+#include "mainwindow/fmQS412.h"
+#include "reportoutput/FlexGrid.h"
+#include "startup/errlog.h"
+#include "startup/globals.h"
+#include "startup/modal.h"
+#include "startup/qserror.h"
+#include <QApplication>
+#include <QLineEdit>
+#include <cmath>
+
+void MonthlyReport::Run(fmQS412 &form, QChar letter, const std::function<void(MonthlyReport &)> &body)
+{
+    MonthlyReport r(form, letter);
+    try {
+        body(r);
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("fmQS412_cmdPrint") + letter + QStringLiteral("_Click"), e);
+    }
+    form.setEnabled(true);
+    ResetMousePointer();
+}
+
+bool MonthlyReport::Refuse(const QString &message)
+{
+    gMsg = message;
+    DispElaMsg(form.elaMsg, gMsg);
+    return false;
+}
+
+bool MonthlyReport::StartMonth()
+{
+    monthB = form.txtMonthB->text().trimmed();
+    monthE = monthB;
+    if (monthB.isEmpty())
+        return Refuse(QStringLiteral("請輸入查詢月份"));
+    return true;
+}
+
+bool MonthlyReport::MonthRange()
+{
+    if (!StartMonth())
+        return false;
+    const QString e = form.txtMonthE->text().trimmed();
+    if (!e.isEmpty())
+        monthE = e;
+    if (monthE < monthB)
+        return Refuse(QStringLiteral("查詢結束月份小於起始月份"));
+    return true;
+}
+
+void MonthlyReport::Wait()
+{
+    form.setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+QDate MonthlyReport::MonthFirst(const QString &yyyymm)
+{
+    const QString t = yyyymm.trimmed();
+    const double year = Val(QStringView(t).left(4)), month = Val(QStringView(t).right(2));
+    const QDate d(int(year), int(month), 1);
+    if (t.size() != 6 || year != std::floor(year) || month != std::floor(month) || !d.isValid())
+        throw QsError(kTypeMismatch, QStringLiteral("型態不符合: ") + t);
+    return d;
+}
+
+void MonthlyReport::MonthDates()
+{
+    firstB = MonthFirst(monthB);
+    firstE = MonthFirst(monthE);
+}
+
+void MonthlyReport::NewPreview(int fgCols)
+{
+    pv = std::make_unique<frmVSPBlank>();
+    pv->ResetPage(fgCols);
+}
+
+void MonthlyReport::PageSetup(PrintDocument::Orientation orientation)
+{
+    PrintControl &p = vsp();
+    p.SetFontName(QStringLiteral("細明體"));
+    p.SetTableSeparators(QStringLiteral("|;"));
+    p.SetOrientation(orientation);
+    p.StartDoc();
+}
+
+void MonthlyReport::Title(const QString &title)
+{
+    PrintControl &p = vsp();
+    p.SetFontSize(16);
+    p.SetFontBold(true);
+    p.SetTextAlign(PrintDocument::Align::Center);
+    p.Paragraph(title);
+    pv->AddFGLine(title);
+    pv->fvHeader = title;
+    pv->fvProgID = gExeName + QStringLiteral("(") + letter + QStringLiteral(")");
+}
+
+QString MonthlyReport::MonthPeriodText() const
+{
+    auto month = [](const QString &m) { return m.left(4) + QStringLiteral("年") + m.right(2) + QStringLiteral("月"); };
+    QString text = QStringLiteral("統計期間:") + month(monthB);
+    if (monthE != monthB)
+        text += QStringLiteral("-") + month(monthE);
+    return text;
+}
+
+void MonthlyReport::PeriodLine(const QString &text, double size)
+{
+    PrintControl &p = vsp();
+    SkipDown(500);
+    p.SetFontSize(size);
+    p.SetTextAlign(PrintDocument::Align::Left);
+    Line(text);
+}
+
+void MonthlyReport::TableFont(double size)
+{
+    PrintControl &p = vsp();
+    p.SetFontBold(false);
+    p.SetFontSize(size);
+    SkipDown(150);
+    p.SetTextAlign(PrintDocument::Align::Center);
+}
+
+void MonthlyReport::CaptionRow(const QString &format, const QString &row)
+{
+    vsp().Table(format, QString(), row);
+    pv->AddFGLine(row);
+}
+
+void MonthlyReport::DataRow(const QString &format, const QString &heading, const QString &row)
+{
+    vsp().Table(format, heading, row, {}, {}, true);
+    pv->AddFGLine(row);
+}
+
+void MonthlyReport::Line(const QString &text)
+{
+    vsp().Paragraph(text);
+    pv->AddFGLine(text);
+}
+
+void MonthlyReport::SkipDown(int twips)
+{
+    vsp().SetCurrentY(vsp().CurrentY() + twips);
+}
+
+void MonthlyReport::BlankLine()
+{
+    pv->AddFGLine(QString());
+}
+
+void MonthlyReport::Finish()
+{
+    vsp().EndDoc();
+    ResetMousePointer();
+    modal().ShowModal(*pv);
+}
+
+// ---------------------------------------------------------------- ticket types
+
+int MonthlyReport::TypeCodeCount()
+{
+    Recordset rs = gCN.OpenRecordset(QStringLiteral("select count(*) as TKCount from xxcode where codetype = 'TKType1' "));
+    return rs.EOF_() ? 0 : int(Val(rs.Text(QStringLiteral("TKCount"))));
+}
+
+std::vector<std::pair<QString, QString>> MonthlyReport::TypeCodes()
+{
+    std::vector<std::pair<QString, QString>> codes;
+    gSQL = QStringLiteral("select code ,dscp from xxcode where codetype = 'TKType1' ");
+    gSQL += QStringLiteral(" order by code ");
+    for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
+        codes.emplace_back(rs.Text(QStringLiteral("code")), rs.Text(QStringLiteral("dscp")));
+    return codes;
+}
+
+QString MonthlyReport::TypeName(const QString &type)
+{
+    QString name;
+    if (!getCodeDscp(QStringLiteral("TKType1"), type, name) || name.isEmpty())
+        name = type;
+    return name;
+}
+
+// ---------------------------------------------------------------- work grids
+
+void MonthlyReport::WorkGrid(FlexGrid &g, int cols)
+{
+    g.SetRows(1);
+    g.SetFixedCols(0);
+    g.SetFixedRows(1);
+    g.SetCols(cols);
+    for (int c = 0; c < cols; ++c) {
+        g.SetTextMatrix(0, c, QString());
+        g.SetColData(c, {});
+    }
+}
+
+void MonthlyReport::AppendTotalRow(FlexGrid &g)
+{
+    const int last = g.Rows() - 1;
+    g.AddItem(QStringLiteral("合計"));
+    const int total = g.Rows() - 1;
+    for (int c = 1; c < g.Cols(); ++c)
+        g.SetTextMatrix(total, c, NumberText(last >= g.FixedRows() ? g.Sum(c, g.FixedRows(), last) : 0));
+}
+
+QString MonthlyReport::CaptionText(const FlexGrid &g)
+{
+    QStringList cells;
+    for (int c = 0; c < g.Cols(); ++c)
+        cells << TableCell(g.TextMatrix(0, c));
+    return cells.join(QLatin1Char('|')) + QLatin1Char(';');
+}
+
+QString MonthlyReport::RowText(const FlexGrid &g, int r, const std::function<QString(int, double)> &cellText)
+{
+    QStringList cells{TableCell(g.TextMatrix(r, 0))};
+    for (int c = 1; c < g.Cols(); ++c)
+        cells << cellText(c, g.ValueMatrix(r, c));
+    return cells.join(QLatin1Char('|')) + QLatin1Char(';');
+}
+
+// ---------------------------------------------------------------- cells
+
+QString MonthlyReport::Whole(double v) { return NumberText(std::round(v)); }
+
+QString MonthlyReport::Amount(double v) { return Format(QVariant(v), QStringLiteral("#,##0")); }
+
+void MonthlyReport::PumpEvents() { QApplication::processEvents(); }

@@ -1,0 +1,105 @@
+#pragma once
+// The shape every report of the "特殊報表" page shares: a month range (or one
+// month) as "YYYYMM", a preview of its own with the title, the period line and
+// tables whose every row is mirrored into the export grid, work grids laid out
+// per ticket type, and the end that shows the preview and gives the main
+// window back. A report calls the steps it takes, in its own order.
+#include "reportoutput/PrintDocument.h"
+#include "reportoutput/frmVSPBlank.h"
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class fmQS412;
+class FlexGrid;
+
+class MonthlyReport {
+public:
+    // Runs one handler from start to end under the label "fmQS412_cmdPrint" +
+    // letter + "_Click". A failure inside it is reported with ShowErrLog; the
+    // main window is enabled again, the pointer reset, and a preview that was
+    // not shown is discarded.
+    static void Run(fmQS412 &form, QChar letter, const std::function<void(MonthlyReport &)> &body);
+
+    fmQS412 &form;
+    const QChar letter;
+    std::unique_ptr<frmVSPBlank> pv;
+    PrintControl &vsp() { return pv->vsp; }
+
+    // Month texts "YYYYMM" of the range, trimmed; E is B when left empty.
+    QString monthB, monthE;
+    // First days of those months (MonthDates).
+    QDate firstB, firstE;
+
+    // The range check: "請輸入查詢月份" without a start month, "查詢結束月份小於起始月份"
+    // when the end comes before it (compared as text); false stops the report.
+    bool MonthRange();
+    // The start month alone, for the one-month reports: its message when empty.
+    bool StartMonth();
+    // A status-line message that stops the report; always false.
+    bool Refuse(const QString &message);
+    // The main window waits under the hourglass.
+    void Wait();
+    // First days of the start and end months. Throws QsError when a month
+    // text is not a month (the fields check it; this stops what slipped past).
+    void MonthDates();
+
+    void NewPreview(int fgCols);
+    // 細明體, "|;" separators, the orientation; starts the document.
+    void PageSetup(PrintDocument::Orientation orientation);
+    // 16 pt bold centred title, mirrored; the preview's heading and program id.
+    void Title(const QString &title);
+    // "統計期間:" + B as "YYYY年MM月" (+ "-" + E the same when E differs).
+    QString MonthPeriodText() const;
+    // The period line 500 twips below the title, left-aligned, still bold.
+    void PeriodLine(const QString &text, double size = 12);
+    // Bold off, the table size, 150 twips down, centred tables from here on.
+    void TableFont(double size = 8);
+    // A table row printed on its own (captions), mirrored.
+    void CaptionRow(const QString &format, const QString &row);
+    // A row appended to the table printed last; with a heading, the heading
+    // heads the table again on every new page. Mirrored.
+    void DataRow(const QString &format, const QString &heading, const QString &row);
+    // A printed line, mirrored.
+    void Line(const QString &text);
+    void SkipDown(int twips);
+    // An empty export line.
+    void BlankLine();
+    // Ends the document and shows the preview modally.
+    void Finish();
+
+    // ---- months ----
+    static QDate MonthFirst(const QString &yyyymm);
+    static QDate MonthLast(const QDate &first) { return first.addMonths(1).addDays(-1); }
+    static QString MonthText(const QDate &first) { return first.toString(QStringLiteral("yyyy/MM")); }
+
+    // ---- ticket types ----
+    // The number of "TKType1" codes.
+    static int TypeCodeCount();
+    // The "TKType1" codes with their descriptions, in code order.
+    static std::vector<std::pair<QString, QString>> TypeCodes();
+    // The description of a ticket type, or the type itself without a "TKType1" code.
+    static QString TypeName(const QString &type);
+
+    // ---- work grids ----
+    // One caption row, no fixed column, cols columns; data rows dropped.
+    static void WorkGrid(FlexGrid &g, int cols);
+    // Appends "合計" holding, in every column from 1 on, the sum over the data rows.
+    static void AppendTotalRow(FlexGrid &g);
+    // The caption row as a table row: the captions joined by "|", ending with ";".
+    static QString CaptionText(const FlexGrid &g);
+    // Row r as a table row, each cell through cellText(col, value).
+    static QString RowText(const FlexGrid &g, int r, const std::function<QString(int, double)> &cellText);
+
+    // ---- cells ----
+    static QString Whole(double v);    // plain whole number
+    static QString Amount(double v);   // "#,##0"
+    // Lets the window repaint between result rows.
+    static void PumpEvents();
+
+private:
+    MonthlyReport(fmQS412 &f, QChar l) : form(f), letter(l) {}
+};

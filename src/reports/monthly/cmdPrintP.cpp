@@ -1,0 +1,100 @@
+// Report P: month by month, the tickets of each type redeemed and sold at one store or at all.
+#include "db/basADODB.h"
+#include "db/conversions.h"
+#include "db/dbglobals.h"
+#include "mainwindow/fmQS412.h"
+#include "reportoutput/FlexGrid.h"
+#include "reports/monthly/MonthlyShape.h"
+#include "reports/monthly/monthlyreports.h"
+#include <QLineEdit>
+
+void cmdPrintP_Click(fmQS412 &form)
+{
+    MonthlyReport::Run(form, QLatin1Char('P'), [&](MonthlyReport &r) {
+        if (!r.MonthRange())
+            return;
+        const QString store = form.txtUStoreID3->text().trimmed();
+        const int n = MonthlyReport::TypeCodeCount();
+        if (n == 0) {
+            r.Refuse(QStringLiteral("未設定票券類別"));
+            return;
+        }
+        r.Wait();
+        r.MonthDates();
+
+        // the redemption half: columns 1..n and its amount n + 1; the sales half after it
+        FlexGrid &g = *form.fgTemp;
+        const int usedAmt = n + 1, soldAmt = 2 * n + 2;
+        MonthlyReport::WorkGrid(g, 2 * n + 3);
+        g.SetTextMatrix(0, 0, QStringLiteral("月份"));
+        int i = 0;
+        for (const auto &[code, dscp] : MonthlyReport::TypeCodes()) {
+            if (++i > n)
+                break;
+            for (int c : {i, n + 1 + i}) {
+                g.SetTextMatrix(0, c, dscp);
+                g.SetColData(c, code);
+            }
+        }
+        g.SetTextMatrix(0, usedAmt, QStringLiteral("回收金額合計"));
+        g.SetTextMatrix(0, soldAmt, QStringLiteral("銷售金額合計"));
+        for (QDate m = r.firstB; m <= r.firstE; m = m.addMonths(1)) {
+            g.AddItem(MonthlyReport::MonthText(m));
+            g.SetRowData(g.Rows() - 1, m);
+        }
+
+        // one figure: the count into col, the amount added to amtCol
+        auto figure = [&](int row, int col, int amtCol, const QString &dateCol, const QString &storeCol) {
+            const QDate first = g.RowData(row).toDate(), last = MonthlyReport::MonthLast(first);
+            gSQL = QStringLiteral(" select sum(tkprice) as amt , count(*) as qty from tk_i ");
+            gSQL += QStringLiteral(" where ") + dateCol + QStringLiteral(" >= ") + QuotDate(first);
+            gSQL += QStringLiteral("   and ") + dateCol + QStringLiteral(" <= ") + QuotDate(last);
+            gSQL += QStringLiteral("   and tktype = ") + QuotStr(g.ColData(col).toString());
+            if (!store.isEmpty())
+                gSQL += QStringLiteral(" and ") + storeCol + QStringLiteral(" = ") + QuotStr(store);
+            Recordset rs = gCN.OpenRecordset(gSQL);
+            if (rs.EOF_())
+                return;
+            g.SetTextMatrix(row, col, NumberText(Val(rs.Text(QStringLiteral("qty")))));
+            g.SetTextMatrix(row, amtCol, NumberText(g.ValueMatrix(row, amtCol) + Val(rs.Text(QStringLiteral("amt")))));
+        };
+        for (int row = 1; row < g.Rows(); ++row)
+            for (int t = 1; t <= n; ++t) {
+                if (g.ColData(t).toString().isEmpty())
+                    continue;
+                figure(row, t, usedAmt, QStringLiteral("tkdateu"), QStringLiteral("ustoreid"));
+                figure(row, n + 1 + t, soldAmt, QStringLiteral("tkdateS"), QStringLiteral("storeid"));
+            }
+        MonthlyReport::AppendTotalRow(g);
+
+        r.NewPreview(2 * n + 3);
+        r.PageSetup(PrintDocument::Orientation::Portrait);
+        r.Title(store + QStringLiteral("票券統計表"));
+        r.PeriodLine(QStringLiteral("統計期間:") + MonthlyReport::MonthText(r.firstB) + QStringLiteral(" - ") +
+                     MonthlyReport::MonthText(r.firstE));
+        r.TableFont(7);
+
+        // the group captions span the two halves; in the export they stand over each half's first column
+        const QString half = QString::number(1100 + 650 * n);
+        r.vsp().Table(QStringLiteral("650|^") + half + QStringLiteral("|^") + half + QStringLiteral(";"), QString(),
+                      QStringLiteral("|回收票券|銷售票券;"));
+        QStringList group(2 * n + 3);
+        group[1] = QStringLiteral("回收票券");
+        group[n + 2] = QStringLiteral("銷售票券");
+        r.pv->AddFGLine(group.join(QLatin1Char('|')) + QLatin1Char(';'));
+
+        QString format = QStringLiteral("<650");
+        for (int c = 1; c <= soldAmt; ++c)
+            format += c == usedAmt || c == soldAmt ? QStringLiteral("|>1100") : QStringLiteral("|>650");
+        format += QLatin1Char(';');
+        const QString caption = MonthlyReport::CaptionText(g);
+        r.CaptionRow(format, caption);
+        for (int row = 1; row < g.Rows(); ++row)
+            r.DataRow(format, caption, MonthlyReport::RowText(g, row, [&](int c, double v) {
+                          if (c == usedAmt || c == soldAmt)
+                              return v == 0 ? QStringLiteral("-") : MonthlyReport::Amount(v);
+                          return v == 0 ? QString() : MonthlyReport::Whole(v);
+                      }));
+        r.Finish();
+    });
+}

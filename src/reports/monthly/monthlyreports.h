@@ -1,0 +1,7 @@
+#pragma once
+// The report handlers of the "特殊報表" page.
+class fmQS412;
+
+void cmdPrintI_Click(fmQS412 &form);   // 分店票券回收統計表(I)
+void cmdPrintJ_Click(fmQS412 &form);   // 分店票券單月回收表(J)
+void cmdPrintP_Click(fmQS412 &form);   // 單店票券統計表(P)
