@@ -87,8 +87,15 @@ QString ValueText(const QVariant &v);
 // Plain decimal form of a number, up to 15 significant digits, no trailing zeros.
 QString NumberText(double d);
 
-// The connection string with every password value replaced by ****.
+// The connection string (or any text holding one) with every value of a
+// password key replaced by ****, wherever it stands.
 QString MaskPassword(const QString &connectionString);
+// Why a connection string does not read as key=value pairs; "" when it does.
+// Such a string is never opened.
+QString ConnectionStringError(const QString &connectionString);
+// The backend a connection string opens, from its DRIVER= or Provider= value
+// (and a Jet string's data source); None when no backend here serves it.
+AdoConnection::Backend BackendFor(const QString &connectionString);
 
 // The one rewrite the SQLite backend applies: left(x, n) -> substr(x, 1, n).
 QString SQLiteDialectSql(const QString &sql);
