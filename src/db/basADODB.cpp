@@ -367,6 +367,19 @@ void AdoConnection::Open(const QString &cs, int commandTimeoutSeconds)
         // the driver's text may echo the connection parameters: never the password
         throw QsError(qserr::Database, MaskPassword(why));
     }
+    if (want == Backend::PostgreSQL) {
+        // QuotStr doubles quotes and nothing else: that is the whole escape
+        // only while backslashes are plain characters in string literals. A
+        // server or database configured otherwise would let "\' OR 1=1 --"
+        // out of its literal, so every session sets it for itself.
+        QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("SET standard_conforming_strings = on"))) {
+            QString why = q.lastError().text();
+            q = QSqlQuery();
+            Close();
+            throw QsError(qserr::Database, MaskPassword(why));
+        }
+    }
     m_backend = want;
     static bool routineAdded = false;
     if (!routineAdded && QCoreApplication::instance()) {

@@ -300,6 +300,63 @@ private slots:
         cn.Execute("select 1");   // the connection stays usable
     }
 
+    // QuotStr's doubled quote is the whole escape on every server, also on a
+    // PostgreSQL database whose default takes backslashes as escapes.
+    void quotingCorpus_data() { AddBackendRows(); }
+    void quotingCorpus()
+    {
+        QFETCH(QString, backend);
+        TempInstall inst;
+        QString cs = FreshDatabase(backend, inst.dat);
+        if (cs.isEmpty())
+            QSKIP("PostgreSQL not configured");
+        if (backend == "pg") {
+            const QString name = cs.section("DATABASE=", 1).section(';', 0, 0);
+            {
+                AdoConnection admin;
+                QVERIFY(ConnectADO(PgConnectionString("postgres"), admin));
+                admin.Execute("ALTER DATABASE " + name + " SET standard_conforming_strings = off");
+            }
+            {   // the database's own default, as a plain client meets it
+                QSqlDatabase raw = QSqlDatabase::addDatabase("QPSQL", "raw-scs");
+                raw.setHostName(qEnvironmentVariable("QS412_PG_HOST"));
+                raw.setPort(qEnvironmentVariableIntValue("QS412_PG_PORT"));
+                raw.setUserName(qEnvironmentVariable("QS412_PG_USER", "postgres"));
+                raw.setPassword(qEnvironmentVariable("QS412_PG_PASSWORD"));
+                raw.setDatabaseName(name);
+                QVERIFY(raw.open());
+                QSqlQuery q(raw);
+                QVERIFY(q.exec("SHOW standard_conforming_strings") && q.next());
+                QCOMPARE(q.value(0).toString(), QStringLiteral("off"));
+                q = QSqlQuery();
+                raw.close();
+                raw = QSqlDatabase();
+                QSqlDatabase::removeDatabase("raw-scs");
+            }
+        }
+        QVERIFY(ConnectADO(cs, gCN));
+        SetDBType(&gCN, cs);
+        ExecAll({"CREATE TABLE T (s varchar(60))", "INSERT INTO T VALUES ('a')", "INSERT INTO T VALUES ('b')"});
+        const QStringList corpus = {"\\' OR 1=1 --", "\\'' OR 1=1 --", "x\\", "\\", "a\\' OR s <> \\'",
+                                    "a' OR 'a'='a", "'; DELETE FROM T; --", "\\\\'; DELETE FROM T; --", "O'Neil"};
+        for (const QString &v : corpus) {
+            Recordset rs = gCN.OpenRecordset("SELECT count(*) AS n FROM T WHERE s = " + QuotStr(v));
+            QCOMPARE(rs.Text("n"), QStringLiteral("0"));
+        }
+        // every value goes in and comes back as itself
+        for (const QString &v : corpus)
+            gCN.Execute("INSERT INTO T VALUES (" + QuotStr(v) + ")");
+        for (const QString &v : corpus) {
+            Recordset rs = gCN.OpenRecordset("SELECT s FROM T WHERE s = " + QuotStr(v));
+            QVERIFY2(!rs.EOF_(), qPrintable(v));
+            QCOMPARE(rs.Text("s"), v);
+            rs.MoveNext();
+            QVERIFY(rs.EOF_());
+        }
+        QCOMPARE(gCN.OpenRecordset("SELECT count(*) AS n FROM T").Text("n"), QString::number(corpus.size() + 2));
+        gCN.Close();
+    }
+
     // The same row reads as the same texts on both servers.
     void valueText_data() { AddBackendRows(); }
     void valueText()
