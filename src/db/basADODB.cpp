@@ -176,6 +176,8 @@ bool isSQLiteFile(const QString &path)
 
 QAtomicInt connectionSerial;
 
+int sqliteBusyTimeoutMs = 10000;
+
 // Connections still open when the application object goes away are closed
 // while the database drivers are still loaded; globals such as gCN would
 // otherwise close theirs after the drivers are gone.
@@ -284,6 +286,8 @@ QString MaskPassword(const QString &cs)
     return out;
 }
 
+void SetSQLiteBusyTimeout(int milliseconds) { sqliteBusyTimeoutMs = milliseconds; }
+
 QString ConnectionStringError(const QString &cs) { return parseConnectionString(cs).error; }
 
 AdoConnection::Backend BackendFor(const QString &cs)
@@ -347,7 +351,9 @@ void AdoConnection::Open(const QString &cs, int commandTimeoutSeconds)
             throw QsError(qserr::Database, QStringLiteral("資料庫檔案不存在: ") + file);
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         m_db.setDatabaseName(file);
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(commandTimeoutSeconds > 0 ? commandTimeoutSeconds * 1000 : 9000));
+        // The point-of-sale programs write the same file: a read meeting their
+        // lock waits for it, as long as the servers wait for a connection.
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(sqliteBusyTimeoutMs));
     } else {
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
         m_db.setDatabaseName(csValue(parts, {"DATABASE", "DB"}));

@@ -97,6 +97,10 @@ QString ConnectionStringError(const QString &connectionString);
 // (and a Jet string's data source); None when no backend here serves it.
 AdoConnection::Backend BackendFor(const QString &connectionString);
 
+// How long an SQLite connection opened from now on waits for a lock another
+// program holds before its statement fails: 10 s; tests shorten it.
+void SetSQLiteBusyTimeout(int milliseconds);
+
 // The one rewrite the SQLite backend applies: left(x, n) -> substr(x, 1, n).
 QString SQLiteDialectSql(const QString &sql);
 
