@@ -503,6 +503,26 @@ void AdoConnection::BeginTrans()
     TraceStatement(QStringLiteral("BEGIN"));
 }
 
+void AdoConnection::BeginSerialTrans(int work)
+{
+    if (!IsOpen())
+        throw QsError(qserr::Database, QStringLiteral("資料庫連線未開啟"));
+    if (m_backend == Backend::SQLite) {
+        // the driver's own BEGIN takes no lock until the first write: two
+        // connections could both read before either writes
+        Execute(QStringLiteral("BEGIN IMMEDIATE"));
+        return;
+    }
+    BeginTrans();
+    try {
+        // the program's number in the first key, the kind of work in the second
+        Execute(QStringLiteral("SELECT pg_advisory_xact_lock(412, %1)").arg(work));
+    } catch (...) {
+        RollbackTrans();
+        throw;
+    }
+}
+
 void AdoConnection::CommitTrans()
 {
     if (!m_db.commit())

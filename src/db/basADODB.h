@@ -38,6 +38,11 @@ public:
 
     // Transactions serve the few writes that must be all-or-nothing.
     void BeginTrans();
+    // A transaction that no other connection doing the same work (named by
+    // `work`) can be in at the same time; the second one waits for the first
+    // to end. SQLite: the database's write lock taken at the start (BEGIN
+    // IMMEDIATE); PostgreSQL: an advisory lock on `work` held to the transaction's end.
+    void BeginSerialTrans(int work);
     void CommitTrans();
     void RollbackTrans();
 
