@@ -117,6 +117,11 @@ private:
     bool m_ending = false;
 };
 
+// Set when gCN was opened on the headquarters ticket database before the load
+// (the batch runner's --hq): the load then switches no connection and offers
+// the headquarters page.
+inline bool gHeadquartersConnected = false;
+
 // The second half of the load sequence; it receives the window.
 void InitForm(fmQS412 &form);
 // Empties every control whose name begins with "txt" or "cbo" (not "text...").

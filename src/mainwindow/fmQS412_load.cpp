@@ -93,7 +93,11 @@ void InitForm(fmQS412 &form)
         if (!getParamValue(QStringLiteral("TKHost"), server))
             server.clear();
         form.m_tkHost = server;
-        if (!server.isEmpty() && server != QLatin1String("S")) {
+        if (gHeadquartersConnected) {
+            if (form.m_tkHost.isEmpty())
+                form.m_tkHost = DataSource(gCN);
+            form.tabPage->setTabEnabled(3, true);
+        } else if (!server.isEmpty() && server != QLatin1String("S")) {
             if (!OpenHeadquarters(server)) {
                 gMsg = QStringLiteral("無法連線到總部票券資料庫,票券作業不能作業");
                 WriteLog(gMsg + QStringLiteral(";") + server);

@@ -808,6 +808,23 @@ QVariant FlexGrid::headerData(int, Qt::Orientation, int) const { return {}; }
 
 // ---------------------------------------------------------------- view
 
+VisibleGridRows::VisibleGridRows(const FlexGrid &grid) : m_grid(grid)
+{
+    for (int c = 0; c < grid.Cols(); ++c)
+        if (!grid.ColHidden(c))
+            m_cols.push_back(c);
+    for (int r = 0; r < grid.Rows(); ++r)
+        if (r == 0 || grid.RowVisible(r))
+            m_rows.push_back(r);
+}
+
+QString VisibleGridRows::Text(int row, int col) const
+{
+    if (row < 0 || row >= RowCount() || col < 0 || col >= ColCount())
+        return {};
+    return m_grid.TextMatrix(m_rows[size_t(row)], m_cols[size_t(col)]);
+}
+
 FlexGridView::FlexGridView(QWidget *parent) : QTableView(parent)
 {
     m_grid.SetFont(font());

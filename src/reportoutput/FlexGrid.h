@@ -194,6 +194,20 @@ private:
     QFont m_font;
 };
 
+// The cells of a grid as the user sees them: the visible columns, the
+// caption row first, then every visible row. What a grid button saves.
+class VisibleGridRows : public ReportRows {
+public:
+    explicit VisibleGridRows(const FlexGrid &grid);
+    int RowCount() const override { return int(m_rows.size()); }
+    int ColCount() const override { return int(m_cols.size()); }
+    QString Text(int row, int col) const override;
+
+private:
+    const FlexGrid &m_grid;
+    std::vector<int> m_rows, m_cols;
+};
+
 // A grid shown on screen: a QTableView over its own FlexGrid. Caption rows are
 // drawn as shaded rows of the table (clicks on them report row 0 like any other).
 class FlexGridView : public QTableView {

@@ -139,6 +139,26 @@ private slots:
         QCOMPARE(g.ValueMatrix(1, 1), 1000.0);
     }
 
+    // What a grid button saves: the visible columns, the caption row, the
+    // visible rows (hidden ones and those under a closed node left out).
+    void visibleRows()
+    {
+        FlexGrid g;
+        g.SetFormatString("A|B|C");
+        g.AddItem(u"1\tx\ty");
+        g.AddItem(u"2\tx\ty");
+        g.AddItem(u"3\tx\ty");
+        g.SetColHidden(1, true);
+        g.SetRowHidden(2, true);
+        VisibleGridRows v(g);
+        QCOMPARE(v.RowCount(), 3);
+        QCOMPARE(v.ColCount(), 2);
+        QCOMPARE(v.Text(0, 1), QStringLiteral("C"));
+        QCOMPARE(v.Text(1, 0), QStringLiteral("1"));
+        QCOMPARE(v.Text(2, 0), QStringLiteral("3"));
+        QCOMPARE(v.Text(3, 0), QString());
+    }
+
     void outlineRows()
     {
         FlexGrid g;

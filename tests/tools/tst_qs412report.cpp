@@ -96,6 +96,36 @@ private slots:
         QCOMPARE(r.code, 2);
         QVERIFY(!r.err.join('\n').contains("S3cr3t"));
     }
+
+    // The connection string kept off the command line: a file only its owner
+    // can read, or the environment; several buttons on one window.
+    void connectionSourcesAndButtons()
+    {
+        const QString file = dir.path() + "/cs.txt";
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(cs.toUtf8() + "\n");
+        f.close();
+        const QStringList report = {"--button", "cmdPrint1", "--button", "cmdPrint1", "--field", "textDateB=2024/05/01",
+                                    "--field", "textDateE=2024/05/31", "--csv", "c.csv"};
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        QCOMPARE(run(QStringList{"--connect-file", "cs.txt"} + report, dir.path()).code, 3);
+        QVERIFY(!QFile::exists(dir.path() + "/c.csv"));
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        Run r = run(QStringList{"--connect-file", "cs.txt"} + report, dir.path());
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.err.count("status: 開始列印"), 2);
+        QVERIFY(FromAnsi(ReadFileBytes(dir.path() + "/c.csv")).startsWith(QStringLiteral("回收期間統計表(A),")));
+
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QS412_CONNECT", cs);
+        p.setProcessEnvironment(env);
+        p.start(Tool, {"--button", "cmdPrint1", "--field", "textDateB=2024/05/31", "--field", "textDateE=2024/05/01"});
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 1);   // opened and ran: the reversed period stops it
+    }
 };
 
 QS412_TEST_MAIN(TestQs412Report)

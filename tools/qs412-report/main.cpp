@@ -1,11 +1,17 @@
-// qs412-report: runs one report button of the main window without a screen,
-// for reports on a schedule and for end-to-end checks.
+// qs412-report: presses buttons of the main window without a screen, for
+// reports on a schedule and for end-to-end checks.
 //
-//   qs412-report --connect CONNSTR [--ini FILE] [--apid ID] --button NAME
-//                [--field NAME=VALUE]... [--csv FILE] [--xls FILE] [--pdf FILE]
-//                [--answer yes|no]...
+//   qs412-report --connect CONNSTR | --connect-file FILE [--hq] [--ini FILE] [--apid ID]
+//                --button NAME [--button NAME]... [--field NAME=VALUE]...
+//                [--csv FILE] [--xls FILE] [--pdf FILE] [--save FILE]
+//                [--input TEXT]... [--answer yes|no]...
 //
-// Exit status: 0 a preview was produced; 1 the handler stopped with a message
+// The connection string may also come from the environment (QS412_CONNECT):
+// a password on the command line is visible to every local user.
+//
+// Buttons are pressed in order on one window; the exit status and the output
+// files are those of the last. Exit status: 0 a preview was produced (a grid
+// button: its handler ran to its end); 1 the handler stopped with a message
 // and no preview; 2 a failure was reported with an error record; 3 the command
 // line was wrong (unknown option, field or button, or a button that writes).
 #include "db/basADODB.h"
@@ -13,6 +19,7 @@
 #include "mainwindow/basVS.h"
 #include "mainwindow/fmQS412.h"
 #include "reportoutput/PreviewWindow.h"
+#include "reportoutput/export.h"
 #include "startup/bmZQ0102.h"
 #include "startup/fdZQ7.h"
 #include "startup/fonts.h"
@@ -22,6 +29,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,8 +53,9 @@ struct UsageError {};
 [[noreturn]] void usage(const QString &why)
 {
     say("error:", why);
-    fprintf(stderr, "usage: qs412-report --connect CONNSTR [--ini FILE] [--apid ID] --button NAME\n"
-                    "                    [--field NAME=VALUE]... [--csv FILE] [--xls FILE] [--pdf FILE] [--answer yes|no]...\n");
+    fprintf(stderr, "usage: qs412-report --connect CONNSTR | --connect-file FILE [--hq] [--ini FILE] [--apid ID]\n"
+                    "                    --button NAME [--button NAME]... [--field NAME=VALUE]...\n"
+                    "                    [--csv FILE] [--xls FILE] [--pdf FILE] [--save FILE] [--input TEXT]... [--answer yes|no]...\n");
     throw UsageError{};
 }
 
@@ -56,11 +65,36 @@ bool writes(const QString &button)
     return button == QLatin1String("cmdGenDetail") || button == QLatin1String("cmdSelectStore");
 }
 
+// The buttons that fill a grid on screen rather than open a preview: their
+// output is the grid as the user sees it.
+bool fillsGrid(const QString &button)
+{
+    static const QStringList grid = {QStringLiteral("cmdQueryB"), QStringLiteral("cmdQuery"), QStringLiteral("cmdStoreChk01"),
+                                     QStringLiteral("cmdStoreChk02"), QStringLiteral("cmdStoreChk03")};
+    return grid.contains(button);
+}
+
+// The connection string of a file that only its owner may read: anything
+// looser would hand the password to every local user.
+QString readConnectFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.exists())
+        usage(QStringLiteral("--connect-file: no such file: ") + path);
+    if (f.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther))
+        usage(QStringLiteral("--connect-file: the file must be readable by its owner only (chmod 600): ") + path);
+    if (!f.open(QIODevice::ReadOnly))
+        usage(QStringLiteral("--connect-file: cannot read ") + path + QStringLiteral(": ") + f.errorString());
+    return QString::fromUtf8(f.readAll()).trimmed();
+}
+
 // Every modal step of a run, answered without a screen.
 class BatchModal : public Modal {
 public:
     QQueue<bool> answers;   // --answer values, in order
-    QString csv, xls, pdf;
+    QQueue<QString> inputs; // --input values, in order
+    QString csv, xls, pdf, save;
+    bool lastButton = true;   // only the last button's preview is saved
     bool previewShown = false, errorRecord = false, exportFailed = false;
     std::function<void()> onPreview;
 
@@ -85,7 +119,7 @@ public:
     QString InputBox(const QString &prompt, const QString &, const QString &) override
     {
         say("message:", prompt);
-        return {};   // no answer: cancelled
+        return inputs.isEmpty() ? QString() : inputs.dequeue();   // no answer: cancelled
     }
     void ShowModal(QWidget &window) override
     {
@@ -93,7 +127,8 @@ public:
             previewShown = true;
             if (onPreview)
                 onPreview();
-            savePreview(*pv);
+            if (lastButton)
+                savePreview(*pv);
         } else {
             QVariant t = window.property(ScriptedModal::TextProperty);
             if (t.isValid())
@@ -111,15 +146,17 @@ public:
         if (window.isVisible())
             window.close();
     }
+    // Inside a preview the file its button is saving; elsewhere --save.
     QString SaveFileName(const QString &, const QString &, const QString &) override
     {
-        return pendingSave;
+        return savingPreview ? pendingSave : save;
     }
     bool PrinterDialog(QPrinter &) override { return false; }
     void Beep() override {}
 
 private:
     QString pendingSave;
+    bool savingPreview = false;
 
     // The preview's own buttons write the files, so they hold exactly what a user would save.
     void savePreview(PreviewWindow &pv)
@@ -133,7 +170,9 @@ private:
                 return;
             }
             pendingSave = path;
+            savingPreview = true;
             button->click();
+            savingPreview = false;
             pendingSave.clear();
             if (!QFileInfo::exists(path))
                 exportFailed = true;
@@ -183,7 +222,9 @@ int run(QApplication &app)
     const QString startDir = QDir::currentPath();
     auto absolute = [&startDir](const QString &p) { return p.isEmpty() ? p : QDir(startDir).absoluteFilePath(p); };
 
-    QString connect, ini, apid, button;
+    QString connect, connectFile, ini, apid;
+    QStringList buttons;
+    bool hq = false;
     QList<QPair<QString, QString>> fields;
     auto batch = std::make_unique<BatchModal>();
     QStringList args = app.arguments().mid(1);
@@ -195,9 +236,13 @@ int run(QApplication &app)
             return args[++i];
         };
         if (a == QLatin1String("--connect")) connect = value();
+        else if (a == QLatin1String("--connect-file")) connectFile = value();
+        else if (a == QLatin1String("--hq")) hq = true;
+        else if (a == QLatin1String("--save")) batch->save = value();
+        else if (a == QLatin1String("--input")) batch->inputs.enqueue(value());
         else if (a == QLatin1String("--ini")) ini = value();
         else if (a == QLatin1String("--apid")) apid = value();
-        else if (a == QLatin1String("--button")) button = value();
+        else if (a == QLatin1String("--button")) buttons << value();
         else if (a == QLatin1String("--csv")) batch->csv = value();
         else if (a == QLatin1String("--xls")) batch->xls = value();
         else if (a == QLatin1String("--pdf")) batch->pdf = value();
@@ -221,11 +266,19 @@ int run(QApplication &app)
     batch->csv = absolute(batch->csv);
     batch->xls = absolute(batch->xls);
     batch->pdf = absolute(batch->pdf);
+    batch->save = absolute(batch->save);
     ini = absolute(ini);
-    if (connect.isEmpty() || button.isEmpty())
-        usage(QStringLiteral("--connect and --button are required"));
-    if (writes(button))
-        usage(QStringLiteral("the batch runner never writes to the database: ") + button + QStringLiteral(" is refused"));
+    if (!connect.isEmpty() && !connectFile.isEmpty())
+        usage(QStringLiteral("--connect and --connect-file exclude each other"));
+    if (!connectFile.isEmpty())
+        connect = readConnectFile(absolute(connectFile));
+    if (connect.isEmpty())
+        connect = qEnvironmentVariable("QS412_CONNECT");
+    if (connect.isEmpty() || buttons.isEmpty())
+        usage(QStringLiteral("--button and a connection (--connect, --connect-file or QS412_CONNECT) are required"));
+    for (const QString &button : buttons)
+        if (writes(button))
+            usage(QStringLiteral("the batch runner never writes to the database: ") + button + QStringLiteral(" is refused"));
 
     BatchModal &m = *batch;
     SetModal(std::move(batch));
@@ -248,6 +301,7 @@ int run(QApplication &app)
             return 2;
         }
         SetDBType(&gCN, connect);
+        gHeadquartersConnected = hq;
         InitZQ7(false);
 
         fmQS412 form;
@@ -258,20 +312,40 @@ int run(QApplication &app)
                 usage(QStringLiteral("no such field: ") + f.first);
             edit->setText(f.second);
         }
-        auto *b = form.findChild<QPushButton *>(button);
-        if (!b)
-            usage(QStringLiteral("no such button: ") + button);
-        if (!b->isEnabled())
-            usage(QStringLiteral("the button is not available: ") + button);
+        QList<QPushButton *> pressed;
+        for (const QString &button : buttons) {
+            auto *b = form.findChild<QPushButton *>(button);
+            if (!b)
+                usage(QStringLiteral("no such button: ") + button);
+            pressed << b;
+        }
         // QS412_REPORT_TIMING=1: how long the handler took to its preview (benchmarks)
         QElapsedTimer clock;
-        clock.start();
         m.onPreview = [&clock] {
             if (qEnvironmentVariableIntValue("QS412_REPORT_TIMING"))
                 say("timing:", QStringLiteral("preview ready after %1 s").arg(clock.nsecsElapsed() / 1e9, 0, 'f', 3));
         };
-        b->click();
-        exitCode = m.previewShown ? (m.exportFailed ? 2 : 0) : (m.errorRecord ? 2 : 1);
+        for (int i = 0; i < pressed.size(); ++i) {
+            QPushButton *b = pressed[i];
+            // an earlier button may be what makes a later one available
+            if (!b->isEnabled())
+                usage(QStringLiteral("the button is not available: ") + b->objectName());
+            m.lastButton = i == pressed.size() - 1;
+            m.previewShown = m.errorRecord = m.exportFailed = false;
+            clock.start();
+            b->click();
+        }
+        const QString last = buttons.last();
+        if (fillsGrid(last)) {
+            exitCode = m.errorRecord ? 2 : 0;
+            const FlexGrid &grid = (last.startsWith(QLatin1String("cmdStoreChk")) ? form.fgCU : form.fgList)->grid();
+            if (!m.csv.isEmpty() && !SaveCSV(VisibleGridRows(grid), m.csv)) {
+                say("error:", QStringLiteral("cannot write ") + m.csv);
+                exitCode = 2;
+            }
+        } else {
+            exitCode = m.previewShown ? (m.exportFailed ? 2 : 0) : (m.errorRecord ? 2 : 1);
+        }
     } catch (const ProgramEnd &) {
         exitCode = m.errorRecord ? 2 : 1;
     } catch (const std::exception &e) {
