@@ -29,50 +29,131 @@ const QString CRLF = QStringLiteral("\r\n");
 
 struct CsPart {
     QString key, value;
-    qsizetype valueStart, valueEnd;   // positions in the string, for masking
+    // where the value stands, through to the end of its piece (the next ";"
+    // outside braces and quotes, or the end): what masking replaces
+    qsizetype valueStart, valueEnd;
 };
 
-// "k=v;k={v;v};k="v;v";" split the way ADO and ODBC read it.
-QList<CsPart> parseConnectionString(const QString &cs)
-{
+struct ParsedCs {
     QList<CsPart> parts;
+    QString error;   // empty when the whole string reads as key=value pairs
+};
+
+// A password key: PWD, Password, and keys ending in one of them
+// ("Jet OLEDB:Database Password", "NewPWD"), in any case and with any blanks.
+bool isPasswordWordAt(const QString &s, qsizetype at, qsizetype len)
+{
+    QStringView w = QStringView(s).mid(at, len);
+    return w.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
+           w.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0;
+}
+
+bool isPasswordKey(const QString &key)
+{
+    QString k = key.trimmed();
+    for (qsizetype len : {qsizetype(3), qsizetype(8)})
+        if (k.size() >= len && isPasswordWordAt(k, k.size() - len, len))
+            return true;
+    return false;
+}
+
+// Where a password key followed by "=" starts its value, from `from` on; -1 when none.
+qsizetype nextPasswordValue(const QString &s, qsizetype from)
+{
+    for (qsizetype i = from; i < s.size(); ++i) {
+        for (qsizetype len : {qsizetype(3), qsizetype(8)}) {
+            if (i + len > s.size() || !isPasswordWordAt(s, i, len))
+                continue;
+            qsizetype j = i + len;
+            while (j < s.size() && s[j].isSpace())
+                ++j;
+            if (j < s.size() && s[j] == QLatin1Char('='))
+                return j + 1;
+        }
+    }
+    return -1;
+}
+
+// A value from `v` on, the way ODBC and ADO read it: {braced} with "}}" for
+// a brace inside, "quoted" or 'quoted' with the quote doubled inside, or bare
+// up to the next ";". Returns the end of its piece (the ";" or the end of the
+// text); `value` gets the value, `error` why it is no well-formed value.
+qsizetype readValue(const QString &cs, qsizetype v, QString &value, QString &error)
+{
+    const qsizetype n = cs.size();
+    qsizetype i = v;
+    while (i < n && cs[i].isSpace() && cs[i] != QLatin1Char(';'))
+        ++i;
+    QChar open = i < n ? cs[i] : QChar();
+    if (open == QLatin1Char('{') || open == QLatin1Char('"') || open == QLatin1Char('\'')) {
+        QChar close = open == QLatin1Char('{') ? QLatin1Char('}') : open;
+        value.clear();
+        qsizetype k = i + 1;
+        bool closed = false;
+        while (k < n) {
+            if (cs[k] == close) {
+                if (k + 1 < n && cs[k + 1] == close) {   // doubled: one of it inside the value
+                    value += close;
+                    k += 2;
+                    continue;
+                }
+                closed = true;
+                ++k;
+                break;
+            }
+            value += cs[k++];
+        }
+        if (!closed) {
+            error = QStringLiteral("a value opened with %1 is not closed").arg(open);
+            return n;
+        }
+        qsizetype semi = cs.indexOf(QLatin1Char(';'), k);
+        qsizetype end = semi < 0 ? n : semi;
+        if (!QStringView(cs).mid(k, end - k).trimmed().isEmpty())
+            error = QStringLiteral("text after a closed value");
+        return end;
+    }
+    qsizetype semi = cs.indexOf(QLatin1Char(';'), v);
+    qsizetype end = semi < 0 ? n : semi;
+    value = cs.mid(v, end - v).trimmed();
+    // "UID=probe PWD=secret": a missing ";" would hand the password on as a user name
+    if (nextPasswordValue(value, 0) >= 0)
+        error = QStringLiteral("a password key inside another value (a missing \";\"?)");
+    return end;
+}
+
+// "k=v;k={v;v};k="v;v";" split the way ADO and ODBC read it. The pairs are
+// read whatever the error; a string with an error is never opened.
+ParsedCs parseConnectionString(const QString &cs)
+{
+    ParsedCs out;
     qsizetype i = 0, n = cs.size();
     while (i < n) {
         while (i < n && (cs[i] == QLatin1Char(';') || cs[i].isSpace()))
             ++i;
-        qsizetype eq = cs.indexOf(QLatin1Char('='), i);
-        if (eq < 0)
+        if (i >= n)
             break;
+        qsizetype eq = cs.indexOf(QLatin1Char('='), i);
         qsizetype semi0 = cs.indexOf(QLatin1Char(';'), i);
-        if (semi0 >= 0 && semi0 < eq) {   // a piece without "=" is no pair: skip it
+        if (eq < 0 || (semi0 >= 0 && semi0 < eq)) {   // a piece without "=" is no pair: skip it
+            if (out.error.isEmpty())
+                out.error = QStringLiteral("a piece without \"=\"");
+            if (semi0 < 0)
+                break;
             i = semi0 + 1;
             continue;
         }
         QString key = cs.mid(i, eq - i).trimmed();
-        qsizetype v = eq + 1;
-        qsizetype end;
-        QString value;
-        QChar open = v < n ? cs[v] : QChar();
-        if (open == QLatin1Char('{') || open == QLatin1Char('"') || open == QLatin1Char('\'')) {
-            QChar close = open == QLatin1Char('{') ? QLatin1Char('}') : open;
-            qsizetype c = cs.indexOf(close, v + 1);
-            if (c < 0)
-                c = n;
-            value = cs.mid(v + 1, c - v - 1);
-            end = c < n ? c + 1 : n;
-            qsizetype semi = cs.indexOf(QLatin1Char(';'), end);
-            parts.append({key, value, v, end});
-            i = semi < 0 ? n : semi + 1;
-            continue;
-        }
-        end = cs.indexOf(QLatin1Char(';'), v);
-        if (end < 0)
-            end = n;
-        value = cs.mid(v, end - v).trimmed();
-        parts.append({key, value, v, end});
+        QString value, error;
+        qsizetype end = readValue(cs, eq + 1, value, error);
+        if (key.isEmpty() && error.isEmpty())
+            error = QStringLiteral("a value without a key");
+        if (out.error.isEmpty() && !error.isEmpty())
+            out.error = error;
+        out.parts.append({key, value, eq + 1, end});
         i = end + 1;
     }
-    return parts;
+    return out;
 }
 
 QString csValue(const QList<CsPart> &parts, std::initializer_list<const char *> keys)
@@ -94,6 +175,8 @@ bool isSQLiteFile(const QString &path)
 }
 
 QAtomicInt connectionSerial;
+
+int sqliteBusyTimeoutMs = 10000;
 
 // Connections still open when the application object goes away are closed
 // while the database drivers are still loaded; globals such as gCN would
@@ -183,17 +266,44 @@ QString SQLiteDialectSql(const QString &sql) { return rewriteLeftCalls(sql); }
 QString MaskPassword(const QString &cs)
 {
     QString out = cs;
-    QList<CsPart> parts = parseConnectionString(cs);
+    const ParsedCs parsed = parseConnectionString(cs);
     // from the end, so earlier positions stay valid
-    for (qsizetype k = parts.size() - 1; k >= 0; --k) {
-        const CsPart &p = parts[k];
-        QString key = p.key.simplified();
-        if (key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0 ||
-            key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
-            key.compare(QLatin1String("Jet OLEDB:Database Password"), Qt::CaseInsensitive) == 0)
+    for (qsizetype k = parsed.parts.size() - 1; k >= 0; --k) {
+        const CsPart &p = parsed.parts[k];
+        if (isPasswordKey(p.key))
             out.replace(p.valueStart, p.valueEnd - p.valueStart, QStringLiteral("****"));
     }
+    // A password key wherever else it stands: inside another value (a missing
+    // ";"), in a piece the parser skipped, in a driver's message echoing the
+    // string. Each value runs to the end of its piece, braces and quotes included.
+    for (qsizetype v = nextPasswordValue(out, 0); v >= 0; v = nextPasswordValue(out, v)) {
+        QString value, error;
+        qsizetype end = readValue(out, v, value, error);
+        if (QStringView(out).mid(v, end - v).trimmed() != QLatin1String("****"))
+            out.replace(v, end - v, QStringLiteral("****"));
+        v += 4;
+    }
     return out;
+}
+
+void SetSQLiteBusyTimeout(int milliseconds) { sqliteBusyTimeoutMs = milliseconds; }
+
+QString ConnectionStringError(const QString &cs) { return parseConnectionString(cs).error; }
+
+AdoConnection::Backend BackendFor(const QString &cs)
+{
+    const QList<CsPart> parts = parseConnectionString(cs).parts;
+    const QString provider = csValue(parts, {"Provider"});
+    const QString driver = csValue(parts, {"DRIVER"});
+    if (driver.contains(QLatin1String("SQLite3"), Qt::CaseInsensitive) || provider.contains(QLatin1String("SQLite3"), Qt::CaseInsensitive))
+        return AdoConnection::Backend::SQLite;
+    if (provider.startsWith(QLatin1String("Microsoft.Jet"), Qt::CaseInsensitive)) {
+        QString file = csValue(parts, {"Data Source", "DBQ", "Database"});
+        return !file.isEmpty() && isSQLiteFile(file) ? AdoConnection::Backend::SQLite : AdoConnection::Backend::None;
+    }
+    if (driver.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) || provider.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
+        return AdoConnection::Backend::PostgreSQL;
+    return AdoConnection::Backend::None;
 }
 
 // ---- AdoConnection ----
@@ -220,18 +330,17 @@ void AdoConnection::Open(const QString &cs, int commandTimeoutSeconds)
     Close();
     m_cs = cs;
     m_timeout = commandTimeoutSeconds;
-    QList<CsPart> parts = parseConnectionString(cs);
+    const ParsedCs parsed = parseConnectionString(cs);
+    // a string read otherwise than its writer meant could hand a password on
+    // as a user or database name, into the server's log: it is not used at all
+    if (!parsed.error.isEmpty())
+        throw QsError(qserr::Database, QStringLiteral("連線字串格式錯誤 (connection string not well formed: %1)").arg(parsed.error));
+    const QList<CsPart> &parts = parsed.parts;
     m_provider = ProviderName(cs);
     QString driver = csValue(parts, {"DRIVER"});
     QString file = csValue(parts, {"Database", "Data Source", "DBQ"});
 
-    Backend want = Backend::None;
-    if (cs.contains(QLatin1String("SQLite3"), Qt::CaseInsensitive))
-        want = Backend::SQLite;
-    else if (m_provider.startsWith(QLatin1String("Microsoft.Jet"), Qt::CaseInsensitive) && !file.isEmpty() && isSQLiteFile(file))
-        want = Backend::SQLite;
-    else if (driver.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
-        want = Backend::PostgreSQL;
+    const Backend want = BackendFor(cs);
     if (want == Backend::None)
         throw QsError(qserr::ProviderMissing,
                       QStringLiteral("找不到提供者 (provider '%1' / driver '%2' is not available on this platform)").arg(m_provider, driver));
@@ -242,7 +351,9 @@ void AdoConnection::Open(const QString &cs, int commandTimeoutSeconds)
             throw QsError(qserr::Database, QStringLiteral("資料庫檔案不存在: ") + file);
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         m_db.setDatabaseName(file);
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(commandTimeoutSeconds > 0 ? commandTimeoutSeconds * 1000 : 9000));
+        // The point-of-sale programs write the same file: a read meeting their
+        // lock waits for it, as long as the servers wait for a connection.
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(sqliteBusyTimeoutMs));
     } else {
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
         m_db.setDatabaseName(csValue(parts, {"DATABASE", "DB"}));
@@ -261,6 +372,19 @@ void AdoConnection::Open(const QString &cs, int commandTimeoutSeconds)
         Close();
         // the driver's text may echo the connection parameters: never the password
         throw QsError(qserr::Database, MaskPassword(why));
+    }
+    if (want == Backend::PostgreSQL) {
+        // QuotStr doubles quotes and nothing else: that is the whole escape
+        // only while backslashes are plain characters in string literals. A
+        // server or database configured otherwise would let "\' OR 1=1 --"
+        // out of its literal, so every session sets it for itself.
+        QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("SET standard_conforming_strings = on"))) {
+            QString why = q.lastError().text();
+            q = QSqlQuery();
+            Close();
+            throw QsError(qserr::Database, MaskPassword(why));
+        }
     }
     m_backend = want;
     static bool routineAdded = false;
@@ -390,6 +514,26 @@ void AdoConnection::BeginTrans()
     if (!m_db.transaction())
         throw QsError(qserr::Database, m_db.lastError().text());
     TraceStatement(QStringLiteral("BEGIN"));
+}
+
+void AdoConnection::BeginSerialTrans(int work)
+{
+    if (!IsOpen())
+        throw QsError(qserr::Database, QStringLiteral("資料庫連線未開啟"));
+    if (m_backend == Backend::SQLite) {
+        // the driver's own BEGIN takes no lock until the first write: two
+        // connections could both read before either writes
+        Execute(QStringLiteral("BEGIN IMMEDIATE"));
+        return;
+    }
+    BeginTrans();
+    try {
+        // the program's number in the first key, the kind of work in the second
+        Execute(QStringLiteral("SELECT pg_advisory_xact_lock(412, %1)").arg(work));
+    } catch (...) {
+        RollbackTrans();
+        throw;
+    }
 }
 
 void AdoConnection::CommitTrans()
@@ -606,10 +750,14 @@ QString Encrypt(const QString &text, const QString &key)
 
 void SetDialect(const QString &provider, const QString &connectionString)
 {
+    // The server is named by the driver or provider alone: a password or a
+    // database name holding "SQLite3" or "PostgreSQL" names nothing.
+    const QList<CsPart> parts = parseConnectionString(connectionString).parts;
+    const QString named = csValue(parts, {"DRIVER"}) + QLatin1Char(';') + csValue(parts, {"Provider"});
     QString kind;
-    if (connectionString.indexOf(QLatin1String("PostgreSQL"), 0, Qt::CaseInsensitive) > 0)
+    if (named.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
         kind = QStringLiteral("POSTGRE");
-    else if (connectionString.indexOf(QLatin1String("SQLite3"), 0, Qt::CaseInsensitive) > 0)
+    else if (named.contains(QLatin1String("SQLite3"), Qt::CaseInsensitive))
         kind = QStringLiteral("SQLITE3");
     else
         kind = provider.left(7).toUpper();
@@ -639,7 +787,7 @@ void SetDialect(const QString &provider, const QString &connectionString)
 
 QString ProviderName(const QString &connectionString)
 {
-    QString p = csValue(parseConnectionString(connectionString), {"Provider"});
+    QString p = csValue(parseConnectionString(connectionString).parts, {"Provider"});
     return p.isEmpty() ? QStringLiteral("MSDASQL.1") : p;
 }
 

@@ -42,6 +42,11 @@ public:
 
     // Transactions serve the few writes that must be all-or-nothing.
     void BeginTrans();
+    // A transaction that no other connection doing the same work (named by
+    // `work`) can be in at the same time; the second one waits for the first
+    // to end. SQLite: the database's write lock taken at the start (BEGIN
+    // IMMEDIATE); PostgreSQL: an advisory lock on `work` held to the transaction's end.
+    void BeginSerialTrans(int work);
     void CommitTrans();
     void RollbackTrans();
 
@@ -92,8 +97,19 @@ QString ValueText(const QVariant &v);
 // Plain decimal form of a number, up to 15 significant digits, no trailing zeros.
 QString NumberText(double d);
 
-// The connection string with every password value replaced by ****.
+// The connection string (or any text holding one) with every value of a
+// password key replaced by ****, wherever it stands.
 QString MaskPassword(const QString &connectionString);
+// Why a connection string does not read as key=value pairs; "" when it does.
+// Such a string is never opened.
+QString ConnectionStringError(const QString &connectionString);
+// The backend a connection string opens, from its DRIVER= or Provider= value
+// (and a Jet string's data source); None when no backend here serves it.
+AdoConnection::Backend BackendFor(const QString &connectionString);
+
+// How long an SQLite connection opened from now on waits for a lock another
+// program holds before its statement fails: 10 s; tests shorten it.
+void SetSQLiteBusyTimeout(int milliseconds);
 
 // The one rewrite the SQLite backend applies: left(x, n) -> substr(x, 1, n).
 QString SQLiteDialectSql(const QString &sql);

@@ -20,6 +20,9 @@ namespace {
 // the inserts themselves, and the eye cannot follow more anyway.
 constexpr qint64 RepaintIntervalMs = 50;
 
+// The kind of work that serialises ticket generations.
+constexpr int TicketGenerationWork = 1;
+
 void Notice(const QString &text)
 {
     gMsg = text;
@@ -73,12 +76,20 @@ void GenerateBatch(fmQS412 &form, bool &inTrans)
     row.StoreID = store;
     rs.Close();
 
+    // Two users generating at once must not both find the range free: the
+    // check and the inserts run as one transaction that a second generation
+    // (of any batch: ranges may overlap) only enters once the first has ended.
+    gCN.BeginSerialTrans(TicketGenerationWork);
+    inTrans = true;
     gSQL = QStringLiteral("Select * from tk_i ") + QStringLiteral(" where tkno >= ") + QuotStr(tkNoB) +
            QStringLiteral("   and tkno <= ") + QuotStr(tkNoE);
     rs = gCN.OpenRecordset(gSQL);
     const bool generated = !rs.EOF_();
     rs.Close();
     if (generated) {
+        // the transaction ends before the message waits for the user
+        gCN.RollbackTrans();
+        inTrans = false;
         Notice(QStringLiteral("此筆銷售記錄,已有產生明細資料"));
         return;
     }
@@ -88,8 +99,6 @@ void GenerateBatch(fmQS412 &form, bool &inTrans)
     const long long first = static_cast<long long>(Val(tkNoB.right(5)));
     const long long last = static_cast<long long>(Val(tkNoE.right(5)));
 
-    gCN.BeginTrans();
-    inTrans = true;
     QElapsedTimer repainted;
     for (long long serial = first; serial <= last; ++serial) {
         row.TKNo = prefix + Format(serial, QStringLiteral("00000"));

@@ -52,7 +52,12 @@ QString ReadIni(const QString &file, const QString &section, const QString &key)
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    const QStringList lines = FromAnsiOrUtf8(f.readAll()).split(QLatin1Char('\n'));
+    return ReadIniText(f.readAll(), section, key);
+}
+
+QString ReadIniText(const QByteArray &content, const QString &section, const QString &key)
+{
+    const QStringList lines = FromAnsiOrUtf8(content).split(QLatin1Char('\n'));
     bool inSection = false;
     for (QString line : lines) {
         line = line.trimmed();

@@ -3,6 +3,7 @@
 // application (SYS.ini, ZR_MEW.ini, ZQ7.ini) in $POS_SETTINGS_DIR, by default
 // $XDG_CONFIG_HOME/pos/. Every write is synced at once, since the menu program
 // reads the same files.
+#include <QByteArray>
 #include <QString>
 
 QString SettingsDir();
@@ -12,3 +13,5 @@ void SaveSetting(const QString &app, const QString &section, const QString &key,
 // IDPARAM.INI-style reading: section and key without regard to case, at most
 // 255 characters, "" for a missing file, section or key. Code page 950 or UTF-8.
 QString ReadIni(const QString &file, const QString &section, const QString &key);
+// The same on the bytes of such a file.
+QString ReadIniText(const QByteArray &content, const QString &section, const QString &key);

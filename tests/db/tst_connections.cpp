@@ -1,12 +1,16 @@
 #include "testdb.h"
 #include "testsupport.h"
 #include "db/basADODB.h"
+#include "db/conversions.h"
 #include "db/dbglobals.h"
 #include "startup/errlog.h"
 #include "startup/globals.h"
 #include "startup/settings.h"
 #include <QApplication>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestConnections : public QObject {
@@ -28,6 +32,10 @@ private slots:
         QTest::newRow("oracle") << "Provider=MSDAORA;Data Source=orcl;" << "ORACLE" << "TO_DATE" << " SELECT @@IDENTITY AS 'NewRNo' ";
         QTest::newRow("jet, any case") << "provider=microsoft.jet.oledb.4.0;Data Source=a.mdb;" << "ACCESS" << "#" << " SELECT @@IDENTITY AS 'NewRNo' ";
         QTest::newRow("other provider") << "Provider=IBMDADB2;" << "SQL_DB" << "'" << " SELECT @@IDENTITY AS 'NewRNo' ";
+        // the server is named by the driver or provider, never by a password or a database name
+        QTest::newRow("PostgreSQL, SQLite3 in the password") << "DRIVER={PostgreSQL Unicode};DATABASE=ZHQ;PWD=xSQLite3x;" << "PG_SQL" << "'" << " SELECT lastval() AS NewRNo ";
+        QTest::newRow("SQLite, PostgreSQL in the file name") << "DRIVER={SQLite3 ODBC Driver};Database=/x/PostgreSQL.db;" << "SQLITE" << "'" << " SELECT last_insert_rowid() AS NewRNo ";
+        QTest::newRow("SQL Server, PostgreSQL as database") << "Provider=SQLOLEDB.1;Initial Catalog=PostgreSQL;" << "MS_SQL" << "'" << " SELECT @@IDENTITY AS 'NewRNo' ";
     }
     void dialectTable()
     {
@@ -69,11 +77,118 @@ private slots:
         QCOMPARE(SQLiteDialectSql(sql), sqlite);
     }
 
+    // Every value of a password key is masked wherever it stands, so that
+    // nothing shown or logged keeps a piece of it.
+    void maskPassword_data()
+    {
+        QTest::addColumn<QString>("cs");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("plain") << "DRIVER={PostgreSQL Unicode};UID=a;PWD=S3cr3tPw;" << "DRIVER={PostgreSQL Unicode};UID=a;PWD=****;";
+        QTest::newRow("braced and Jet") << "Provider=X;password={a;b};Jet OLEDB:Database Password=zz;" << "Provider=X;password=****;Jet OLEDB:Database Password=****;";
+        QTest::newRow("missing ; before PWD") << "UID=probe PWD=S3cr3tPw" << "UID=probe PWD=****";
+        QTest::newRow("missing ;, more pairs after") << "UID=probe PWD=S3cr3tPw;SERVER=h" << "UID=probe PWD=****;SERVER=h";
+        QTest::newRow("}} inside braces") << "PWD={S3cr}}3t;Pw};UID=u" << "PWD=****;UID=u";
+        QTest::newRow("}} at the end of braces") << "PWD={S3cr3tPw}}};UID=u" << "PWD=****;UID=u";
+        QTest::newRow("text after the braces") << "PWD={S3cr}3tPw;UID=u" << "PWD=****;UID=u";
+        QTest::newRow("unclosed brace") << "UID=u;PWD={S3cr3t;Pw" << "UID=u;PWD=****";
+        QTest::newRow("any case, blanks") << "uid = u ; pAsSwOrD  =  S3cr3tPw ; x=1" << "uid = u ; pAsSwOrD  =****; x=1";
+        QTest::newRow("blank before =") << "UID=u;PWD =S3cr3tPw" << "UID=u;PWD =****";
+        QTest::newRow("quoted, quote doubled") << "Password=\"S3c\"\"r3t;Pw\";UID=u" << "Password=****;UID=u";
+        QTest::newRow("Jet, single quotes") << "Jet OLEDB:Database Password='S3cr;3tPw'" << "Jet OLEDB:Database Password=****";
+        QTest::newRow("two passwords") << "PWD=a1;Password=b2;" << "PWD=****;Password=****;";
+        QTest::newRow("inside another braced value") << "DATABASE={db;PWD=S3cr3tPw};UID=u" << "DATABASE={db;PWD=****;UID=u";
+        QTest::newRow("echoed in a driver's message") << "FATAL: role \"probe PWD=S3cr3tPw\" does not exist" << "FATAL: role \"probe PWD=****";
+        QTest::newRow("empty password") << "UID=u;PWD=;" << "UID=u;PWD=****;";
+        QTest::newRow("no password") << "DRIVER={SQLite3 ODBC Driver};Database=/x/a b.db;" << "DRIVER={SQLite3 ODBC Driver};Database=/x/a b.db;";
+        QTest::newRow("the word without =") << "password authentication failed for user \"u\"" << "password authentication failed for user \"u\"";
+    }
     void maskPassword()
     {
-        QCOMPARE(MaskPassword("DRIVER={PostgreSQL Unicode};UID=a;PWD=S3cr3tPw;"), QStringLiteral("DRIVER={PostgreSQL Unicode};UID=a;PWD=****;"));
-        QCOMPARE(MaskPassword("Provider=X;password={a;b};Jet OLEDB:Database Password=zz;"),
-                 QStringLiteral("Provider=X;password=****;Jet OLEDB:Database Password=****;"));
+        QFETCH(QString, cs);
+        QFETCH(QString, masked);
+        QCOMPARE(MaskPassword(cs), masked);
+        QCOMPARE(MaskPassword(masked), masked);
+    }
+
+    // A string that does not read as key=value pairs is never opened: read
+    // otherwise than its writer meant, it would hand the password on as a
+    // user name into the server's log.
+    void malformedStrings_data()
+    {
+        QTest::addColumn<QString>("cs");
+        QTest::addColumn<bool>("wellFormed");
+        QTest::newRow("good") << "DRIVER={PostgreSQL Unicode};DATABASE=ZHQ;SERVER=h;PORT=5432;UID=u;PWD={a}}b;c};" << true;
+        QTest::newRow("quoted") << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"/x/a;b.db\";Jet OLEDB:Database Password='p''q'" << true;
+        QTest::newRow("missing ; before PWD") << "DRIVER={PostgreSQL Unicode};UID=probe PWD=S3cr3tPw" << false;
+        QTest::newRow("unclosed brace") << "DRIVER={PostgreSQL Unicode};PWD={S3cr3tPw" << false;
+        QTest::newRow("text after the braces") << "DRIVER={PostgreSQL Unicode};PWD={S3cr}3tPw;" << false;
+        QTest::newRow("piece without =") << "DRIVER={PostgreSQL Unicode};S3cr3tPw;UID=u" << false;
+        QTest::newRow("value without key") << "DRIVER={PostgreSQL Unicode};=S3cr3tPw" << false;
+    }
+    void malformedStrings()
+    {
+        QFETCH(QString, cs);
+        QFETCH(bool, wellFormed);
+        QCOMPARE(ConnectionStringError(cs).isEmpty(), wellFormed);
+        if (!wellFormed) {
+            AdoConnection cn;
+            try {
+                cn.Open(cs);
+                QFAIL("a malformed string was opened");
+            } catch (const QsError &e) {
+                QVERIFY2(e.description.contains("not well formed"), qPrintable(e.description));
+                QVERIFY(!e.description.contains("S3cr"));
+            }
+        }
+    }
+
+    // The backend comes from the DRIVER= or Provider= value (and a Jet
+    // string's data source), never from the text as a whole.
+    void backendChoice_data()
+    {
+        using B = AdoConnection::Backend;
+        QTest::addColumn<QString>("cs");
+        QTest::addColumn<int>("backend");
+        QTest::newRow("SQLite driver") << "DRIVER={SQLite3 ODBC Driver};Database=/x/store.db;" << int(B::SQLite);
+        QTest::newRow("PostgreSQL driver") << "DRIVER={PostgreSQL Unicode};DATABASE=ZHQ;" << int(B::PostgreSQL);
+        QTest::newRow("PostgreSQL, any case and blanks") << " driver = {postgresql ansi} ;database=ZHQ" << int(B::PostgreSQL);
+        QTest::newRow("PostgreSQL, SQLite3 in the password") << "DRIVER={PostgreSQL Unicode};PWD=SQLite3;" << int(B::PostgreSQL);
+        QTest::newRow("PostgreSQL, SQLite3 as database") << "DRIVER={PostgreSQL Unicode};DATABASE=SQLite3;" << int(B::PostgreSQL);
+        QTest::newRow("PostgreSQL, SQLite3 as a key") << "DRIVER={PostgreSQL Unicode};SQLite3=1;" << int(B::PostgreSQL);
+        QTest::newRow("SQL Server, PostgreSQL in the password") << "Provider=SQLOLEDB;Password=PostgreSQL;" << int(B::None);
+        QTest::newRow("SQL Server driver, SQLite3 database") << "DRIVER={SQL Server};DATABASE=SQLite3;" << int(B::None);
+        QTest::newRow("SQLite3 provider") << "Provider=SQLite3;Data Source=/x/store.db;" << int(B::SQLite);
+        QTest::newRow("Jet on an SQLite file") << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=@SQLITE@;" << int(B::SQLite);
+        QTest::newRow("Jet on another file") << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=@TEXT@;" << int(B::None);
+        QTest::newRow("Jet, SQLite3 only in the password") << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=@TEXT@;Jet OLEDB:Database Password=SQLite3" << int(B::None);
+    }
+    void backendChoice()
+    {
+        QFETCH(QString, cs);
+        QFETCH(int, backend);
+        QTemporaryDir dir;
+        QFile text(dir.filePath("notes.mdb"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("Standard Jet DB, or anything else");
+        text.close();
+        QString db = dir.filePath("store.db");
+        QVERIFY(QProcess::execute("sqlite3", {db, "create table t (a)"}) == 0);
+        cs.replace("@SQLITE@", db).replace("@TEXT@", text.fileName());
+        QCOMPARE(int(BackendFor(cs)), backend);
+    }
+
+    // On the real server: a PostgreSQL string naming SQLite3 elsewhere opens PostgreSQL.
+    void postgresStringNamingSQLite()
+    {
+        if (!PgConfigured())
+            QSKIP("PostgreSQL not configured");
+        TempInstall inst;
+        AdoConnection cn;
+        QString cs = PgConnectionString("postgres") + "Description={store SQLite3 copy};";
+        QVERIFY(ConnectADO(cs, cn));
+        QCOMPARE(cn.backend(), AdoConnection::Backend::PostgreSQL);
+        SetDBType(&cn, cs);
+        QCOMPARE(gDBType, QStringLiteral("PG_SQL"));
     }
 
     // The password-append rules, seen in gGCNT; failing strings end start-up with ProgramEnd.
@@ -140,15 +255,19 @@ private slots:
         QTest::newRow("missing sqlite file") << "DRIVER={SQLite3 ODBC Driver};Database=/nonexistent/store.db;";
         QTest::newRow("unknown provider") << "Provider=SQLOLEDB;Data Source=x;";
         QTest::newRow("malformed") << "garbage without pairs";
+        QTest::newRow("missing ; before PWD") << "@PG@ PWD=S3cr3tPw";
+        QTest::newRow("}} inside braces") << "@PG@;PWD={S3c}}r3tPw}x};";
+        QTest::newRow("unclosed brace") << "@PG@;PWD={S3cr3tPw";
     }
     void failuresKeepThePasswordSecret()
     {
         QFETCH(QString, cs);
-        if (cs == "@PG@") {
+        if (cs.startsWith("@PG@")) {
             if (!PgConfigured())
                 QSKIP("PostgreSQL not configured");
-            cs = PgConnectionString("postgres", "S3cr3tPw");
-            cs.remove(";PWD=S3cr3tPw;");
+            QString pg = PgConnectionString("postgres", "S3cr3tPw");
+            pg.remove(";PWD=S3cr3tPw;");
+            cs.replace("@PG@", pg);
         }
         TempInstall inst;
         ScriptedModal &m = Scripted();
@@ -158,10 +277,12 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ProgramEnd, InitGCNT());
         WriteLog(gMsg);   // even a caller that logs the message leaks nothing
         QVERIFY(inst.readErr().contains("ConnectADO:"));
-        QVERIFY(!inst.readErr().contains("S3cr3tPw"));
-        QVERIFY(!inst.readLog().contains("S3cr3tPw"));
+        for (const char *piece : {"S3cr3tPw", "r3tPw"}) {
+            QVERIFY(!inst.readErr().contains(piece));
+            QVERIFY(!inst.readLog().contains(piece));
+        }
         QCOMPARE(m.shown.size(), 1);
-        QVERIFY(!m.shown[0].text.contains("S3cr3tPw"));
+        QVERIFY(!m.shown[0].text.contains("r3tPw"));
         QVERIFY(m.shown[0].text.contains("****"));
         if (cs.startsWith("Provider=SQLOLEDB"))
             QVERIFY(inst.readErr().contains("not available on this platform"));
@@ -177,6 +298,63 @@ private slots:
         QVERIFY(ConnectADO(PgConnectionString("postgres"), cn, 1));
         QVERIFY_THROWS_EXCEPTION(QsError, cn.Execute("select pg_sleep(3)"));
         cn.Execute("select 1");   // the connection stays usable
+    }
+
+    // QuotStr's doubled quote is the whole escape on every server, also on a
+    // PostgreSQL database whose default takes backslashes as escapes.
+    void quotingCorpus_data() { AddBackendRows(); }
+    void quotingCorpus()
+    {
+        QFETCH(QString, backend);
+        TempInstall inst;
+        QString cs = FreshDatabase(backend, inst.dat);
+        if (cs.isEmpty())
+            QSKIP("PostgreSQL not configured");
+        if (backend == "pg") {
+            const QString name = cs.section("DATABASE=", 1).section(';', 0, 0);
+            {
+                AdoConnection admin;
+                QVERIFY(ConnectADO(PgConnectionString("postgres"), admin));
+                admin.Execute("ALTER DATABASE " + name + " SET standard_conforming_strings = off");
+            }
+            {   // the database's own default, as a plain client meets it
+                QSqlDatabase raw = QSqlDatabase::addDatabase("QPSQL", "raw-scs");
+                raw.setHostName(qEnvironmentVariable("QS412_PG_HOST"));
+                raw.setPort(qEnvironmentVariableIntValue("QS412_PG_PORT"));
+                raw.setUserName(qEnvironmentVariable("QS412_PG_USER", "postgres"));
+                raw.setPassword(qEnvironmentVariable("QS412_PG_PASSWORD"));
+                raw.setDatabaseName(name);
+                QVERIFY(raw.open());
+                QSqlQuery q(raw);
+                QVERIFY(q.exec("SHOW standard_conforming_strings") && q.next());
+                QCOMPARE(q.value(0).toString(), QStringLiteral("off"));
+                q = QSqlQuery();
+                raw.close();
+                raw = QSqlDatabase();
+                QSqlDatabase::removeDatabase("raw-scs");
+            }
+        }
+        QVERIFY(ConnectADO(cs, gCN));
+        SetDBType(&gCN, cs);
+        ExecAll({"CREATE TABLE T (s varchar(60))", "INSERT INTO T VALUES ('a')", "INSERT INTO T VALUES ('b')"});
+        const QStringList corpus = {"\\' OR 1=1 --", "\\'' OR 1=1 --", "x\\", "\\", "a\\' OR s <> \\'",
+                                    "a' OR 'a'='a", "'; DELETE FROM T; --", "\\\\'; DELETE FROM T; --", "O'Neil"};
+        for (const QString &v : corpus) {
+            Recordset rs = gCN.OpenRecordset("SELECT count(*) AS n FROM T WHERE s = " + QuotStr(v));
+            QCOMPARE(rs.Text("n"), QStringLiteral("0"));
+        }
+        // every value goes in and comes back as itself
+        for (const QString &v : corpus)
+            gCN.Execute("INSERT INTO T VALUES (" + QuotStr(v) + ")");
+        for (const QString &v : corpus) {
+            Recordset rs = gCN.OpenRecordset("SELECT s FROM T WHERE s = " + QuotStr(v));
+            QVERIFY2(!rs.EOF_(), qPrintable(v));
+            QCOMPARE(rs.Text("s"), v);
+            rs.MoveNext();
+            QVERIFY(rs.EOF_());
+        }
+        QCOMPARE(gCN.OpenRecordset("SELECT count(*) AS n FROM T").Text("n"), QString::number(corpus.size() + 2));
+        gCN.Close();
     }
 
     // The same row reads as the same texts on both servers.

@@ -10,6 +10,8 @@
 #include "mainwindow/vsElastic.h"
 #include "reportoutput/FlexGrid.h"
 #include <QLineEdit>
+#include <QProcess>
+#include <QSet>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
@@ -168,6 +170,61 @@ private slots:
         }
     }
 
+    // Two users press the button for the same batch at the same moment: both
+    // wait on the batch table (locked here), then start together. Exactly one
+    // batch is written; the other is refused as a batch whose tickets exist.
+    void concurrentGenerations_data() { AddBackendRows(); }
+    void concurrentGenerations()
+    {
+        QFETCH(QString, backend);
+        TempInstall inst;
+        Scripted();
+        QString cs = FreshDatabase(backend, inst.dat);
+        if (cs.isEmpty())
+            QSKIP("PostgreSQL not configured");
+        QVERIFY(ConnectADO(cs, gCN));
+        SetDBType(&gCN, cs);
+        // a batch long enough that the first generation is still writing
+        // when the second would check the range
+        QVERIFY(batchTable("GA00400"));
+
+        AdoConnection locker;
+        QVERIFY(ConnectADO(cs, locker));
+        if (backend == "pg") {
+            locker.Execute("BEGIN");
+            locker.Execute("LOCK TABLE tk_h IN ACCESS EXCLUSIVE MODE");
+        } else {
+            locker.Execute("BEGIN EXCLUSIVE");
+        }
+        QProcess users[2];
+        for (QProcess &p : users) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("QS412_GENERATION_CHILD", cs);
+            p.setProcessEnvironment(env);
+            p.start(QCoreApplication::applicationFilePath(), {});
+        }
+        for (QProcess &p : users) {
+            while (!p.canReadLine() && p.state() != QProcess::NotRunning)
+                p.waitForReadyRead(100);
+            QCOMPARE(p.readLine().trimmed(), QByteArray("ready"));
+        }
+        QTest::qWait(500);   // both are now waiting on the batch table
+        locker.Execute("COMMIT");
+        QStringList messages;
+        for (QProcess &p : users) {
+            QVERIFY(p.waitForFinished(60000));
+            QCOMPARE(p.exitCode(), 0);
+            messages << QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        }
+        QStringList want{Done, Exists};
+        messages.sort();
+        want.sort();
+        QCOMPARE(messages, want);
+        const QStringList written = ticketNos();
+        QCOMPARE(written.size(), 303);
+        QCOMPARE(QSet<QString>(written.begin(), written.end()).size(), 303);
+    }
+
     // Every column of a generated ticket, and RNo read back from the database.
     void rowsAsWritten_data() { AddBackendRows(); }
     void rowsAsWritten()
@@ -285,5 +342,39 @@ private slots:
     }
 };
 
-QS412_TEST_MAIN(TestGeneration)
+// One user of the concurrent test: generates batch B1 of store S01 on the
+// database of QS412_GENERATION_CHILD and prints the messages it was shown.
+int GenerationUser(const QString &cs)
+{
+    TempInstall inst;
+    ScriptedModal &m = Scripted();
+    if (!ConnectADO(cs, gCN))
+        return 2;
+    SetDBType(&gCN, cs);
+    {
+        fmQS412 form;
+        form.tabPage->setCurrentIndex(4);
+        form.textTKBatch->setText("B1");
+        form.txtUStoreID4->setText("S01");
+        fputs("ready\n", stdout);
+        fflush(stdout);
+        form.cmdGenDetail->click();
+        fputs(m.Messages().join(" / ").toUtf8().constData(), stdout);
+        fputs("\n", stdout);
+        fflush(stdout);
+    }
+    gCN.Close();
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    InitTestProgram();
+    if (qEnvironmentVariableIsSet("QS412_GENERATION_CHILD"))
+        return GenerationUser(qEnvironmentVariable("QS412_GENERATION_CHILD"));
+    TestGeneration tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_generation.moc"

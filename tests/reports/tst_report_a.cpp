@@ -4,6 +4,7 @@
 #include "testdb.h"
 #include "testsupport.h"
 #include "db/basADODB.h"
+#include "db/conversions.h"
 #include "db/dbglobals.h"
 #include "dialogs/CodePicker.h"
 #include "mainwindow/fmQS412.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -118,6 +120,57 @@ private slots:
         QVERIFY(printed.contains(Title));
         if (!expected.isEmpty())
             QVERIFY(printed.contains(expected.last().section('|', 1, 1)));
+    }
+
+    // A customer name holding the table's column and row separators keeps its
+    // cell: printed and exported in their full-width forms, the ticket number
+    // and price stay in their columns.
+    void separatorsInData_data() { AddBackendRows(); }
+    void separatorsInData()
+    {
+        QFETCH(QString, backend);
+        TempInstall inst;
+        QS412_OPEN_BACKEND(backend, inst.dat);
+        QVERIFY(CreateFixtureSchema());
+        QVERIFY(loadTickets());
+        gCN.Execute("UPDATE TK_H SET TKCust = " + QuotStr("甲|乙;丙") + " WHERE TKBatch = 'B2'");
+        fmQS412 form;
+        form.textDateB->setText("2024/05/01");
+        form.textDateE->setText("2024/05/31");
+        form.txtTKType->setText("A");
+        ReportOutput out = RunReport(form, form.cmdPrint1);
+        QVERIFY(out.previewShown);
+        QCOMPARE(detailsSorted(out.rows.mid(2)),
+                 detailsSorted({"A 禮券500", Caption, "O'Neil|A00001|500", "O'Neil|A00002|500", "O'Neil|A00004|500",
+                                "甲｜乙；丙|A00101|500", "合計|共4筆|2000"}));
+
+        // on the page: the name is one text, on the line of its ticket, whose
+        // number and price stand where the other rows have theirs
+        struct Text { int x, y; QString text; };
+        QList<Text> texts;
+        static const QRegularExpression op(R"re(^T (\d+),(\d+) \S+ .* "(.*)"$)re");
+        for (const QString &line : out.pageText.join('\n').split('\n')) {
+            QRegularExpressionMatch m = op.match(line);
+            if (m.hasMatch())
+                texts.append({m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3)});
+        }
+        auto find = [&](const QString &t) {
+            for (const Text &x : texts)
+                if (x.text == t)
+                    return x;
+            return Text{-1, -1, {}};
+        };
+        const Text name = find("甲｜乙；丙"), number = find("A00101"), other = find("A00001");
+        QVERIFY2(name.y >= 0, qPrintable(out.pageText.join('\n')));
+        QCOMPARE(number.y, name.y);
+        QCOMPARE(number.x, other.x);
+        int prices = 0;
+        for (const Text &x : texts)
+            if (x.y == name.y && x.text == "500")
+                ++prices;
+        QCOMPARE(prices, 1);
+        for (const Text &x : texts)
+            QVERIFY2(!x.text.contains("乙;") && !x.text.contains("甲|"), qPrintable(x.text));
     }
 
     void periodErrors_data()
