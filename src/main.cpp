@@ -1,9 +1,11 @@
+#include "reportoutput/outputfile.h"
 #include "startup/bmZQ0102.h"
 #include "startup/fonts.h"
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    outputfile::IgnoreFileSignals();   // a size limit fails a save, it does not end the program
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);   // the main window ends the program after its exit confirmation
     RegisterFontSubstitutions();

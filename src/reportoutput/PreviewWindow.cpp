@@ -251,9 +251,10 @@ void PreviewWindow::cmdLast_Click()
     }
 }
 
-void PreviewWindow::cmdSaveXLS_Click() { SaveDocXLS(m_windowName, fgList, fvHeader); }
+// A failed save has already told the user why; the window stays as it was, to try another file.
+void PreviewWindow::cmdSaveXLS_Click() { m_lastSave = SaveDocXLS(m_windowName, fgList, fvHeader); }
 
-void PreviewWindow::cmdSaveDoc_Click() { SaveDocCSV(m_windowName, fgList, fvHeader); }
+void PreviewWindow::cmdSaveDoc_Click() { m_lastSave = SaveDocCSV(m_windowName, fgList, fvHeader); }
 
 void PreviewWindow::cmdPrintPage_Click()
 {

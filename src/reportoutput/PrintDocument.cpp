@@ -1,6 +1,8 @@
 #include "reportoutput/PrintDocument.h"
+#include "reportoutput/outputfile.h"
 #include "startup/modal.h"
 #include "startup/qserror.h"
+#include <QFile>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPageSize>
@@ -664,13 +666,48 @@ void PrintDocument::PrintTo(QPrinter &printer, int from, int to)
     printPages(printer, from, to, printer.outputFormat() == QPrinter::PdfFormat);
 }
 
-void PrintDocument::SavePdf(const QString &path, int from, int to)
+namespace {
+// A PDF is whole when it begins with its header and ends with its end-of-file
+// marker: a full disk or a size limit cuts the tail off.
+QString PdfIncomplete(const QString &path)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    printer.setDocName(QStringLiteral("QS412"));
-    printPages(printer, from, to, true);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("無法讀回 PDF 檔: ") + f.errorString();
+    const QByteArray head = f.read(5);
+    f.seek(std::max<qint64>(0, f.size() - 64));
+    const QByteArray tail = f.readAll().trimmed();
+    if (head != "%PDF-" || !tail.endsWith("%%EOF"))
+        return QStringLiteral("PDF 檔不完整 (%1 位元組)").arg(f.size());
+    return {};
+}
+} // namespace
+
+bool PrintDocument::SavePdf(const QString &path, int from, int to, QString *why)
+{
+    auto fail = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (PageCount() == 0)
+        return fail(QStringLiteral("文件沒有頁面"));
+    outputfile::OutputFile out(path);
+    if (!out.Open())
+        return fail(out.Reason());
+    try {
+        // the printer writes the staging file itself; it is closed when the printer goes
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out.StagingPath());
+        printer.setDocName(QStringLiteral("QS412"));
+        printPages(printer, from, to, true);
+    } catch (const std::exception &e) {
+        return fail(QString::fromUtf8(e.what()).replace(out.StagingPath(), path));
+    }
+    if (!out.Commit(PdfIncomplete))
+        return fail(out.Reason());
+    return true;
 }
 
 std::unique_ptr<QPrinter> PrintDocument::PrinterDialog()

@@ -107,8 +107,9 @@ public:
     void PrintDoc(int from = 0, int to = 0);
     // Prints on a printer the caller set up (the printer dialog's choice).
     void PrintTo(QPrinter &printer, int from = 0, int to = 0);
-    // Writes pages as a PDF file. Throws QsError.
-    void SavePdf(const QString &path, int from = 0, int to = 0);
+    // Writes pages as a PDF file, whole or not at all (outputfile.h): true
+    // when written; `why` receives the reason when not.
+    bool SavePdf(const QString &path, int from = 0, int to = 0, QString *why = nullptr);
     // Offers the system's printer dialog for the current device; the
     // confirmed printer, or none when the user cancelled.
     std::unique_ptr<QPrinter> PrinterDialog();
