@@ -438,7 +438,17 @@ PrintDocument::WrappedRow PrintDocument::wrapRow(const std::vector<ColFmt> &cols
     int lines = 1;
     for (size_t c = 0; c < cols.size() && c < size_t(cells.size()); ++c)
         if (!cells[int(c)].isEmpty()) {
-            row.cells[c] = wrap(cells[int(c)], f, cols[c].width - 2 * CellPadX);
+            const QString &cell = cells[int(c)];
+            const int width = cols[c].width - 2 * CellPadX;
+            if (cell.contains(QLatin1Char('\n'))) {
+                // a line break inside a cell starts a new line of the cell, as in a paragraph
+                QString t = cell;
+                t.remove(QLatin1Char('\r'));
+                for (const QString &part : t.split(QLatin1Char('\n')))
+                    row.cells[c] += wrap(part, f, width);
+            } else {
+                row.cells[c] = wrap(cell, f, width);
+            }
             lines = std::max(lines, int(row.cells[c].size()));
         }
     row.height = lines * f.lineHeight + 2 * CellPadY;

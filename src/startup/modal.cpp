@@ -171,7 +171,8 @@ MsgAnswer parseAnswer(const QString &s, MsgButtons b)
 MsgAnswer ScriptedModal::MsgBox(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &title)
 {
     shown.append({QStringLiteral("msgbox"), programTitle(title), text, icon, buttons, {}});
-    if (answers.isEmpty())
+    // an answer that drives a window is left for the window that comes later
+    if (answers.isEmpty() || !std::holds_alternative<QString>(answers.head()))
         return firstAnswer(buttons);
     ScriptedAnswer a = answers.dequeue();
     if (auto s = std::get_if<QString>(&a))

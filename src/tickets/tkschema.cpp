@@ -1,4 +1,7 @@
 #include "tickets/tkschema.h"
+#include "startup/qserror.h"
+#include <QFile>
+#include <QRegularExpression>
 
 namespace {
 using K = TkColKind;
@@ -57,28 +60,6 @@ std::vector<TkTable> buildTables()
                  {}, true});
     return t;
 }
-
-struct Index {
-    const char *name, *table, *columns;
-};
-// What the report queries select and join on.
-const Index kIndexes[] = {
-    {"ix_xxcode_type", "xxCODE", "CodeType, Code"},
-    {"ix_store_zone", "Store", "ZoneNo, ListNo"},
-    {"ix_xxaplog_action", "xxAPLOG", "ActionID, FileDate"},
-    {"ix_tk_h_batch", "TK_H", "TKBatch, TKType, StoreID"},       // the batch joins
-    {"ix_tk_h_issue", "TK_H", "StoreID, TKDateS, TKBatch"},      // the issue-date join
-    {"ix_tk_h_dates", "TK_H", "TKDateS"},                        // batches issued in a period
-    {"ix_tk_i_tkno", "TK_I", "TKNo, TKType"},                    // number ranges, one ticket
-    {"ix_tk_i_dateu", "TK_I", "TKDateU, TKType"},                // redemptions in a period
-    {"ix_tk_i_dates", "TK_I", "TKDateS, TKType"},                // sales in a period
-    {"ix_tk_i_batch", "TK_I", "TKBatch, TKType, StoreID"},       // tickets of a batch
-    {"ix_tk_i_store", "TK_I", "StoreID, TKDateS, TKRemark"},     // a store's issue bills
-    {"ix_tk_i_ustore", "TK_I", "UStoreID, TKDateU, CheckNo"},    // a store's redemption bills
-    {"ix_ocheck_checkno", "OCHECK", "CheckNo, StoreID"},
-    {"ix_orderi_date", "ORDERI", "OrderDate, RefCheckNo"},
-    {"ix_invoice_checkno", "INVOICE", "CheckNo"},
-};
 
 QString columnType(const TkColumn &c, AdoConnection::Backend b)
 {
@@ -152,14 +133,29 @@ QStringList TicketTableStatements(AdoConnection::Backend b, TkSchemaScope scope)
     return out;
 }
 
-QStringList TicketIndexStatements(AdoConnection::Backend, TkSchemaScope scope)
+QStringList TicketIndexStatements(AdoConnection::Backend b, TkSchemaScope scope)
 {
+    // The deployment's index scripts, built into the program, so that a new
+    // demo or test database gets exactly the indexes a site gets by running them.
+    const QString name = b == AdoConnection::Backend::PostgreSQL ? QStringLiteral(":/qs412/indexes-pg.sql")
+                                                                  : QStringLiteral(":/qs412/indexes-sqlite.sql");
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly))
+        throw QsError(-1, QStringLiteral("cannot read ") + name);
+    static const QRegularExpression onTable(QStringLiteral("\\sON\\s+(\\w+)"), QRegularExpression::CaseInsensitiveOption);
     QStringList out;
-    for (const Index &ix : kIndexes) {
-        const TkTable *t = FindTicketTable(QString::fromLatin1(ix.table));
-        if (!t || !inScope(*t, scope))
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        QString s = line.trimmed();
+        if (s.isEmpty() || s.startsWith(QStringLiteral("--")))
             continue;
-        out << QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(QLatin1String(ix.name), t->name, QLatin1String(ix.columns));
+        if (s.endsWith(QLatin1Char(';')))
+            s.chop(1);
+        // a store's sales tables are not there at headquarters
+        const QRegularExpressionMatch m = onTable.match(s);
+        const TkTable *t = m.hasMatch() ? FindTicketTable(m.captured(1)) : nullptr;
+        if (t && !inScope(*t, scope))
+            continue;
+        out << s;
     }
     return out;
 }

@@ -47,7 +47,9 @@ enum class TkSchemaScope { All, WithoutSales };
 
 // The statements that create the tables (no indexes), for a backend.
 QStringList TicketTableStatements(AdoConnection::Backend backend, TkSchemaScope scope = TkSchemaScope::All);
-// The statements that create the indexes the report queries rely on.
+// The statements that create the indexes the report queries rely on: the
+// lines of the deployment's index script for the backend (scripts/data,
+// built in), less those on tables outside the scope.
 QStringList TicketIndexStatements(AdoConnection::Backend backend, TkSchemaScope scope = TkSchemaScope::All);
 
 // Creates the tables and then the indexes on the connection; throws QsError on

@@ -124,6 +124,36 @@ private slots:
         QCOMPARE(rowsOf(TK_JOIN_ISSUEDATE, QStringLiteral(" where h.storeid is null")), QStringList({"A3///0", "A9///0"}));
     }
 
+    // The index scripts a site runs are the ones the program builds in: they
+    // only add indexes, run again without harm, and the headquarters script
+    // is the store's less the store's own sales tables.
+    void indexScripts_data() { AddBackendRows(); }
+    void indexScripts()
+    {
+        QFETCH(QString, backend);
+        QS412_OPEN_BACKEND(backend, dir.path());
+        QVERIFY(CreateFixtureSchema());
+        const QStringList all = TicketIndexStatements(gCN.backend());
+        QVERIFY(all.size() >= 12);
+        const QRegularExpression onlyIndex(QStringLiteral("^CREATE INDEX IF NOT EXISTS \\w+ ON \\w+ \\([\\w, ]+\\)$"));
+        for (const QString &s : all)
+            QVERIFY2(onlyIndex.match(s).hasMatch(), qPrintable(s));
+        CreateTicketIndexes(gCN);   // a second run changes nothing and fails nowhere
+        const QString count = gCN.backend() == AdoConnection::Backend::PostgreSQL
+                                  ? QStringLiteral("select count(*) from pg_indexes where indexname like 'ix\\_%'")
+                                  : QStringLiteral("select count(*) from sqlite_master where type = 'index' and name like 'ix%'");
+        QCOMPARE(FirstText(count), QString::number(all.size()));
+
+        // no sales tables, none of their indexes
+        const QStringList hq = TicketIndexStatements(gCN.backend(), TkSchemaScope::WithoutSales);
+        for (const QString &s : hq)
+            QVERIFY2(!s.contains(QStringLiteral(" OCHECK ")) && !s.contains(QStringLiteral(" ORDERI ")) &&
+                         !s.contains(QStringLiteral(" INVOICE ")),
+                     qPrintable(s));
+        QCOMPARE(TicketIndexStatements(AdoConnection::Backend::PostgreSQL, TkSchemaScope::WithoutSales),
+                 TicketIndexStatements(AdoConnection::Backend::SQLite, TkSchemaScope::WithoutSales));
+    }
+
     void logMsg_data()
     {
         QTest::addColumn<QString>("msg");

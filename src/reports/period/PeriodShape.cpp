@@ -7,6 +7,7 @@
 #include "startup/modal.h"
 #include "startup/settings.h"
 #include <QApplication>
+#include <QColor>
 #include <QLineEdit>
 
 void PeriodReport::Run(fmQS412 &form, const QString &label, const std::function<void(PeriodReport &)> &body)
@@ -125,6 +126,64 @@ void PeriodReport::Table(const QString &format, const QString &header, const QSt
 void PeriodReport::SkipDown(int twips)
 {
     vsp().SetCurrentY(vsp().CurrentY() + twips);
+}
+
+void PeriodReport::Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+void PeriodReport::A4Title(const QString &title)
+{
+    PrintControl &p = vsp();
+    p.SetFontName(QStringLiteral("細明體"));
+    p.SetTableSeparators(QStringLiteral("|;"));
+    p.StartDoc();
+    p.SetFontSize(16);
+    p.SetFontBold(true);
+    p.SetTextAlign(PrintDocument::Align::Center);
+    p.Paragraph(title);
+    pv->AddFGLine(title);
+    pv->fvHeader = title;
+    p.SetFontSize(12);
+    SkipDown(500);
+}
+
+void PeriodReport::ShadedHeader(const QString &format, const QString &caption)
+{
+    vsp().Table(format, caption, QString(), QColor(Qt::yellow));
+    pv->AddFGLine(caption);
+}
+
+void PeriodReport::ShadedRow(const QString &format, const QString &caption, const QString &body)
+{
+    vsp().Table(format, caption, body, QColor(Qt::yellow), {}, true);
+    pv->AddFGLine(body);
+}
+
+QString PeriodReport::DetailCriteria() const
+{
+    QString sql;
+    if (!form.txtTKNoB->text().trimmed().isEmpty()) {
+        sql += QStringLiteral("   And i.TKNo >=  ") + QuotStr(form.txtTKNoB->text());
+        // the last number counts only together with a first one
+        if (!form.txtTKNoE->text().trimmed().isEmpty())
+            sql += QStringLiteral("   And i.TKNo <=  ") + QuotStr(form.txtTKNoE->text());
+    }
+    if (!form.txtTKDateS->text().trimmed().isEmpty()) {
+        sql += QStringLiteral("   And i.TKDateS >=  ") + QuotDate(form.txtTKDateS->text());
+        if (!form.txtTKDateSE->text().trimmed().isEmpty())
+            sql += QStringLiteral("   And i.TKDateS <=  ") + QuotDate(form.txtTKDateSE->text());
+    }
+    if (!form.txtTKValidDate->text().trimmed().isEmpty()) {
+        sql += QStringLiteral("   And h.TKValidDate >=  ") + QuotDate(form.txtTKValidDate->text());
+        if (!form.txtTKValidDateE->text().trimmed().isEmpty())
+            sql += QStringLiteral("   And h.TKValidDate <=  ") + QuotDate(form.txtTKValidDateE->text());
+    }
+    if (!form.txtTKCust->text().trimmed().isEmpty())
+        sql += QStringLiteral("   And h.TKCust = ") + QuotStr(form.txtTKCust->text());
+    if (!form.txtStoreID->text().trimmed().isEmpty())
+        sql += QStringLiteral("   And h.StoreID = ") + QuotStr(form.txtStoreID->text());
+    if (!form.txtUStoreID->text().trimmed().isEmpty())
+        sql += QStringLiteral("   And i.UStoreID = ") + QuotStr(form.txtUStoreID->text());
+    return sql;
 }
 
 void PeriodReport::Finish()

@@ -50,6 +50,19 @@ public:
     // the header (when given) and the body are mirrored, in that order.
     void Table(const QString &format, const QString &header, const QString &body, bool continued = false);
     void SkipDown(int twips);
+    // The hourglass of the reports that keep the main window usable while they run.
+    void Hourglass();
+    // The A4 reports' page start: 細明體, "|;" separators, the document
+    // started, a 16 pt bold centred title (mirrored, the preview's heading),
+    // then 12 pt and 500 twips down. Bold stays on.
+    void A4Title(const QString &title);
+    // The caption row as the header of a table with a yellow shade and no body, mirrored.
+    void ShadedHeader(const QString &format, const QString &caption);
+    // A data row under that header (repeated on a new page); only the row is mirrored.
+    void ShadedRow(const QString &format, const QString &caption, const QString &body);
+    // The optional ticket conditions of the redemption lists (numbers, issue
+    // and validity dates, customer, selling and redeeming store), read from the page.
+    QString DetailCriteria() const;
     // Ends the document and shows the preview modally.
     void Finish();
 

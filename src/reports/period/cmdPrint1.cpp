@@ -58,28 +58,7 @@ void cmdPrint1_Click(fmQS412 &form)
             gSQL += QStringLiteral("    And TKDateU <= ") + QuotDate(dateE);
             gSQL += QStringLiteral("    And i.TKDateU Is Not Null");
             gSQL += QStringLiteral("    And h.TKType = ") + QuotStr(tkType);
-            if (!form.txtTKNoB->text().trimmed().isEmpty()) {
-                gSQL += QStringLiteral("   And i.TKNo >=  ") + QuotStr(form.txtTKNoB->text());
-                if (!form.txtTKNoE->text().trimmed().isEmpty())
-                    gSQL += QStringLiteral("   And i.TKNo <=  ") + QuotStr(form.txtTKNoE->text());
-            }
-            if (!form.txtTKDateS->text().trimmed().isEmpty()) {
-                gSQL += QStringLiteral("   And i.TKDateS >=  ") + QuotDate(form.txtTKDateS->text());
-                if (!form.txtTKDateSE->text().trimmed().isEmpty())
-                    gSQL += QStringLiteral("   And i.TKDateS <=  ") + QuotDate(form.txtTKDateSE->text());
-            }
-            if (!form.txtTKValidDate->text().trimmed().isEmpty()) {
-                gSQL += QStringLiteral("   And h.TKValidDate >=  ") + QuotDate(form.txtTKValidDate->text());
-                if (!form.txtTKValidDateE->text().trimmed().isEmpty())
-                    gSQL += QStringLiteral("   And h.TKValidDate <=  ") + QuotDate(form.txtTKValidDateE->text());
-            }
-            if (!form.txtTKCust->text().trimmed().isEmpty())
-                gSQL += QStringLiteral("   And h.TKCust = ") + QuotStr(form.txtTKCust->text());
-            if (!form.txtStoreID->text().trimmed().isEmpty())
-                gSQL += QStringLiteral("   And h.StoreID = ") + QuotStr(form.txtStoreID->text());
-            if (!form.txtUStoreID->text().trimmed().isEmpty())
-                gSQL += QStringLiteral("   And i.UStoreID = ") + QuotStr(form.txtUStoreID->text());
-
+            gSQL += r.DetailCriteria();
             for (Recordset rows = gCN.OpenRecordset(gSQL); !rows.EOF_(); rows.MoveNext()) {
                 const QString price = rows.Text(QStringLiteral("TKPrice"));
                 r.Table(format, QString(),

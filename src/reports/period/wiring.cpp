@@ -10,4 +10,8 @@ void WirePeriodReports(fmQS412 &form)
         button->setEnabled(true);
     };
     wire(form.cmdPrint1, cmdPrint1_Click);
+    wire(form.cmdPrintH, cmdPrintH_Click);
+    wire(form.cmdPrint3, cmdPrint3_Click);
+    wire(form.cmdPrint2, cmdPrint2_Click);
+    wire(form.cmdPrintD, cmdPrintD_Click);
 }

@@ -1,0 +1,24 @@
+-- Indexes the QS412 reports rely on, for the headquarters ticket database
+-- (PostgreSQL). The tables belong to the product family's other programs:
+-- this script only adds indexes, never changes a table, and may run again
+-- at any time (psql -v ON_ERROR_STOP=1 -d ZHQ -f indexes-pg.sql).
+-- One statement per line; the program runs the same lines when it creates
+-- the demo and test databases. Keep the lines in step with indexes-sqlite.sql.
+
+-- codes, stores and the activity log
+CREATE INDEX IF NOT EXISTS ix_xxcode_type ON xxCODE (CodeType, Code);
+CREATE INDEX IF NOT EXISTS ix_store_zone ON Store (ZoneNo, ListNo);
+CREATE INDEX IF NOT EXISTS ix_xxaplog_action ON xxAPLOG (ActionID, FileDate);
+
+-- issue batches
+CREATE INDEX IF NOT EXISTS ix_tk_h_batch ON TK_H (TKBatch, TKType, StoreID);
+CREATE INDEX IF NOT EXISTS ix_tk_h_issue ON TK_H (StoreID, TKDateS, TKBatch);
+CREATE INDEX IF NOT EXISTS ix_tk_h_dates ON TK_H (TKDateS);
+
+-- tickets
+CREATE INDEX IF NOT EXISTS ix_tk_i_tkno ON TK_I (TKNo, TKType);
+CREATE INDEX IF NOT EXISTS ix_tk_i_dateu ON TK_I (TKDateU, TKType);
+CREATE INDEX IF NOT EXISTS ix_tk_i_dates ON TK_I (TKDateS, TKType);
+CREATE INDEX IF NOT EXISTS ix_tk_i_batch ON TK_I (TKBatch, TKType, StoreID);
+CREATE INDEX IF NOT EXISTS ix_tk_i_store ON TK_I (StoreID, TKDateS, TKRemark);
+CREATE INDEX IF NOT EXISTS ix_tk_i_ustore ON TK_I (UStoreID, TKDateU, CheckNo);

@@ -1,0 +1,29 @@
+-- Indexes the QS412 reports rely on, for a store database (SQLite). The
+-- tables belong to the product family's other programs: this script only adds
+-- indexes, never changes a table, and may run again at any time
+-- (sqlite3 /opt/qs412/DAT/store.db < indexes-sqlite.sql).
+-- One statement per line; the program runs the same lines when it creates
+-- the demo and test databases. Keep the lines in step with indexes-pg.sql.
+
+-- codes, stores and the activity log
+CREATE INDEX IF NOT EXISTS ix_xxcode_type ON xxCODE (CodeType, Code);
+CREATE INDEX IF NOT EXISTS ix_store_zone ON Store (ZoneNo, ListNo);
+CREATE INDEX IF NOT EXISTS ix_xxaplog_action ON xxAPLOG (ActionID, FileDate);
+
+-- issue batches
+CREATE INDEX IF NOT EXISTS ix_tk_h_batch ON TK_H (TKBatch, TKType, StoreID);
+CREATE INDEX IF NOT EXISTS ix_tk_h_issue ON TK_H (StoreID, TKDateS, TKBatch);
+CREATE INDEX IF NOT EXISTS ix_tk_h_dates ON TK_H (TKDateS);
+
+-- tickets
+CREATE INDEX IF NOT EXISTS ix_tk_i_tkno ON TK_I (TKNo, TKType);
+CREATE INDEX IF NOT EXISTS ix_tk_i_dateu ON TK_I (TKDateU, TKType);
+CREATE INDEX IF NOT EXISTS ix_tk_i_dates ON TK_I (TKDateS, TKType);
+CREATE INDEX IF NOT EXISTS ix_tk_i_batch ON TK_I (TKBatch, TKType, StoreID);
+CREATE INDEX IF NOT EXISTS ix_tk_i_store ON TK_I (StoreID, TKDateS, TKRemark);
+CREATE INDEX IF NOT EXISTS ix_tk_i_ustore ON TK_I (UStoreID, TKDateU, CheckNo);
+
+-- the store's own sales system
+CREATE INDEX IF NOT EXISTS ix_ocheck_checkno ON OCHECK (CheckNo, StoreID);
+CREATE INDEX IF NOT EXISTS ix_orderi_date ON ORDERI (OrderDate, RefCheckNo);
+CREATE INDEX IF NOT EXISTS ix_invoice_checkno ON INVOICE (CheckNo);

@@ -1,0 +1,112 @@
+// Report B: the receipt printer's list of the tickets redeemed in a period,
+// with the criteria it was asked for; no totals.
+#include "db/basADODB.h"
+#include "db/conversions.h"
+#include "db/dbglobals.h"
+#include "mainwindow/fmQS412.h"
+#include "reports/period/PeriodShape.h"
+#include "reports/period/periodreports.h"
+#include "startup/modal.h"
+#include "startup/settings.h"
+#include <QLineEdit>
+
+void cmdPrint2_Click(fmQS412 &form)
+{
+    PeriodReport::Run(form, QStringLiteral("fmQS412_cmdPrint2_Click"), [&](PeriodReport &r) {
+        r.Hourglass();
+        const QDateTime dateB = CDate(form.textDateB->text());
+        const QDateTime dateE = CDate(form.textDateE->text());
+        r.NewPreview(10);
+        if (!r.CriteriaDatesOK())
+            return;
+
+        // the store's bill printer, whatever the page's printer field says
+        const QString printer = GetSetting(QStringLiteral("ZQ7"), QStringLiteral("KP"), QStringLiteral("CPrinter"));
+        if (r.pv->IsPrinterInstalled(printer))
+            r.vsp().SetDevice(printer);
+        else
+            modal().MsgBox(QStringLiteral("帳單印表機未安裝:") + printer, MsgIcon::Information);
+
+        PrintControl &p = r.vsp();
+        p.SetMarginLeft(300);
+        p.SetFontName(QStringLiteral("細明體"));
+        p.SetTableSeparators(QStringLiteral("|;"));
+        if (p.PaperWidth() < 8000)
+            p.SetMarginLeft(250);
+        p.StartDoc();
+
+        p.SetFontSize(12);
+        p.SetFontBold(true);
+        p.SetTextAlign(PrintDocument::Align::Left);
+        r.Line(QStringLiteral("客戶銷售回收報表(TM88)"));
+        p.SetFontSize(9);
+        r.SkipDown(200);
+        p.SetFontSize(8);
+
+        // the criteria, printed whether given or not
+        r.Line(QStringLiteral("統計區間"));
+        const QString criteria[] = {
+            QStringLiteral("票券別:") + form.txtTKType->text(),
+            QStringLiteral("券  號:") + form.txtTKNoB->text() + QStringLiteral("-") + form.txtTKNoE->text(),
+            QStringLiteral("發行日:") + form.txtTKDateS->text() + QStringLiteral("-") + form.txtTKDateSE->text(),
+            QStringLiteral("有效期:") + form.txtTKValidDate->text() + QStringLiteral("-") + form.txtTKValidDateE->text(),
+            QStringLiteral("批  號:") + form.txtTKBatch->text(),
+            QStringLiteral("客  戶:") + form.txtTKCust->text(),
+            QStringLiteral("售出單位:") + form.txtStoreID->text(),
+        };
+        for (const QString &c : criteria) {
+            p.Paragraph(QStringLiteral("  ") + c);
+            r.pv->AddFGLine(c);
+        }
+
+        p.SetFontSize(9);
+        p.Paragraph(QString());
+        const QString format = QStringLiteral("<850|<1100|<1200|^600;");
+        r.Table(format, QString(), QStringLiteral("券別|券號|回收日期|作廢;"));
+
+        auto filled = [](QLineEdit *e) { return !e->text().trimmed().isEmpty(); };
+        // Each ticket meets its own store's batch: joined on type and batch
+        // alone, a batch number two stores use would list the ticket twice.
+        gSQL = QStringLiteral("Select i.TKType , i.TKNo , i.TKdateU , h.TKValidDate , i.DelMark");
+        gSQL += QStringLiteral(" From TK_I i left join TK_H h");
+        gSQL += QStringLiteral("   on i.TKType = h.TKType");
+        gSQL += QStringLiteral("   And i.TKBatch = h.TKBatch");
+        gSQL += QStringLiteral("   And i.StoreID = h.StoreID");
+        gSQL += QStringLiteral(" Where 1 = 1 ");
+        if (filled(form.txtTKType))
+            gSQL += QStringLiteral("   And i.TKType = ") + QuotStr(form.txtTKType->text());
+        if (filled(form.txtTKNoB)) {
+            gSQL += QStringLiteral("   And i.TKNo >=  ") + QuotStr(form.txtTKNoB->text());
+            if (filled(form.txtTKNoE))
+                gSQL += QStringLiteral("   And i.TKNo <=  ") + QuotStr(form.txtTKNoE->text());
+        }
+        if (filled(form.txtTKDateS)) {
+            gSQL += QStringLiteral("   And i.TKDateS >=  ") + QuotDate(form.txtTKDateS->text());
+            if (filled(form.txtTKDateSE))
+                gSQL += QStringLiteral("   And i.TKDateS <=  ") + QuotDate(form.txtTKDateSE->text());
+        }
+        if (filled(form.txtTKValidDate)) {
+            gSQL += QStringLiteral("   And h.TKValidDate >=  ") + QuotDate(form.txtTKValidDate->text());
+            if (filled(form.txtTKValidDateE))
+                gSQL += QStringLiteral("   And h.TKValidDate <=  ") + QuotDate(form.txtTKValidDateE->text());
+        }
+        if (filled(form.txtTKBatch))
+            gSQL += QStringLiteral("   And h.TKBatch = ") + QuotStr(form.txtTKBatch->text());
+        if (filled(form.txtTKCust))
+            gSQL += QStringLiteral("   And h.TKCust = ") + QuotStr(form.txtTKCust->text());
+        if (filled(form.txtStoreID))
+            gSQL += QStringLiteral("   And h.StoreID = ") + QuotStr(form.txtStoreID->text());
+        if (filled(form.txtUStoreID))
+            gSQL += QStringLiteral("   And i.uStoreID = ") + QuotStr(form.txtUStoreID->text());
+        gSQL += QStringLiteral(" And i.TKdateU >= ") + QuotDate(dateB);
+        gSQL += QStringLiteral(" And i.TKdateU <= ") + QuotDate(dateE);
+        gSQL += QStringLiteral(" Order By i.TKType , i.TKNo  ");
+
+        for (Recordset rows = gCN.OpenRecordset(gSQL); !rows.EOF_(); rows.MoveNext())
+            r.Table(format, QString(),
+                    rows.Cell(QStringLiteral("TKType")) + QStringLiteral("|") + rows.Cell(QStringLiteral("TKNo")) + QStringLiteral("|") +
+                        rows.Cell(QStringLiteral("TKDateU")) + QStringLiteral("|") + rows.Cell(QStringLiteral("DelMark")) +
+                        QStringLiteral(";"));
+        r.Finish();
+    });
+}

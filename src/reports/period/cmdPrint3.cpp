@@ -1,0 +1,220 @@
+// Report C (A4): store by store of sale, how many tickets of each issue batch
+// were redeemed on each day, which numbers (in runs), their face value and
+// their share of the batch's selling amount; then the redeemed tickets that
+// belong to no issue batch.
+#include "db/basADODB.h"
+#include "db/conversions.h"
+#include "db/dbglobals.h"
+#include "mainwindow/fmQS412.h"
+#include "reports/period/PeriodShape.h"
+#include "reports/period/periodreports.h"
+#include <QLineEdit>
+#include <optional>
+
+namespace {
+QString ticketName(const QString &type)
+{
+    gSQL = QStringLiteral(" Select dscp from xxcode ");
+    gSQL += QStringLiteral("  where code = ") + QuotStr(type);
+    Recordset rs = gCN.OpenRecordset(gSQL);
+    return rs.EOF_() ? QString() : rs.Cell(QStringLiteral("Dscp"));
+}
+} // namespace
+
+void cmdPrint3_Click(fmQS412 &form)
+{
+    PeriodReport::Run(form, QStringLiteral("fmQS412_cmdPrint3_Click"), [&](PeriodReport &r) {
+        r.Hourglass();
+        const QDateTime dateB = CDate(form.textDateB->text());
+        const QDateTime dateE = CDate(form.textDateE->text());
+        r.NewPreview(10);
+        if (!r.CriteriaDatesOK())
+            return;
+
+        // the page's criteria, for the group query
+        auto filled = [](QLineEdit *e) { return !e->text().trimmed().isEmpty(); };
+        QString criteria;
+        if (filled(form.txtTKType))
+            criteria += QStringLiteral("   And i.TKType = ") + QuotStr(form.txtTKType->text());
+        if (filled(form.txtTKNoB)) {
+            criteria += QStringLiteral("   And i.TKNo >=  ") + QuotStr(form.txtTKNoB->text());
+            if (filled(form.txtTKNoE))
+                criteria += QStringLiteral("   And i.TKNo <=  ") + QuotStr(form.txtTKNoE->text());
+        }
+        if (filled(form.txtTKDateS)) {
+            criteria += QStringLiteral("   And i.TKDateS >=  ") + QuotDate(form.txtTKDateS->text());
+            if (filled(form.txtTKDateSE))
+                criteria += QStringLiteral("   And i.TKDateS <=  ") + QuotDate(form.txtTKDateSE->text());
+        }
+        if (filled(form.txtTKValidDate)) {
+            criteria += QStringLiteral("   And h.TKValidDate >=  ") + QuotDate(form.txtTKValidDate->text());
+            if (filled(form.txtTKValidDateE))
+                criteria += QStringLiteral("   And h.TKValidDate <=  ") + QuotDate(form.txtTKValidDateE->text());
+        }
+        if (filled(form.txtTKBatch))
+            criteria += QStringLiteral("   And h.TKBatch = ") + QuotStr(form.txtTKBatch->text());
+        if (filled(form.txtTKCust))
+            criteria += QStringLiteral("   And h.TKCust = ") + QuotStr(form.txtTKCust->text());
+        if (filled(form.txtStoreID))
+            criteria += QStringLiteral("   And h.StoreID = ") + QuotStr(form.txtStoreID->text());
+        if (filled(form.txtUStoreID))
+            criteria += QStringLiteral("   And i.UStoreID = ") + QuotStr(form.txtUStoreID->text());
+
+        PrintControl &p = r.vsp();
+        r.A4Title(QStringLiteral("客戶銷售回收報表(A4)"));
+        p.SetFontBold(false);
+        p.SetFontSize(8);
+        p.SetTextAlign(PrintDocument::Align::Left);
+        r.Line(QStringLiteral("統計期間:") + ShortDate(dateB.date()) + QStringLiteral("-") + ShortDate(dateE.date()));
+
+        // the criteria as typed, those that are given
+        const QString tab = QStringLiteral("\t");
+        QString line;
+        if (!form.txtTKType->text().isEmpty())
+            line += QStringLiteral("票券別:") + form.txtTKType->text() + tab;
+        if (!form.txtTKNoB->text().isEmpty())
+            line += QStringLiteral("券號:") + form.txtTKNoB->text() + QStringLiteral("-") + form.txtTKNoE->text() + tab;
+        if (!form.txtTKBatch->text().isEmpty())
+            line += QStringLiteral("批號:") + form.txtTKBatch->text() + tab;
+        if (!form.txtTKCust->text().isEmpty())
+            line += QStringLiteral("客戶:") + form.txtTKCust->text() + tab;
+        if (!form.txtStoreID->text().isEmpty())
+            line += QStringLiteral("售出單位:") + form.txtStoreID->text();
+        if (!line.isEmpty())
+            r.Line(line);
+        line.clear();
+        if (!form.txtTKDateS->text().isEmpty())
+            line += QStringLiteral("發行日:") + form.txtTKDateS->text() + QStringLiteral("-") + form.txtTKDateSE->text() + tab;
+        if (!form.txtTKValidDate->text().isEmpty())
+            line += QStringLiteral("有效期間:") + form.txtTKValidDate->text() + QStringLiteral("-") + form.txtTKValidDateE->text();
+        if (!line.isEmpty())
+            r.Line(line);
+
+        p.SetFontSize(10);
+        p.Paragraph(QString());
+        p.SetTextAlign(PrintDocument::Align::Center);
+        const QString caption = QStringLiteral("券別|券名|發行批次|回收日期|客戶名稱|券號|總數/回收|面額|回收額|售價;");
+        const QString format = QStringLiteral("<550|<1700|<1150|<1150|<1150|<2100|>1100|>550|>800|>800;");
+
+        gSQL = QStringLiteral(" Select h.TKType , h.tkBatch, i.TKDateU , h.TKCust , h.TKPrice , h.TKAmt , h.TKCount , h.storeid");
+        gSQL += QStringLiteral("   From TK_I i left join TK_H h");
+        gSQL += QStringLiteral("     on i.TKBatch = h.TKBatch");
+        gSQL += QStringLiteral("    and i.TKType = h.TKType");
+        gSQL += QStringLiteral("    and i.StoreID = h.StoreID");
+        gSQL += QStringLiteral("  Where TKDateU Is Not Null");
+        gSQL += criteria;
+        gSQL += QStringLiteral(" And i.TKdateU >= ") + QuotDate(dateB);
+        gSQL += QStringLiteral(" And i.TKdateU <= ") + QuotDate(dateE);
+        gSQL += QStringLiteral("  Group by  h.TKType , h.tkBatch, i.TKDateU , h.TKCust, h.TKPrice , h.TKAmt , h.TKCount , h.storeid");
+        gSQL += QStringLiteral("  Order by  h.storeid , h.tkBatch");
+
+        // The store heading goes before the first row that is printed and
+        // whenever the store changes; a skipped row (no batch row, a count of 0)
+        // is no store of its own, so it prints no heading.
+        std::optional<QString> store;
+        double grandCount = 0, grandRedeemed = 0;
+        const QString uStore = form.txtUStoreID->text().trimmed();
+        for (Recordset groups = gCN.OpenRecordset(gSQL); !groups.EOF_(); groups.MoveNext()) {
+            const QString type = groups.Text(QStringLiteral("TKType"));
+            const QString batch = groups.Text(QStringLiteral("TKBatch"));
+            const QVariant redeemedOn = groups.Value(QStringLiteral("TKDateU"));
+            const double price = Val(groups.Text(QStringLiteral("TKPrice")));
+            const double amount = Val(groups.Text(QStringLiteral("TKAmt")));
+            const double count = Val(groups.Text(QStringLiteral("TKCount")));
+            const QString storeID = groups.Text(QStringLiteral("StoreID"));
+            if (count == 0)
+                continue;
+            const QString name = ticketName(type);
+            const double perTicket = amount / count;
+
+            // The numbers of the group in runs of consecutive numbers. The type
+            // is part of the group: two types that share a batch number at one
+            // store would otherwise count each other's tickets.
+            gSQL = QStringLiteral("Select TKNo ");
+            gSQL += QStringLiteral("   From TK_I ");
+            gSQL += QStringLiteral("  Where TKDateU Is Not Null");
+            gSQL += QStringLiteral("    AND TKBatch = ") + QuotStr(batch);
+            gSQL += QStringLiteral("    And TKType = ") + QuotStr(type);
+            gSQL += QStringLiteral("    And TKdateU = ") + QuotDate(redeemedOn);
+            gSQL += QStringLiteral("    And StoreID = ") + QuotStr(storeID);
+            if (!uStore.isEmpty())
+                gSQL += QStringLiteral("   And UStoreID = ") + QuotStr(form.txtUStoreID->text());
+            gSQL += QStringLiteral("  Order by TKNo");
+            QString runs, first, last;
+            double lastValue = 0;
+            long redeemed = 0;
+            for (Recordset nos = gCN.OpenRecordset(gSQL); !nos.EOF_(); nos.MoveNext()) {
+                const QString no = nos.Cell(QStringLiteral("TKNo"));
+                const double value = CVal(no);
+                if (redeemed > 0 && value == lastValue + 1) {
+                    last = no;
+                } else {
+                    if (redeemed > 0)
+                        runs += (first == last ? first : first + QStringLiteral(" -> ") + last) + QStringLiteral("\r\n");
+                    first = last = no;
+                }
+                lastValue = value;
+                ++redeemed;
+            }
+            if (redeemed > 0)
+                runs += first == last ? first : first + QStringLiteral(" -> ") + last;
+
+            if (!store || *store != storeID) {
+                store = storeID;
+                p.SetTextAlign(PrintDocument::Align::Left);
+                r.Line(QStringLiteral("售出店別：") + TableCell(storeID));
+                p.SetTextAlign(PrintDocument::Align::Center);
+                r.ShadedHeader(format, caption);
+            }
+            grandCount += count;
+            grandRedeemed += redeemed;
+            r.ShadedRow(format, caption,
+                        TableCell(type) + QStringLiteral("|") + name + QStringLiteral("|") + TableCell(batch) + QStringLiteral("|") +
+                            Format(redeemedOn, QStringLiteral("yyyy/mm/dd")) + QStringLiteral("|") +
+                            groups.Cell(QStringLiteral("TKCust")) + QStringLiteral("|") + runs + QStringLiteral("|") +
+                            NumberText(count) + QStringLiteral("/") + QString::number(redeemed) + QStringLiteral("|") +
+                            NumberText(price) + QStringLiteral("|") + NumberText(redeemed * price) + QStringLiteral("|") +
+                            NumberText(redeemed * perTicket) + QStringLiteral(";"));
+        }
+        r.ShadedRow(format, caption,
+                    QStringLiteral("|||||合計|") + NumberText(grandCount) + QStringLiteral("/") + NumberText(grandRedeemed) +
+                        QStringLiteral("|||;"));
+
+        // redeemed tickets of no issue batch
+        gSQL = QStringLiteral("select i.tktype , i.tkbatch , i.tkdateu , i.tkno , i.tkprice , i.StoreID , i.UStoreID from tk_i i ");
+        gSQL += QStringLiteral(" left join tk_h h ");
+        gSQL += QStringLiteral(" on i.storeid = h.storeid and i.tkdates = h.tkdates and i.tkbatch = h.tkbatch");
+        gSQL += QStringLiteral(" where TKDateU Is Not Null  ");
+        gSQL += QStringLiteral(" And i.TKdateU >= ") + QuotDate(dateB);
+        gSQL += QStringLiteral(" And i.TKdateU <= ") + QuotDate(dateE);
+        gSQL += QStringLiteral(" and h.storeid is null ");
+        gSQL += QStringLiteral(" order by i.tkno ");
+        Recordset odd = gCN.OpenRecordset(gSQL);
+        if (!odd.EOF_()) {
+            const QString oddCaption = QStringLiteral("券別|券名|發行批次|回收日期|券號|面額|售出店別|回收店別;");
+            const QString oddFormat = QStringLiteral("<550|<1700|<1150|<1150|<2100|>550|<1200|<1200;");
+            r.SkipDown(200);
+            p.SetTextAlign(PrintDocument::Align::Left);
+            r.Line(QStringLiteral("異常票券"));
+            p.SetTextAlign(PrintDocument::Align::Center);
+            r.ShadedHeader(oddFormat, oddCaption);
+            long count = 0;
+            double sum = 0;
+            for (; !odd.EOF_(); odd.MoveNext()) {
+                const QString price = odd.Text(QStringLiteral("TKPrice"));
+                r.ShadedRow(oddFormat, oddCaption,
+                            odd.Cell(QStringLiteral("TKType")) + QStringLiteral("|") + ticketName(odd.Text(QStringLiteral("TKType"))) +
+                                QStringLiteral("|") + odd.Cell(QStringLiteral("TKBatch")) + QStringLiteral("|") +
+                                Format(odd.Value(QStringLiteral("TKDateU")), QStringLiteral("yyyy/MM/dd")) + QStringLiteral("|") +
+                                odd.Cell(QStringLiteral("TKNo")) + QStringLiteral("|") + TableCell(price) + QStringLiteral("|") +
+                                odd.Cell(QStringLiteral("StoreID")) + QStringLiteral("|") + odd.Cell(QStringLiteral("UStoreID")) +
+                                QStringLiteral(";"));
+                ++count;
+                sum += Val(price);
+            }
+            p.SetTextAlign(PrintDocument::Align::Left);
+            r.Line(QStringLiteral("異常票券張數:") + QString::number(count) + QStringLiteral("/ 總面額:") + NumberText(sum));
+        }
+        r.Finish();
+    });
+}

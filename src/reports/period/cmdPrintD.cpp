@@ -1,0 +1,95 @@
+// Report D (A4): the issue batches of a period by ticket type, in the order
+// of the type code list, with a subtotal per type and a grand total.
+#include "db/basADODB.h"
+#include "db/conversions.h"
+#include "db/dbglobals.h"
+#include "mainwindow/fmQS412.h"
+#include "reports/period/PeriodShape.h"
+#include "reports/period/periodreports.h"
+#include <QLineEdit>
+
+void cmdPrintD_Click(fmQS412 &form)
+{
+    PeriodReport::Run(form, QStringLiteral("fmQS412_cmdPrintD_Click"), [&](PeriodReport &r) {
+        r.Hourglass();
+        const QDateTime dateB = CDate(form.textDateB->text());
+        const QDateTime dateE = CDate(form.textDateE->text());
+        // eleven columns: with the usual ten the export would lose the selling amounts
+        r.NewPreview(11);
+
+        PrintControl &p = r.vsp();
+        r.A4Title(QStringLiteral("票券銷售統計表(D)"));
+        p.SetFontSize(8);
+        p.SetTextAlign(PrintDocument::Align::Left);
+        p.SetTableBorder(PrintDocument::Border::None);
+        r.Line(QStringLiteral("統計期間:") + ShortDate(dateB.date()) + QStringLiteral("-") + ShortDate(dateE.date()));
+        p.SetFontBold(false);
+        p.SetFontSize(8);
+        p.Paragraph(QString());
+        p.SetTableBorder(PrintDocument::Border::All);
+        p.SetTextAlign(PrintDocument::Align::Center);
+
+        const QString caption = QStringLiteral("券類|券別|券名|發行批次|發行日期|客戶名稱|起號|迄號|張數|面額|售價;");
+        const QString format = QStringLiteral("<600|<600|<1600|<1200|<1000|<1000|>1000|>1000|>800|>800|>800;");
+        r.ShadedHeader(format, caption);
+
+        auto filled = [](QLineEdit *e) { return !e->text().trimmed().isEmpty(); };
+        gSQL = QStringLiteral(" Select x.progcode , x.code , h.tkdscp , h.tkbatch , h.tkdates ,");
+        gSQL += QStringLiteral("   h.tkcust , h.tknob , h.tknoe , h.tkcount , h.tkprice , h.tkamt");
+        gSQL += QStringLiteral("   from xxcode x left join tk_h h");
+        gSQL += QStringLiteral("     on  x.code = h.tktype");
+        gSQL += QStringLiteral(" where h.tkdates >= ") + QuotDate(dateB);
+        gSQL += QStringLiteral("   and h.tkdates <= ") + QuotDate(dateE);
+        gSQL += QStringLiteral("   and x.codetype = 'TKType1' ");
+        if (filled(form.txtTKType))
+            gSQL += QStringLiteral("   And h.TKType = ") + QuotStr(form.txtTKType->text());
+        if (filled(form.txtTKBatch))
+            gSQL += QStringLiteral("    And h.TKBatch = ") + QuotStr(form.txtTKBatch->text());
+        if (filled(form.txtTKCust))
+            gSQL += QStringLiteral("   And h.TKCust = ") + QuotStr(form.txtTKCust->text());
+        if (filled(form.txtStoreID))
+            gSQL += QStringLiteral("   And h.StoreID = ") + QuotStr(form.txtStoreID->text());
+        gSQL += QStringLiteral(" order by x.code , h.tkbatch , h.tknob");
+
+        auto totalRow = [&](const QString &label, double count, double amount) {
+            r.ShadedRow(format, caption,
+                        QStringLiteral("|") + label + QStringLiteral("|") + QStringLiteral("||||||") + NumberText(count) +
+                            QStringLiteral("|") + QStringLiteral("|") + NumberText(amount) + QStringLiteral(";"));
+        };
+        QString previous;
+        bool first = true;
+        double typeCount = 0, typeAmount = 0, grandCount = 0, grandAmount = 0;
+        for (Recordset rows = gCN.OpenRecordset(gSQL); !rows.EOF_(); rows.MoveNext()) {
+            const QString code = rows.Text(QStringLiteral("Code"));
+            const double count = Val(rows.Text(QStringLiteral("TKCount")));
+            const double price = Val(rows.Text(QStringLiteral("TKPrice")));
+            const double amount = Val(rows.Text(QStringLiteral("TKAmt")));
+            if (first) {
+                previous = code;
+                first = false;
+            } else if (code != previous) {
+                totalRow(QStringLiteral("合計"), typeCount, typeAmount);
+                r.pv->AddFGLine(QString());
+                r.SkipDown(300);
+                r.ShadedHeader(format, caption);
+                typeCount = typeAmount = 0;
+                previous = code;
+            }
+            r.ShadedRow(format, caption,
+                        rows.Cell(QStringLiteral("ProgCode")) + QStringLiteral("|") + rows.Cell(QStringLiteral("Code")) +
+                            QStringLiteral("|") + rows.Cell(QStringLiteral("TKDscp")) + QStringLiteral("|") +
+                            rows.Cell(QStringLiteral("TKBatch")) + QStringLiteral("|") + rows.Cell(QStringLiteral("TKDateS")) +
+                            QStringLiteral("|") + rows.Cell(QStringLiteral("TKCust")) + QStringLiteral("|") +
+                            rows.Cell(QStringLiteral("TKNoB")) + QStringLiteral("|") + rows.Cell(QStringLiteral("TKNoE")) +
+                            QStringLiteral("|") + NumberText(count) + QStringLiteral("|") + NumberText(price) + QStringLiteral("|") +
+                            NumberText(amount) + QStringLiteral(";"));
+            typeCount += count;
+            typeAmount += amount;
+            grandCount += count;
+            grandAmount += amount;
+        }
+        totalRow(QStringLiteral("合計"), typeCount, typeAmount);
+        totalRow(QStringLiteral("總計"), grandCount, grandAmount);
+        r.Finish();
+    });
+}
