@@ -1,3 +1,4 @@
+#include "reportoutput/outputfile.h"
 #include "startup/bmZQ0102.h"
 #include "startup/desktoptexts.h"
 #include "startup/fonts.h"
@@ -5,6 +6,7 @@
 
 int main(int argc, char *argv[])
 {
+    outputfile::IgnoreFileSignals();   // a size limit fails a save, it does not end the program
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);   // the main window ends the program after its exit confirmation
     RegisterFontSubstitutions();

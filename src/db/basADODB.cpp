@@ -19,7 +19,9 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QFileInfo>
 #include <cmath>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace {
@@ -192,6 +194,17 @@ void closeOpenConnections()
     const auto open = openConnections();
     for (AdoConnection *c : open)
         c->Close();
+}
+
+// The server's notices (a WARNING with its HINT) are no failure of the
+// statement; the client library would print them on stderr, unlabelled.
+void serverNotice(void *, const char *message)
+{
+    const QString text = QString::fromUtf8(message).trimmed();
+    if (gDbNotice)
+        gDbNotice(text);
+    else
+        WriteLog(QStringLiteral("PostgreSQL: ") + text);
 }
 
 // SQLite reserves LEFT; rewrite left(x, n) calls into substr(x, 1, n), and nothing else.
@@ -387,6 +400,15 @@ void AdoConnection::Open(const QString &cs, int commandTimeoutSeconds)
         }
     }
     m_backend = want;
+    if (want == Backend::SQLite) {
+        m_file = QFileInfo(file).absoluteFilePath();
+    } else {
+        m_file.clear();
+        const QVariant h = m_db.driver()->handle();
+        if (h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0))
+            if (PGconn *pg = *static_cast<PGconn *const *>(h.constData()))
+                PQsetNoticeProcessor(pg, serverNotice, nullptr);
+    }
     static bool routineAdded = false;
     if (!routineAdded && QCoreApplication::instance()) {
         qAddPostRoutine(closeOpenConnections);
@@ -686,6 +708,15 @@ QString ValueText(const QVariant &v)
 }
 
 // ---- the data module's routines ----
+
+QStringList OpenDatabaseFiles()
+{
+    QStringList files;
+    for (const AdoConnection *c : openConnections())
+        if (!c->DatabaseFile().isEmpty())
+            files << c->DatabaseFile();
+    return files;
+}
 
 bool ConnectADO(const QString &connectionString, AdoConnection &cn, int commandTimeout)
 {

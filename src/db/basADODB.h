@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 class Recordset;
@@ -27,6 +28,8 @@ public:
     Backend backend() const { return m_backend; }
     QString ConnectionString() const { return m_cs; }   // as given: holds the password, never show it
     QString Provider() const { return m_provider; }     // "Provider=" value, else "MSDASQL.1"
+    // The database file of an open SQLite connection, absolute; "" otherwise.
+    QString DatabaseFile() const { return IsOpen() ? m_file : QString(); }
     QSqlDatabase &db() { return m_db; }
 
     // Runs a statement without result rows; returns the rows affected.
@@ -56,7 +59,7 @@ private:
     [[noreturn]] void fail(const QSqlQuery &q, const QString &sql) const;
     QSqlDatabase m_db;
     std::unique_ptr<QSqlQuery> m_exec;
-    QString m_name, m_cs, m_provider;
+    QString m_name, m_cs, m_provider, m_file;
     Backend m_backend = Backend::None;
     int m_timeout = 0;
 };
@@ -96,6 +99,14 @@ QString ValueText(const QVariant &v);
 
 // Plain decimal form of a number, up to 15 significant digits, no trailing zeros.
 QString NumberText(double d);
+
+// The database files of every open SQLite connection (gCN, the message
+// catalogue...), absolute: files no export may overwrite.
+QStringList OpenDatabaseFiles();
+
+// Where the PostgreSQL server's notices and warnings go (they would otherwise
+// be printed on stderr by the client library); unset: the activity log.
+inline std::function<void(const QString &notice)> gDbNotice;
 
 // The connection string (or any text holding one) with every value of a
 // password key replaced by ****, wherever it stands.

@@ -112,6 +112,7 @@ struct BackToForm {
 class CriteriaFields : public QObject {
 public:
     explicit CriteriaFields(fmQS412 &form);
+    QString checkNow(QLineEdit *field);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -156,6 +157,7 @@ private:
 
 CriteriaFields::CriteriaFields(fmQS412 &form) : QObject(&form), f(form)
 {
+    setObjectName(QStringLiteral("criteriaFields"));
     // ---- checks on leaving ----
     for (QLineEdit *e : {f.txtMonthB, f.txtMonthE})
         addCheck(e, QStringLiteral("fmQS412_%1_Validate").arg(e->objectName()),
@@ -550,7 +552,26 @@ void CriteriaFields::txtPrinter_DblClick()
 }
 } // namespace
 
+QString CriteriaFields::checkNow(QLineEdit *field)
+{
+    const auto c = m_checks.constFind(field);
+    if (c == m_checks.constEnd())
+        return {};
+    try {
+        return c->refusal(field);
+    } catch (const std::exception &e) {
+        ShowErrLog(c->label, e);
+        return QString::fromUtf8(e.what());
+    }
+}
+
 void WireCriteriaFields(fmQS412 &form)
 {
     new CriteriaFields(form);
+}
+
+QString CheckOnLeaving(fmQS412 &form, QLineEdit *field)
+{
+    auto *fields = dynamic_cast<CriteriaFields *>(form.findChild<QObject *>(QStringLiteral("criteriaFields"), Qt::FindDirectChildrenOnly));
+    return fields ? fields->checkNow(field) : QString();
 }

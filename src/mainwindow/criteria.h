@@ -6,6 +6,7 @@
 
 class QLineEdit;
 class QWidget;
+class fmQS412;
 
 // Enter or Down arrow sends the Tab key to w (focus to the next field in tab
 // order), Up arrow Shift+Tab; true when the key was one of these.
@@ -19,3 +20,9 @@ QString MonthRefusal(const QString &text);      // txtMonthB, txtMonthE
 QString DayRangeRefusal(const QString &text);   // txtDayRange(i)
 // txtEndDate: a date is rewritten as YYYY/MM/DD in text.
 QString EndDateRefusal(QString &text);
+
+// The check `field` makes when the user leaves it, run now on its text, with
+// the same effects (txtEndDate rewritten, a ticket type's name emptied): the
+// refusal's message, "" when accepted or when the field makes no check. A
+// failure inside the check is reported under its label and its text returned.
+QString CheckOnLeaving(fmQS412 &form, QLineEdit *field);

@@ -338,24 +338,23 @@ void PreviewWindow::cmdLast_Click()
     }
 }
 
-void PreviewWindow::showSaved(const QString &file)
+void PreviewWindow::showSaved(const SaveOutcome &outcome)
 {
-    if (!file.isEmpty())
-        lblStatus->setText(QStringLiteral("已存檔:") + QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
+    if (outcome.ok)
+        lblStatus->setText(QStringLiteral("已存檔:") + QDir::toNativeSeparators(QFileInfo(outcome.file).absoluteFilePath()));
 }
 
+// A failed save has already told the user why; the window stays as it was, to try another file.
 void PreviewWindow::cmdSaveXLS_Click()
 {
-    QString saved;
-    SaveDocXLS(m_windowName, fgList, fvHeader, &saved);
-    showSaved(saved);
+    m_lastSave = SaveDocXLS(m_windowName, fgList, fvHeader);
+    showSaved(m_lastSave);
 }
 
 void PreviewWindow::cmdSaveDoc_Click()
 {
-    QString saved;
-    SaveDocCSV(m_windowName, fgList, fvHeader, &saved);
-    showSaved(saved);
+    m_lastSave = SaveDocCSV(m_windowName, fgList, fvHeader);
+    showSaved(m_lastSave);
 }
 
 void PreviewWindow::cmdPrintPage_Click()

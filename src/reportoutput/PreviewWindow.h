@@ -4,6 +4,7 @@
 // every report calls (ResetPage, AddFGLine, IsPrinterInstalled).
 #include "reportoutput/FlexGrid.h"
 #include "reportoutput/PrintDocument.h"
+#include "reportoutput/export.h"
 #include <QFrame>
 #include <QPushButton>
 #include <QString>
@@ -41,6 +42,10 @@ public:
     // The export routines' name for this window ("frmVSPBlank", "frmPrint").
     QString WindowName() const { return m_windowName; }
 
+    // How the last press of "存檔CSV" or "存檔XLS" ended (the batch runner's
+    // exit status rests on it).
+    const SaveOutcome &LastSave() const { return m_lastSave; }
+
 protected:
     PreviewWindow(const QString &windowName, const QString &separators, const QString &fontName,
                   QWidget *parent);
@@ -62,8 +67,9 @@ private:
     void cmdSaveDoc_Click();
     void cmdPrintPage_Click();
     void cmdPrint_Click();
-    void showSaved(const QString &file);
+    void showSaved(const SaveOutcome &outcome);
 
     QString m_windowName, m_separators, m_fontName;
     QLabel *m_pageLabel = nullptr;
+    SaveOutcome m_lastSave;
 };

@@ -1,4 +1,5 @@
 #include "reportoutput/PrintDocument.h"
+#include "reportoutput/outputfile.h"
 #include "startup/modal.h"
 #include "startup/qserror.h"
 #include <QDir>
@@ -888,13 +889,49 @@ bool PrintDocument::PrintAsked(QPrinter &printer, int currentPage, const Progres
     return printPages(printer, pages, printer.outputFormat() == QPrinter::PdfFormat, progress);
 }
 
-bool PrintDocument::SavePdf(const QString &path, int from, int to, const Progress &progress)
+namespace {
+// A PDF is whole when it begins with its header and ends with its end-of-file
+// marker: a full disk or a size limit cuts the tail off.
+QString PdfIncomplete(const QString &path)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    printer.setDocName(QStringLiteral("QS412"));
-    return printPages(printer, pageSpan(from, to), true, progress);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("無法讀回 PDF 檔: ") + f.errorString();
+    const QByteArray head = f.read(5);
+    f.seek(std::max<qint64>(0, f.size() - 64));
+    const QByteArray tail = f.readAll().trimmed();
+    if (head != "%PDF-" || !tail.endsWith("%%EOF"))
+        return QStringLiteral("PDF 檔不完整 (%1 位元組)").arg(f.size());
+    return {};
+}
+} // namespace
+
+bool PrintDocument::SavePdf(const QString &path, int from, int to, QString *why, const Progress &progress)
+{
+    auto fail = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (PageCount() == 0)
+        return fail(QStringLiteral("文件沒有頁面"));
+    outputfile::OutputFile out(path);
+    if (!out.Open())
+        return fail(out.Reason());
+    try {
+        // the printer writes the staging file itself; it is closed when the printer goes
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out.StagingPath());
+        printer.setDocName(QStringLiteral("QS412"));
+        if (!printPages(printer, pageSpan(from, to), true, progress))
+            return fail(QStringLiteral("已取消"));
+    } catch (const std::exception &e) {
+        return fail(QString::fromUtf8(e.what()).replace(out.StagingPath(), path));
+    }
+    if (!out.Commit(PdfIncomplete))
+        return fail(out.Reason());
+    return true;
 }
 
 std::unique_ptr<QPrinter> PrintDocument::PrinterDialog()

@@ -134,8 +134,10 @@ public:
     // The pages, in the order they go to the printer, that the dialog's
     // choices on the printer ask for.
     std::vector<int> PagesAsked(const QPrinter &printer, int currentPage) const;
-    // Writes pages as a PDF file. Throws QsError.
-    bool SavePdf(const QString &path, int from = 0, int to = 0, const Progress &progress = {});
+    // Writes pages as a PDF file, whole or not at all (outputfile.h): true
+    // when written; `why` receives the reason when not (progress stopped it,
+    // or the file could not be written).
+    bool SavePdf(const QString &path, int from = 0, int to = 0, QString *why = nullptr, const Progress &progress = {});
     // Offers the system's printer dialog for the current device; the
     // confirmed printer, or none when the user cancelled.
     std::unique_ptr<QPrinter> PrinterDialog();

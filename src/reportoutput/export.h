@@ -4,24 +4,34 @@
 #include "reportoutput/reportrows.h"
 #include <QString>
 
-// windowName ("frmVSPBlank" or "frmPrint") names the error labels; fvHeader
-// gives the proposed file name. *saved (when given) receives the file
-// written, "" when none was.
-void SaveDocCSV(const QString &windowName, const ReportRows &rows, const QString &fvHeader, QString *saved = nullptr);
-void SaveDocXLS(const QString &windowName, const ReportRows &rows, const QString &fvHeader, QString *saved = nullptr);
+// What became of a press of a save button.
+struct SaveOutcome {
+    QString file;      // the file chosen; "" when the user cancelled the dialog
+    bool ok = false;   // the file was written whole
+    QString reason;    // why not; the user has been shown it
+};
 
-// The export grid as comma-separated text in code page 950. True when written.
-bool SaveCSV(const ReportRows &pFG, const QString &psFileName);
+// windowName ("frmVSPBlank" or "frmPrint") names the error labels; fvHeader
+// gives the proposed file name.
+SaveOutcome SaveDocCSV(const QString &windowName, const ReportRows &rows, const QString &fvHeader);
+SaveOutcome SaveDocXLS(const QString &windowName, const ReportRows &rows, const QString &fvHeader);
+
+// Every writer below writes the whole file or leaves the target as it was
+// (see outputfile.h), shows the user why it could not, and returns true only
+// when the file was written whole; `why`, when given, receives the reason.
+
+// The export grid as comma-separated text in code page 950.
+bool SaveCSV(const ReportRows &pFG, const QString &psFileName, QString *why = nullptr);
 
 // A new workbook psFileName (replacing the file) with one sheet "REPORT": the
-// column-name row F0..Fn-1, then one row per grid row. True when written.
-bool Save2XLS(const ReportRows &pFG, const QString &psFileName);
+// column-name row F0..Fn-1, then one row per grid row.
+bool Save2XLS(const ReportRows &pFG, const QString &psFileName, QString *why = nullptr);
 
 // Appends the grid rows below what the sheet "REPORT" of the workbook already
 // holds. The workbook is psTemplate when given (the result replaces
-// psFileName), else psFileName itself. True when written; on any failure the
-// target is left as it was.
-bool Save2SampleXLS(const ReportRows &pFG, const QString &psFileName, const QString &psTemplate = {});
+// psFileName), else psFileName itself.
+bool Save2SampleXLS(const ReportRows &pFG, const QString &psFileName, const QString &psTemplate = {},
+                    QString *why = nullptr);
 
 // The name the save dialog proposes: fvHeader, or the program name followed by "報表輸出".
 QString ExportFileName(const QString &fvHeader);

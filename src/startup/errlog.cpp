@@ -37,7 +37,10 @@ QString body(const QString &label, const PendingError &err)
 QString appendRecord(const QString &label, const PendingError &err)
 {
     appendText(gErrFile, ErrRecord(label, err, QDateTime::currentDateTime()));
-    return body(label, err);
+    QString b = body(label, err);
+    if (gErrRecordHook)
+        gErrRecordHook(label, b);
+    return b;
 }
 
 } // namespace

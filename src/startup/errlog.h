@@ -4,8 +4,14 @@
 #include "startup/modal.h"
 #include "startup/qserror.h"
 #include <QString>
+#include <functional>
 
 class QDateTime;
+
+// Told of every error record as it is made, silent ones included, with the
+// record's body (the text the warning box shows): the batch runner fails a
+// run on any of them.
+inline std::function<void(const QString &label, const QString &body)> gErrRecordHook;
 
 // The record of one failure, time line included, exactly as written to the file.
 QString ErrRecord(const QString &label, const PendingError &err, const QDateTime &when);

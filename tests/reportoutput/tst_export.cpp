@@ -402,12 +402,21 @@ private slots:
         TableRows report(cols, {});
         for (int i = 0; i < rows; ++i)
             report.rows << QStringList{QString::number(i)};
+        // an earlier export of the same name stays as it was
         QString target = inst.root.path() + QStringLiteral("/big.xls");
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the earlier export");
+        }
         m.answers.enqueue(target);
-        SaveDocXLS(QStringLiteral("frmVSPBlank"), report, QString());
+        SaveOutcome done = SaveDocXLS(QStringLiteral("frmVSPBlank"), report, QString());
+        QVERIFY(!done.ok);
+        QVERIFY2(done.reason.contains(message), qPrintable(done.reason));
         QCOMPARE(m.Messages().size(), 1);
         QVERIFY2(m.Messages()[0].contains(message), qPrintable(m.Messages()[0]));
-        QCOMPARE(QDir(inst.root.path()).entryList(QDir::Files), QStringList{});
+        QCOMPARE(QDir(inst.root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("big.xls")});
+        QCOMPARE(ReadFileBytes(target), QByteArray("the earlier export"));
         QVERIFY(inst.readErr().isEmpty());
 
         if (rows == 70000) {   // the CSV takes what the workbook cannot
@@ -483,11 +492,14 @@ private slots:
         QString target = inst.root.path() + (xls ? QStringLiteral("/no such folder/a.xls") : QStringLiteral("/no such folder/a.csv"));
         m.answers.enqueue(target);
         TableRows report = SampleReport();
-        if (xls)
-            SaveDocXLS(QStringLiteral("frmPrint"), report, QString());
-        else
-            SaveDocCSV(QStringLiteral("frmPrint"), report, QString());
-        QCOMPARE(m.Messages(), QStringList{QStringLiteral("無法開啟輸出檔:") + target});
+        SaveOutcome done = xls ? SaveDocXLS(QStringLiteral("frmPrint"), report, QString())
+                               : SaveDocCSV(QStringLiteral("frmPrint"), report, QString());
+        // the name, and on its own line what is wrong with it
+        const QString reason = QStringLiteral("資料夾不存在: ") + inst.root.path() + QStringLiteral("/no such folder");
+        QCOMPARE(m.Messages(), QStringList{QStringLiteral("無法開啟輸出檔:") + target + QStringLiteral("\r\n") + reason});
+        QCOMPARE(done.file, target);
+        QVERIFY(!done.ok);
+        QCOMPARE(done.reason, reason);
         QVERIFY(!QFile::exists(target));
         QVERIFY(inst.readErr().isEmpty());
     }

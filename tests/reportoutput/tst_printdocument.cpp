@@ -246,20 +246,16 @@ private slots:
         doc.Table(Fmt, QString(), bodyRows(121, 200));
         doc.EndDoc();
         const QString pdf = dir.filePath("doc.pdf");
-        doc.SavePdf(pdf);
+        QVERIFY(doc.SavePdf(pdf));
         QCOMPARE(PdfPages(pdf), doc.PageCount());
         QVERIFY(PdfText(pdf, 1).contains(QStringLiteral("回收期間統計表(A)")));
         QVERIFY(PdfText(pdf, 2).contains(QStringLiteral("客戶別")));
         QVERIFY(PdfText(pdf, doc.PageCount()).contains("r200"));
 
         // a file that cannot be written is a failure, not a silent success
-        bool threw = false;
-        try {
-            doc.SavePdf(dir.filePath("no/such/folder/x.pdf"));
-        } catch (const QsError &e) {
-            threw = e.number == 482;
-        }
-        QVERIFY(threw);
+        QString why;
+        QVERIFY(!doc.SavePdf(dir.filePath("no/such/folder/x.pdf"), 0, 0, &why));
+        QVERIFY2(why.contains(QStringLiteral("資料夾不存在")), qPrintable(why));
     }
 
     void printsThroughCups()

@@ -1,27 +1,32 @@
 // qs412-report: presses buttons of the main window without a screen, for
-// reports on a schedule and for end-to-end checks.
-//
-//   qs412-report --connect CONNSTR | --connect-file FILE [--hq] [--ini FILE] [--apid ID]
-//                --button NAME [--button NAME]... [--field NAME=VALUE]...
-//                [--csv FILE] [--xls FILE] [--pdf FILE] [--save FILE]
-//                [--input TEXT]... [--answer yes|no]...
+// reports on a schedule and for end-to-end checks. `qs412-report --help`
+// lists the options, the buttons it presses and the fields it fills.
 //
 // The connection string may also come from the environment (QS412_CONNECT):
 // a password on the command line is visible to every local user.
 //
-// Buttons are pressed in order on one window; the exit status and the output
-// files are those of the last. Exit status: 0 a preview was produced (a grid
-// button: its handler ran to its end); 1 the handler stopped with a message
-// and no preview; 2 a failure was reported with an error record; 3 the command
-// line was wrong (unknown option, field or button, or a button that writes).
+// Buttons are pressed in order on one window; the output files are those of
+// the last. Exit status, a promise to the scheduler:
+//   0  every requested file was written whole;
+//   1  the report stopped with a message (no preview); no file was written;
+//   2  a failure: an error record was made during the run, a file could not
+//      be written whole, the database could not be opened, or the time limit
+//      ran out; an `error:` line says which. A file that was not written
+//      whole is left as it was;
+//   3  the command line was wrong (an unknown option, field or button, a
+//      button the runner does not press, a field value its field refuses);
+//      nothing was run and no file written.
 #include "db/basADODB.h"
 #include "db/dbglobals.h"
 #include "mainwindow/basVS.h"
+#include "mainwindow/criteria.h"
 #include "mainwindow/fmQS412.h"
 #include "reportoutput/PreviewWindow.h"
 #include "reportoutput/export.h"
 #include "reports/period/periodreports.h"
+#include "reportoutput/outputfile.h"
 #include "startup/bmZQ0102.h"
+#include "startup/errlog.h"
 #include "startup/fdZQ7.h"
 #include "startup/fonts.h"
 #include "startup/globals.h"
@@ -35,7 +40,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QQueue>
+#include <QTabWidget>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 void say(const char *kind, const QString &text)
@@ -47,24 +57,33 @@ void say(const char *kind, const QString &text)
     fflush(stderr);
 }
 
+const char *const UsageText =
+    "usage: qs412-report --connect CONNSTR | --connect-file FILE [--hq] [--ini FILE] [--apid ID]\n"
+    "                    --button NAME [--button NAME]... [--field NAME=VALUE]...\n"
+    "                    [--csv FILE] [--xls FILE] [--pdf FILE] [--save FILE] [--input TEXT]... [--answer yes|no]...\n"
+    "                    [--timeout SECONDS]\n"
+    "       qs412-report --help\n";
+
+// ---------------------------------------------------------------- the command line
+
 // A wrong command line ends the run with status 3, after the windows and the
 // connection are closed in order.
 struct UsageError {};
 
-[[noreturn]] void usage(const QString &why)
+[[noreturn]] void refuse(const QString &why)
 {
     say("error:", why);
-    fprintf(stderr, "usage: qs412-report --connect CONNSTR | --connect-file FILE [--hq] [--ini FILE] [--apid ID]\n"
-                    "                    --button NAME [--button NAME]... [--field NAME=VALUE]...\n"
-                    "                    [--csv FILE] [--xls FILE] [--pdf FILE] [--save FILE] [--input TEXT]... [--answer yes|no]...\n");
     throw UsageError{};
 }
 
-// The buttons that write to the database are not for a batch run.
-bool writes(const QString &button)
+[[noreturn]] void usage(const QString &why)
 {
-    return button == QLatin1String("cmdGenDetail") || button == QLatin1String("cmdSelectStore");
+    say("error:", why);
+    fputs(UsageText, stderr);
+    throw UsageError{};
 }
+
+// ---- the buttons it presses ----
 
 // The buttons that fill a grid on screen rather than open a preview: their
 // output is the grid as the user sees it.
@@ -73,6 +92,91 @@ bool fillsGrid(const QString &button)
     static const QStringList grid = {QStringLiteral("cmdQueryB"), QStringLiteral("cmdQuery"), QStringLiteral("cmdStoreChk01"),
                                      QStringLiteral("cmdStoreChk02"), QStringLiteral("cmdStoreChk03")};
     return grid.contains(button);
+}
+
+// The buttons a run may press: the reports, the grid queries and the bank
+// file. Anything else is refused: the buttons that write to the database, and
+// those that only open a picker or step a field (a run sets fields with
+// --field). Why a button is refused; "" when it may be pressed.
+QString buttonRefusal(const QString &button)
+{
+    if (button == QLatin1String("cmdGenDetail"))
+        return QStringLiteral("the batch runner never writes to the database: ") + button + QStringLiteral(" is refused");
+    if (button.startsWith(QLatin1String("cmdPrint")) || fillsGrid(button) || button == QLatin1String("cmd2TaiShinFile"))
+        return {};
+    return button + QStringLiteral(" is not a report button (it opens a picker, steps a field or writes): "
+                                   "set the field with --field NAME=VALUE; --help lists the buttons");
+}
+
+QString caption(const QAbstractButton *b) { return b->text().remove(QLatin1Char('&')); }
+
+// The pages' names, for the help text.
+QString pageOf(const fmQS412 &form, const QWidget *w)
+{
+    for (int i = 0; i < form.tabPage->count(); ++i)
+        if (form.tabPage->widget(i)->isAncestorOf(w))
+            return form.tabPage->tabText(i);
+    return {};
+}
+
+void printHelp()
+{
+    QString out = QString::fromUtf8(UsageText);
+    out += QStringLiteral(
+        "\n"
+        "Presses buttons of the main window without a screen and saves what a user would save.\n"
+        "\n"
+        "  --connect CONNSTR      the database, as an ADO connection string (shown nowhere: the password is masked)\n"
+        "  --connect-file FILE    the connection string from a file only its owner may read (chmod 600)\n"
+        "                         (or the environment variable QS412_CONNECT)\n"
+        "  --hq                   the connection is the headquarters ticket database\n"
+        "  --ini FILE             the settings file (IDPARAM.INI) to read; must exist and be readable\n"
+        "  --apid ID              the site id (ZHQ at headquarters)\n"
+        "  --button NAME          a button to press; several are pressed in order on one window\n"
+        "  --field NAME=VALUE     a field's text, checked as the field checks it when the user leaves it\n"
+        "  --csv FILE, --xls FILE the last report's export (the preview's 存檔CSV / 存檔XLS), or a grid button's grid (CSV)\n"
+        "  --pdf FILE             the last report's pages as PDF\n"
+        "  --save FILE            the answer to a save-file dialog outside the preview (the bank file)\n"
+        "  --input TEXT           the next answer to an input box\n"
+        "  --answer yes|no        the next answer to a question\n"
+        "  --timeout SECONDS      end a run that takes longer (status 2, no output file)\n"
+        "\n"
+        "A file is written whole or not at all: it is made beside the target and renamed over it when\n"
+        "complete (a symbolic link is followed). A device, a FIFO or /dev/stdout is written in place once\n"
+        "the content is complete. Refused: a folder, a read-only file or folder, a block device, and the\n"
+        "files the program holds open (the database, the logs, the settings file).\n"
+        "\n"
+        "Exit status:\n"
+        "  0  every requested file was written whole\n"
+        "  1  the report stopped with a message and no preview; no file was written\n"
+        "  2  a failure (an error record, a file not written whole, no database, the time limit); see the error: lines;\n"
+        "     a file not written whole is left as it was\n"
+        "  3  the command line was wrong; nothing was run\n"
+        "\n"
+        "Output on stderr, one line each: status: (the status line), message: (boxes, PostgreSQL notices), error:.\n");
+
+    fmQS412 form;
+    out += QStringLiteral("\nButtons:\n");
+    for (QPushButton *b : form.findChildren<QPushButton *>()) {
+        // unwired buttons are not available yet
+        if (b->objectName().isEmpty() || !buttonRefusal(b->objectName()).isEmpty() || !b->isEnabled())
+            continue;
+        out += QStringLiteral("  %1 %2 (%3)%4\n")
+                   .arg(b->objectName(), -16)
+                   .arg(caption(b), pageOf(form, b), fillsGrid(b->objectName()) ? QStringLiteral(", fills a grid") : QString());
+    }
+    out += QStringLiteral("\nFields:\n");
+    for (QLineEdit *e : form.findChildren<QLineEdit *>()) {
+        if (e->objectName().isEmpty())
+            continue;
+        out += QStringLiteral("  %1 (%2, up to %3 characters%4)\n")
+                   .arg(e->objectName(), -16)
+                   .arg(pageOf(form, e))
+                   .arg(e->maxLength())
+                   .arg(e->isReadOnly() ? QStringLiteral(", filled by a picker: taken as given") : QString());
+    }
+    fputs(out.toUtf8().constData(), stdout);
+    fflush(stdout);
 }
 
 // The connection string of a file that only its owner may read: anything
@@ -89,6 +193,68 @@ QString readConnectFile(const QString &path)
     return QString::fromUtf8(f.readAll()).trimmed();
 }
 
+void checkIni(const QString &path)
+{
+    QFileInfo fi(path);
+    if (!fi.exists())
+        usage(QStringLiteral("--ini: no such file: ") + path);
+    QFile f(path);
+    if (fi.isDir() || !f.open(QIODevice::ReadOnly))
+        usage(QStringLiteral("--ini: cannot read ") + path + (fi.isDir() ? QStringLiteral(": a folder") : QStringLiteral(": ") + f.errorString()));
+}
+
+// A value goes into its field as if typed, and the field checks it the way it
+// does when the user leaves it. A read-only field (a picker fills it) takes it
+// as given, but no field takes more than it holds.
+void applyField(fmQS412 &form, const QString &name, const QString &value)
+{
+    auto *edit = form.findChild<QLineEdit *>(name);
+    if (!edit)
+        usage(QStringLiteral("no such field: ") + name);
+    if (value.size() > edit->maxLength())
+        refuse(QStringLiteral("%1: the value has %2 characters, the field holds at most %3").arg(name).arg(value.size()).arg(edit->maxLength()));
+    edit->setText(value);
+    const QString refusal = CheckOnLeaving(form, edit);
+    if (!refusal.isEmpty())
+        refuse(name + QStringLiteral(": ") + refusal);
+}
+
+// ---------------------------------------------------------------- the time limit
+
+// A server that stops answering would hold a scheduled job for ever. The run
+// is ended from a thread of its own: whatever the main thread is waiting for.
+class Watchdog {
+public:
+    explicit Watchdog(double seconds) : m_thread([this, seconds] { watch(seconds); }) {}
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_m);
+            m_done = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+
+private:
+    void watch(double seconds)
+    {
+        std::unique_lock<std::mutex> lock(m_m);
+        if (m_cv.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return m_done; }))
+            return;
+        // files not yet complete never reach their targets
+        outputfile::AbandonAll();
+        say("error:", QStringLiteral("the run took longer than %1 s and was ended").arg(seconds));
+        _exit(2);
+    }
+    std::mutex m_m;
+    std::condition_variable m_cv;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+// ---------------------------------------------------------------- the modal seam
+
 // Every modal step of a run, answered without a screen.
 class BatchModal : public Modal {
 public:
@@ -96,16 +262,24 @@ public:
     QQueue<QString> inputs; // --input values, in order
     QString csv, xls, pdf, save;
     bool lastButton = true;   // only the last button's preview is saved
-    bool previewShown = false, errorRecord = false, exportFailed = false;
+    bool previewShown = false, exportFailed = false;
+    bool errorRecord = false; // any error record during the whole run
+    QString lastRecord;       // its body, already on stderr
     std::function<void()> onPreview;
+
+    // Every error record, silent ones included, fails the run.
+    void Record(const QString &body)
+    {
+        errorRecord = true;
+        lastRecord = body;
+        say("error:", body);
+    }
 
     MsgAnswer MsgBox(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &) override
     {
-        // the error reporters show the record's body in an exclamation box
-        bool error = icon == MsgIcon::Exclamation && text.startsWith(QStringLiteral("處理程序:"));
-        if (error)
-            errorRecord = true;
-        say(error ? "error:" : "message:", text);
+        // the error reporters show the record's body, already said
+        if (!(icon == MsgIcon::Exclamation && text == lastRecord))
+            say("message:", text);
         if (buttons == MsgButtons::OK)
             return MsgAnswer::OK;
         bool yes = !answers.isEmpty() && answers.dequeue();
@@ -155,6 +329,12 @@ public:
     bool PrinterDialog(QPrinter &) override { return false; }
     void Beep() override {}
 
+    void cannotWrite(const QString &path, const QString &reason)
+    {
+        say("error:", QStringLiteral("cannot write ") + path + QStringLiteral(": ") + reason);
+        exportFailed = true;
+    }
+
 private:
     QString pendingSave;
     bool savingPreview = false;
@@ -165,29 +345,22 @@ private:
         auto saveWith = [&](QPushButton *button, const QString &path) {
             if (path.isEmpty())
                 return;
-            if (!button->isVisibleTo(&pv)) {
-                say("error:", QStringLiteral("this report cannot be saved as a file: ") + path);
-                exportFailed = true;
-                return;
-            }
+            if (!button->isVisibleTo(&pv))
+                return cannotWrite(path, QStringLiteral("this report cannot be saved as a file"));
             pendingSave = path;
             savingPreview = true;
             button->click();
             savingPreview = false;
             pendingSave.clear();
-            if (!QFileInfo::exists(path))
-                exportFailed = true;
+            const SaveOutcome &done = pv.LastSave();
+            if (!done.ok)
+                cannotWrite(path, done.reason.isEmpty() ? QStringLiteral("not written") : done.reason);
         };
         saveWith(pv.cmdSaveDoc, csv);
         saveWith(pv.cmdSaveXLS, xls);
-        if (!pdf.isEmpty()) {
-            try {
-                pv.vsp.SavePdf(pdf);
-            } catch (const std::exception &e) {
-                say("error:", QString::fromUtf8(e.what()));
-                exportFailed = true;
-            }
-        }
+        QString why;
+        if (!pdf.isEmpty() && !pv.vsp.SavePdf(pdf, 0, 0, &why))
+            cannotWrite(pdf, why);
     }
 };
 } // namespace
@@ -198,6 +371,7 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    outputfile::IgnoreFileSignals();
     // stderr carries only prefixed lines: Qt's own notes (the screenless
     // platform's window hints, a missing runtime folder) are not for the reader
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
@@ -212,6 +386,8 @@ int main(int argc, char *argv[])
     } catch (const UsageError &) {
         code = 3;
     }
+    gErrRecordHook = nullptr;
+    gDbNotice = nullptr;
     gCN.Close();
     return code;
 }
@@ -221,14 +397,21 @@ int run(QApplication &app)
     // files named on the command line are relative to where it was given;
     // start-up makes the program folder the current folder
     const QString startDir = QDir::currentPath();
-    auto absolute = [&startDir](const QString &p) { return p.isEmpty() ? p : QDir(startDir).absoluteFilePath(p); };
+    auto absolute = [&startDir](const QString &p) { return p.isEmpty() ? p : QDir::cleanPath(QDir(startDir).absoluteFilePath(p)); };
 
+    QStringList args = app.arguments().mid(1);
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        printHelp();
+        return 0;
+    }
+
+    // ---- options ----
     QString connect, connectFile, ini, apid;
     QStringList buttons;
     bool hq = false;
+    double timeout = 0;
     QList<QPair<QString, QString>> fields;
     auto batch = std::make_unique<BatchModal>();
-    QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         auto value = [&]() -> QString {
@@ -258,33 +441,56 @@ int run(QApplication &app)
             if (v != QLatin1String("yes") && v != QLatin1String("no"))
                 usage(QStringLiteral("--answer takes yes or no"));
             batch->answers.enqueue(v == QLatin1String("yes"));
-        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            usage(QStringLiteral("help"));
+        } else if (a == QLatin1String("--timeout")) {
+            bool ok = false;
+            timeout = value().toDouble(&ok);
+            if (!ok || !(timeout > 0))
+                usage(QStringLiteral("--timeout takes a number of seconds above 0"));
         } else {
             usage(QStringLiteral("unknown option ") + a);
         }
     }
+    // the time limit covers everything from here, the connection included
+    std::unique_ptr<Watchdog> watchdog;
+    if (timeout > 0)
+        watchdog = std::make_unique<Watchdog>(timeout);
+
     batch->csv = absolute(batch->csv);
     batch->xls = absolute(batch->xls);
     batch->pdf = absolute(batch->pdf);
     batch->save = absolute(batch->save);
     ini = absolute(ini);
+    if (!ini.isEmpty())
+        checkIni(ini);
     if (!connect.isEmpty() && !connectFile.isEmpty())
         usage(QStringLiteral("--connect and --connect-file exclude each other"));
-    if (!connectFile.isEmpty())
+    if (!connectFile.isEmpty()) {
         connect = readConnectFile(absolute(connectFile));
+        outputfile::Protect(absolute(connectFile), QStringLiteral("連線設定檔"));
+    }
     if (connect.isEmpty())
         connect = qEnvironmentVariable("QS412_CONNECT");
     if (connect.isEmpty() || buttons.isEmpty())
         usage(QStringLiteral("--button and a connection (--connect, --connect-file or QS412_CONNECT) are required"));
-    for (const QString &button : buttons)
-        if (writes(button))
-            usage(QStringLiteral("the batch runner never writes to the database: ") + button + QStringLiteral(" is refused"));
+    for (const QString &button : buttons) {
+        const QString why = buttonRefusal(button);
+        if (!why.isEmpty())
+            usage(why);
+    }
+    // ---- output files named twice ----
+    const QList<QPair<const char *, QString>> outputs = {
+        {"--csv", batch->csv}, {"--xls", batch->xls}, {"--pdf", batch->pdf}, {"--save", batch->save}};
+    for (int i = 0; i < outputs.size(); ++i)
+        for (int j = i + 1; j < outputs.size(); ++j)
+            if (!outputs[i].second.isEmpty() && outputs[i].second == outputs[j].second)
+                usage(QStringLiteral("%1 and %2 name the same file: %3").arg(QLatin1String(outputs[i].first), QLatin1String(outputs[j].first), outputs[i].second));
 
     BatchModal &m = *batch;
     SetModal(std::move(batch));
     gStatusEcho = [](const QString &t) { say("status:", t); };
     gStatusHoldMs = 0;   // nobody watches the bar
+    gErrRecordHook = [&m](const QString &, const QString &body) { m.Record(body); };
+    gDbNotice = [](const QString &notice) { say("message:", notice); };
 
     int exitCode = 1;
     try {
@@ -295,7 +501,7 @@ int run(QApplication &app)
         }
         gAPID = apid;
         QDir::setCurrent(startDir);   // a database file named relatively
-        bool opened = ConnectADO(connect, gCN);
+        bool opened = ConnectADO(connect, gCN);   // its error record says why
         QDir::setCurrent(AppPath());
         if (!opened) {
             say("error:", QStringLiteral("cannot open the database: ") + MaskPassword(connect));
@@ -303,16 +509,22 @@ int run(QApplication &app)
         }
         SetDBType(&gCN, connect);
         gHeadquartersConnected = hq;
+
+        // ---- output files checked before anything runs (the open database is known now) ----
+        for (const auto &out : outputs) {
+            const QString why = out.second.isEmpty() ? QString() : outputfile::TargetRefusal(out.second);
+            if (!why.isEmpty()) {
+                m.cannotWrite(out.second, why);
+                return 2;
+            }
+        }
+
         InitZQ7(false);
 
         fmQS412 form;
         form.Form_Load();
-        for (const auto &f : fields) {
-            auto *edit = form.findChild<QLineEdit *>(f.first);
-            if (!edit)
-                usage(QStringLiteral("no such field: ") + f.first);
-            edit->setText(f.second);
-        }
+        for (const auto &f : fields)
+            applyField(form, f.first, f.second);
         QList<QPushButton *> pressed;
         for (const QString &button : buttons) {
             auto *b = form.findChild<QPushButton *>(button);
@@ -332,26 +544,29 @@ int run(QApplication &app)
             if (!b->isEnabled())
                 usage(QStringLiteral("the button is not available: ") + b->objectName());
             m.lastButton = i == pressed.size() - 1;
-            m.previewShown = m.errorRecord = m.exportFailed = false;
+            m.previewShown = m.exportFailed = false;
             clock.start();
             b->click();
         }
+
+        // ---- the exit status ----
         const QString last = buttons.last();
         if (fillsGrid(last)) {
             if (qEnvironmentVariableIntValue("QS412_REPORT_TIMING"))
                 say("timing:", QStringLiteral("grid ready after %1 s").arg(clock.nsecsElapsed() / 1e9, 0, 'f', 3));
-            exitCode = m.errorRecord ? 2 : 0;
+            exitCode = 0;
             const FlexGrid &grid = (last.startsWith(QLatin1String("cmdStoreChk")) ? form.fgCU : form.fgList)->grid();
-            if (!m.csv.isEmpty() && !SaveCSV(VisibleGridRows(grid), m.csv)) {
-                say("error:", QStringLiteral("cannot write ") + m.csv);
-                exitCode = 2;
-            }
+            QString why;
+            if (!m.csv.isEmpty() && !SaveCSV(VisibleGridRows(grid), m.csv, &why))
+                m.cannotWrite(m.csv, why);
         } else if (last == QLatin1String("cmd2TaiShinFile")) {
             // the bank file: 0 only when it was written whole and the summary shown
-            exitCode = m.errorRecord ? 2 : (gTaiShinFileWritten ? 0 : 1);
+            exitCode = gTaiShinFileWritten ? 0 : 1;
         } else {
-            exitCode = m.previewShown ? (m.exportFailed ? 2 : 0) : (m.errorRecord ? 2 : 1);
+            exitCode = m.previewShown ? 0 : 1;
         }
+        if (m.exportFailed || m.errorRecord)
+            exitCode = 2;
     } catch (const ProgramEnd &) {
         exitCode = m.errorRecord ? 2 : 1;
     } catch (const std::exception &e) {
