@@ -833,6 +833,23 @@ double CVal(const QString &text)
     }
 }
 
+namespace {
+// How many of the first `width` bytes of a code page 950 text hold whole
+// characters: a lead byte whose trail byte lies beyond the width is left out.
+qsizetype WholeCharBytes(const QByteArray &bytes, int width)
+{
+    qsizetype i = 0;
+    while (i < width && i < bytes.size()) {
+        auto b = static_cast<unsigned char>(bytes[i]);
+        qsizetype len = (b >= 0x81 && b <= 0xFE) ? 2 : 1;
+        if (i + len > width)
+            break;
+        i += len;
+    }
+    return i;
+}
+} // namespace
+
 QString PadRightB(const QString &text, int width)
 {
     if (width <= 0)
@@ -860,16 +877,8 @@ QString PadRightB(const QString &text, int width)
             // A two-byte character cut in half by the field's end is dropped
             // whole and its lead byte's place filled with a blank: a lone lead
             // byte would swallow the next byte of the record in any reader.
-            qsizetype i = 0;
-            while (i < width) {
-                auto b = static_cast<unsigned char>(bytes[i]);
-                qsizetype len = (b >= 0x81 && b <= 0xFE) ? 2 : 1;
-                if (i + len > width)
-                    break;
-                i += len;
-            }
-            keptBytes = i;
-            kept = FromAnsi(bytes.left(i));
+            keptBytes = WholeCharBytes(bytes, width);
+            kept = FromAnsi(bytes.left(keptBytes));
         }
         kept.resize(kept.size() + (width - keptBytes), u' ');
         return kept;
@@ -906,16 +915,8 @@ QString PadZeroB(const QString &text, int width)
         if (bytes.size() > width) {
             // as in PadRightB, a two-byte character cut by the field's end is
             // dropped whole; its place becomes one more "0" in front
-            qsizetype i = 0;
-            while (i < width) {
-                auto b = static_cast<unsigned char>(bytes[i]);
-                qsizetype len = (b >= 0x81 && b <= 0xFE) ? 2 : 1;
-                if (i + len > width)
-                    break;
-                i += len;
-            }
-            keptBytes = i;
-            kept = FromAnsi(bytes.left(i));
+            keptBytes = WholeCharBytes(bytes, width);
+            kept = FromAnsi(bytes.left(keptBytes));
         }
         return QString(width - keptBytes, u'0') + kept;
     } catch (...) {
