@@ -112,7 +112,8 @@ void FlexGrid::setCell(CellRef &ref, QStringView text)
     if (old && std::uint64_t(text.size()) <= old) {
         // overwrite in place; the tail left over is waste until the next compaction
         char16_t *p = m_chunks[refChunk(ref)].data.get() + refPos(ref);
-        std::memcpy(p, text.utf16(), text.size() * sizeof(char16_t));
+        if (!text.isEmpty())   // an empty view may carry no data pointer at all
+            std::memcpy(p, text.utf16(), text.size() * sizeof(char16_t));
         m_garbageChars += old - text.size();
         ref = text.isEmpty() ? 0 : makeRef(refChunk(ref), refPos(ref), std::uint32_t(text.size()));
         return;
