@@ -1,5 +1,5 @@
 // The text conversions that meet outside input: QuotStr (SQL literals), CVal,
-// Val, PadRightB (fixed-width fields in code page 950), TableCell, IsNumeric
+// Val, PadRightB and PadZeroB (fixed-width fields in code page 950), TableCell, IsNumeric
 // and the number pictures of Format.
 #include "db/conversions.h"
 #include "fuzzsupport.h"
@@ -36,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // a fixed-width field holds exactly `width` bytes of code page 950
     QString padded = PadRightB(text, width);
     FUZZ_CHECK(ToAnsi(padded).size() == width);
+    QString zeros = PadZeroB(text, width);
+    FUZZ_CHECK(ToAnsi(zeros).size() == width);
 
     QString cell = TableCell(text);
     FUZZ_CHECK(!cell.contains(QLatin1Char('|')) && !cell.contains(QLatin1Char(';')));
