@@ -283,8 +283,9 @@ private slots:
         t.start();
         while (pdf.isEmpty() && t.elapsed() < 60000) {
             QTest::qWait(250);
+            // other suites print to the same queue at the same time: ours is the one with our text
             for (const QString &f : PdfFilesIn(CupsPdfDir()) - before)
-                if (PdfPages(f) > 0)
+                if (PdfPages(f) > 0 && PdfText(f).contains(QStringLiteral("CUPS print test")))
                     pdf = f;
         }
         QVERIFY2(!pdf.isEmpty(), "no PDF from the cups-pdf queue");
