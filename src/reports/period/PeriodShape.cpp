@@ -202,7 +202,7 @@ void PeriodReport::ShadedRow(const QString &format, const QString &caption, cons
     pv->AddFGLine(body);
 }
 
-QString PeriodReport::DetailCriteria() const
+QString PeriodReport::DetailCriteria(bool withBatch) const
 {
     QString sql;
     if (!form.txtTKNoB->text().trimmed().isEmpty()) {
@@ -221,6 +221,8 @@ QString PeriodReport::DetailCriteria() const
         if (!form.txtTKValidDateE->text().trimmed().isEmpty())
             sql += QStringLiteral("   And h.TKValidDate <=  ") + QuotDate(form.txtTKValidDateE->text());
     }
+    if (withBatch && !form.txtTKBatch->text().trimmed().isEmpty())
+        sql += QStringLiteral("   And h.TKBatch = ") + QuotStr(form.txtTKBatch->text());
     if (!form.txtTKCust->text().trimmed().isEmpty())
         sql += QStringLiteral("   And h.TKCust = ") + QuotStr(form.txtTKCust->text());
     if (!form.txtStoreID->text().trimmed().isEmpty())

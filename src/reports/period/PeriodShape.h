@@ -82,8 +82,9 @@ public:
     // A data row under that header (repeated on a new page); only the row is mirrored.
     void ShadedRow(const QString &format, const QString &caption, const QString &body);
     // The optional ticket conditions of the redemption lists (numbers, issue
-    // and validity dates, customer, selling and redeeming store), read from the page.
-    QString DetailCriteria() const;
+    // and validity dates, the batch when asked for, customer, selling and
+    // redeeming store), read from the page.
+    QString DetailCriteria(bool withBatch = false) const;
     // Ends the document and shows the preview modally.
     void Finish();
 

@@ -75,29 +75,7 @@ void cmdPrint2_Click(fmQS412 &form)
         gSQL += QStringLiteral(" Where 1 = 1 ");
         if (filled(form.txtTKType))
             gSQL += QStringLiteral("   And i.TKType = ") + QuotStr(form.txtTKType->text());
-        if (filled(form.txtTKNoB)) {
-            gSQL += QStringLiteral("   And i.TKNo >=  ") + QuotStr(form.txtTKNoB->text());
-            if (filled(form.txtTKNoE))
-                gSQL += QStringLiteral("   And i.TKNo <=  ") + QuotStr(form.txtTKNoE->text());
-        }
-        if (filled(form.txtTKDateS)) {
-            gSQL += QStringLiteral("   And i.TKDateS >=  ") + QuotDate(form.txtTKDateS->text());
-            if (filled(form.txtTKDateSE))
-                gSQL += QStringLiteral("   And i.TKDateS <=  ") + QuotDate(form.txtTKDateSE->text());
-        }
-        if (filled(form.txtTKValidDate)) {
-            gSQL += QStringLiteral("   And h.TKValidDate >=  ") + QuotDate(form.txtTKValidDate->text());
-            if (filled(form.txtTKValidDateE))
-                gSQL += QStringLiteral("   And h.TKValidDate <=  ") + QuotDate(form.txtTKValidDateE->text());
-        }
-        if (filled(form.txtTKBatch))
-            gSQL += QStringLiteral("   And h.TKBatch = ") + QuotStr(form.txtTKBatch->text());
-        if (filled(form.txtTKCust))
-            gSQL += QStringLiteral("   And h.TKCust = ") + QuotStr(form.txtTKCust->text());
-        if (filled(form.txtStoreID))
-            gSQL += QStringLiteral("   And h.StoreID = ") + QuotStr(form.txtStoreID->text());
-        if (filled(form.txtUStoreID))
-            gSQL += QStringLiteral("   And i.uStoreID = ") + QuotStr(form.txtUStoreID->text());
+        gSQL += r.DetailCriteria(true);
         gSQL += QStringLiteral(" And i.TKdateU >= ") + QuotDate(dateB);
         gSQL += QStringLiteral(" And i.TKdateU <= ") + QuotDate(dateE);
         gSQL += QStringLiteral(" Order By i.TKType , i.TKNo  ");

@@ -36,29 +36,7 @@ void cmdPrint3_Click(fmQS412 &form)
         QString criteria;
         if (filled(form.txtTKType))
             criteria += QStringLiteral("   And i.TKType = ") + QuotStr(form.txtTKType->text());
-        if (filled(form.txtTKNoB)) {
-            criteria += QStringLiteral("   And i.TKNo >=  ") + QuotStr(form.txtTKNoB->text());
-            if (filled(form.txtTKNoE))
-                criteria += QStringLiteral("   And i.TKNo <=  ") + QuotStr(form.txtTKNoE->text());
-        }
-        if (filled(form.txtTKDateS)) {
-            criteria += QStringLiteral("   And i.TKDateS >=  ") + QuotDate(form.txtTKDateS->text());
-            if (filled(form.txtTKDateSE))
-                criteria += QStringLiteral("   And i.TKDateS <=  ") + QuotDate(form.txtTKDateSE->text());
-        }
-        if (filled(form.txtTKValidDate)) {
-            criteria += QStringLiteral("   And h.TKValidDate >=  ") + QuotDate(form.txtTKValidDate->text());
-            if (filled(form.txtTKValidDateE))
-                criteria += QStringLiteral("   And h.TKValidDate <=  ") + QuotDate(form.txtTKValidDateE->text());
-        }
-        if (filled(form.txtTKBatch))
-            criteria += QStringLiteral("   And h.TKBatch = ") + QuotStr(form.txtTKBatch->text());
-        if (filled(form.txtTKCust))
-            criteria += QStringLiteral("   And h.TKCust = ") + QuotStr(form.txtTKCust->text());
-        if (filled(form.txtStoreID))
-            criteria += QStringLiteral("   And h.StoreID = ") + QuotStr(form.txtStoreID->text());
-        if (filled(form.txtUStoreID))
-            criteria += QStringLiteral("   And i.UStoreID = ") + QuotStr(form.txtUStoreID->text());
+        criteria += r.DetailCriteria(true);
 
         PrintControl &p = r.vsp();
         r.A4Title(QStringLiteral("客戶銷售回收報表(A4)"));
