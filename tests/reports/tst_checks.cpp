@@ -244,6 +244,9 @@ private slots:
         QCOMPARE(out.rows.mid(0, 4), (QStringList{b->text(), "統計日期:" + from + " ～ " + page[1], "分店別:" + page[2].trimmed(),
                                                   "日期|帳單號|金額|票券號"}));
         QCOMPARE(out.rows.mid(4), expected);
+        // bill and tickets side by side on the page: the table is not sliced
+        QCOMPARE(out.pages, 1);
+        QCOMPARE(out.pageText[0].count("\"日期\""), 1);
         QCOMPARE(PrintFGTag(form), b->text());
         QVERIFY(!QApplication::overrideCursor());
     }

@@ -11,6 +11,7 @@
 #include "startup/globals.h"
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 struct BillList {
@@ -60,7 +61,11 @@ void PrintBillList(fmQS412 &form, const BillList &list)
         r.Line(QStringLiteral("統計日期:") + dateB + QStringLiteral(" ～ ") + dateE);
         r.Line(QStringLiteral("分店別:") + TableCell(store));
 
-        const QString format = QStringLiteral("^1200|^1200|>1200|<7000;");
+        // 7000 twips for the ticket numbers overrun an A4 page between these
+        // margins by a little, and the table would then be sliced apart from
+        // its bills; the numbers wrap in what the page has left instead.
+        const int ticketWidth = std::min(7000, p.PageWidth() - p.MarginLeft() - p.MarginRight() - 3 * 1200);
+        const QString format = QStringLiteral("^1200|^1200|>1200|<%1;").arg(ticketWidth);
         const QString caption = QStringLiteral("日期|帳單號|金額|票券號;");
         r.SkipDown(200);
         p.SetFontSize(8);
