@@ -284,6 +284,25 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
     }
 
+    // A headquarters database has no bill table: the lists say which table is missing.
+    void listsWithoutBillTable_data() { AddBackendRows(); }
+    void listsWithoutBillTable()
+    {
+        QFETCH(QString, backend);
+        TempInstall inst;
+        QS412_OPEN_BACKEND(backend, inst.dat);
+        QVERIFY(CreateFixtureSchema());
+        gCN.Execute("DROP TABLE OCHECK");
+        fmQS412 form;
+        setPage(form, "2024/05/01", "2024/05/31", "S02");
+        ReportOutput out = RunReport(form, form.cmdPrintU);
+        QVERIFY(!out.previewShown);
+        QVERIFY(out.windowEnabled);
+        QCOMPARE(out.messages.size(), 1);
+        QVERIFY2(out.messages[0].contains("資料庫中沒有帳單資料表 OCHECK,無法列印票券回收明細表"), qPrintable(out.messages[0]));
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
     // The grid print after an analysis: the analysis's caption as heading,
     // the dates as typed, the grid's rows and their colours on the page.
     void gridPrint_data() { AddBackendRows(); }

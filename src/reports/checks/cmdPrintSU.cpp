@@ -9,8 +9,10 @@
 #include "reports/checks/checks.h"
 #include "reports/period/PeriodShape.h"
 #include "startup/globals.h"
+#include "startup/qserror.h"
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <algorithm>
 
 namespace {
@@ -19,6 +21,14 @@ struct BillList {
     const char *label, *title;
     const char *dateCol, *storeCol, *billCol;   // the ticket columns of the bill
 };
+
+// The bill table belongs to a store's own sales system; a headquarters ticket
+// database has none. Say so rather than pass on the server's wording.
+void RequireBillTable(const QString &title)
+{
+    if (!gCN.db().tables().contains(QStringLiteral("OCHECK"), Qt::CaseInsensitive))
+        throw QsError(qserr::Database, QStringLiteral("資料庫中沒有帳單資料表 OCHECK,無法列印") + title);
+}
 
 void PrintBillList(fmQS412 &form, const BillList &list)
 {
@@ -36,6 +46,8 @@ void PrintBillList(fmQS412 &form, const BillList &list)
             frmSure::instance().SHOWMSG(gMsg, QStringLiteral("訊息視窗"), QStringLiteral("N"));
             return;
         }
+        const QString title = QString::fromUtf8(list.title);
+        RequireBillTable(title);
         SetPrintFGTag(form, list.button->text());
         r.Hourglass();
         form.setEnabled(false);
@@ -50,7 +62,6 @@ void PrintBillList(fmQS412 &form, const BillList &list)
         p.SetMarginBottom(700);
         p.StartDoc();
 
-        const QString title = QString::fromUtf8(list.title);
         p.SetFontSize(14);
         p.SetTextAlign(PrintDocument::Align::Center);
         r.Line(title);
