@@ -56,16 +56,11 @@ public:
     // A printed line, mirrored.
     void Line(const QString &text);
     // One table output: format, header, body and shades as the print control
-    // takes them; the header (when given) and the body are mirrored, in that
-    // order. A continued table prints its header only where it runs onto a new
-    // page, so only its body is mirrored.
+    // takes them; the header (when given) and the body (when given) are
+    // mirrored, in that order. A continued table prints its header only where
+    // it runs onto a new page, so only its body is mirrored.
     void Table(const QString &format, const QString &header, const QString &body, bool continued = false,
                const QColor &headerShade = {}, const QColor &bodyShade = {});
-    // A shaded table output. A table of a header alone mirrors the header;
-    // otherwise only the body is mirrored, since the header of a continued
-    // table prints again only where the table runs onto a new page or column.
-    void ShadedTable(const QString &format, const QString &header, const QString &body, const QColor &headerShade,
-                     const QColor &bodyShade, bool continued);
     // The page start of the framed reports: the title goes into the export
     // grid and the page heading only (the frame prints it on every page), then
     // "統計期間:" + from + "-" + to, an empty line, full table borders, centred.
@@ -77,10 +72,6 @@ public:
     // started, a 16 pt bold centred title (mirrored, the preview's heading),
     // then 12 pt and 500 twips down. Bold stays on.
     void A4Title(const QString &title);
-    // The caption row as the header of a table with a yellow shade and no body, mirrored.
-    void ShadedHeader(const QString &format, const QString &caption);
-    // A data row under that header (repeated on a new page); only the row is mirrored.
-    void ShadedRow(const QString &format, const QString &caption, const QString &body);
     // The optional ticket conditions of the redemption lists (numbers, issue
     // and validity dates, the batch when asked for, customer, selling and
     // redeeming store), read from the page.

@@ -70,13 +70,13 @@ void cmdPrintE_Click(fmQS412 &form)
                 p.SetTextAlign(PrintDocument::Align::Center);
                 p.SetFontSize(9);
                 r.SkipDown(100);
-                r.ShadedTable(format, QString(), caption, {}, yellow, true);
+                r.Table(format, QString(), caption, true, {}, yellow);
                 lastDay = day;
             }
             QString row = TableCell(tkNo) + QStringLiteral("|") + TableCell(tkType);
             if (wide)
                 row += QStringLiteral("|") + workstation;
-            r.ShadedTable(format, caption, row + QStringLiteral(";"), yellow, {}, true);
+            r.Table(format, caption, row + QStringLiteral(";"), true, yellow, {});
             ++count;
         }
         r.SkipDown(200);
