@@ -61,6 +61,23 @@ bool PeriodReport::CriteriaDatesOK()
     return true;
 }
 
+bool PeriodReport::ListPageStart(const QString &title, QChar letter)
+{
+    PrintControl &p = vsp();
+    const bool sheet = p.PageWidth() > 5000;
+    if (sheet) {
+        p.SetColumns(2);
+        p.SetMarginLeft(350);
+        p.SetMarginRight(350);
+    }
+    p.SetFontName(QStringLiteral("細明體"));
+    p.SetTableSeparators(QStringLiteral("|;"));
+    p.StartDoc();
+    Title(title);
+    pv->fvProgID = gExeName + QLatin1Char('(') + letter + QLatin1Char(')');
+    return sheet;
+}
+
 void PeriodReport::ChoosePrinter()
 {
     QString printer = GetSetting(QStringLiteral("ZQ7"), QStringLiteral("KP"), QStringLiteral("CPrinter"));

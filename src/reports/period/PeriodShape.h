@@ -51,6 +51,11 @@ public:
     void PageSetup();
     // A bold centred title (12 pt unless told), mirrored, and the preview's heading. Bold stays on.
     void Title(const QString &title, double size = 12);
+    // The page start of the cancellation lists: on a sheet (wider than a
+    // receipt roll) two columns with 350-twip margins, on a receipt printer
+    // one column and the preview's margins; 細明體, "|;" separators, the
+    // document started, the title, the program id with its letter. True on a sheet.
+    bool ListPageStart(const QString &title, QChar letter);
     // "期間: " + from + "-" + to at the given size, 200 twips below, 500 after.
     void PeriodLine(const QString &from, const QString &to, double size = 9);
     // A printed line, mirrored.
