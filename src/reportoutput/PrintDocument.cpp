@@ -524,7 +524,7 @@ void PrintDocument::Table(const QString &format, const QString &header, const QS
     const int printable = colRight() - colLeft();
     if (m_editPage < 0 && tableW > printable) {
         if (!m_wide)
-            m_wide = std::make_unique<WideTable>(WideTable{tableW, printable, m_align, {}});
+            m_wide = std::make_unique<WideTable>(WideTable{tableW, printable, m_repeatColumns, m_align, {}});
         m_wide->calls.push_back({cols, splitRows(header), splitRows(body), hShade, bShade, continued, fontIndex()});
         return;
     }
@@ -574,17 +574,19 @@ void PrintDocument::layTable(const std::vector<ColFmt> &cols, const std::vector<
     m_x = colLeft();
 }
 
-std::vector<ColumnRange> SliceColumns(const std::vector<int> &widths, int printable)
+std::vector<ColumnRange> SliceColumns(const std::vector<int> &widths, int printable, int repeat)
 {
     const int n = int(widths.size());
-    int total = 0;
-    for (int w : widths)
-        total += w;
-    if (n <= 1 || total <= printable)
-        return {{1, std::max(1, n)}};
+    repeat = std::clamp(repeat, 1, std::max(1, n));
+    int total = 0, lead = 0;
+    for (int i = 0; i < n; ++i)
+        (i < repeat ? lead : total) += widths[i];
+    total += lead;
+    if (n <= repeat || total <= printable)
+        return {{repeat, std::max(repeat, n)}};
     std::vector<ColumnRange> slices;
-    const int room = printable - widths[0];
-    for (int first = 1; first < n;) {
+    const int room = printable - lead;
+    for (int first = repeat; first < n;) {
         int last = first, used = 0;
         while (last < n && (last == first || used + widths[last] <= room))
             used += widths[last++];
@@ -614,12 +616,13 @@ void PrintDocument::flushWide()
     for (size_t i = 1; i < edges.size(); ++i)
         widths.push_back(edges[i] - edges[i - 1]);
 
-    const std::vector<ColumnRange> slices = SliceColumns(widths, wide->printable);
+    const std::vector<ColumnRange> slices = SliceColumns(widths, wide->printable, wide->repeat);
+    const int lead = slices.front().first;
     for (size_t s = 0; s < slices.size(); ++s) {
         if (s > 0)
             m_y += SliceGap;
-        // the slice's spans of the table: the first column, then its further columns
-        const std::pair<int, int> spans[] = {{edges[0], edges[1]},
+        // the slice's spans of the table: the leading columns, then its further columns
+        const std::pair<int, int> spans[] = {{edges[0], edges[lead]},
                                              {edges[slices[s].first], edges[slices[s].last]}};
         for (const WideCall &call : wide->calls) {
             // each cell of the call contributes its part inside each span

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,14 +19,15 @@ class QPainter;
 class QPrinter;
 
 // Horizontal paging of a table wider than the printable width: the further
-// columns [first, last) that each slice holds beside column 0, which every
-// slice repeats. A table that fits gives one slice with all its columns; a
-// slice holds at least one further column even when that one alone is too wide.
+// columns [first, last) that each slice holds beside the `repeat` leading
+// columns (column 0 unless told), which every slice repeats. A table that
+// fits gives one slice with all its columns; a slice holds at least one
+// further column even when that one alone is too wide.
 struct ColumnRange {
     int first = 1, last = 1;
     bool operator==(const ColumnRange &) const = default;
 };
-std::vector<ColumnRange> SliceColumns(const std::vector<int> &widths, int printable);
+std::vector<ColumnRange> SliceColumns(const std::vector<int> &widths, int printable, int repeat = 1);
 
 struct PageText {
     int x = 0, y = 0, w = 0, h = 0;   // twips, y is the top of the line
@@ -112,6 +114,9 @@ public:
     // (SliceColumns), one after the other.
     void Table(const QString &format, const QString &header, const QString &body,
                const QColor &headerShade = {}, const QColor &bodyShade = {}, bool continued = false);
+    // How many leading columns every slice of a wide table repeats (1 until
+    // told): a table whose first column alone does not name its row repeats more.
+    void SetRepeatColumns(int n) { m_repeatColumns = std::max(1, n); }
     void DrawPicture(const QImage &picture, int x1, int y1, int x2, int y2);
     // Reopens finished page n (from 1) for drawing over it.
     void EditPage(int n);
@@ -184,6 +189,7 @@ private:
     struct WideTable {
         int width = 0;
         int printable = 0;
+        int repeat = 1;
         Align align = Align::Left;
         std::vector<WideCall> calls;
     };
@@ -246,6 +252,7 @@ private:
     std::vector<QImage> m_images;
     mutable std::vector<std::unique_ptr<FontEntry>> m_fonts;
     bool m_docOpen = false;
+    int m_repeatColumns = 1;
     int m_column = 0;           // text column being filled
     bool m_columnUsed = false;  // something placed in it already
     int m_editPage = -1;        // page reopened by EditPage, -1 none

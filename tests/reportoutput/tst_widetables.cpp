@@ -148,6 +148,16 @@ private slots:
         }
     }
 
+    // A table whose rows are named by two columns repeats both in every slice.
+    void slicingRepeatsLeadingColumns()
+    {
+        const std::vector<int> widths{1300, 1300, 1000, 1000, 1000, 1000, 1600};
+        QCOMPARE(SliceColumns(widths, 5000, 2), (std::vector<ColumnRange>{{2, 4}, {4, 6}, {6, 7}}));
+        QCOMPARE(SliceColumns(widths, 9000, 2), (std::vector<ColumnRange>{{2, 7}}));
+        // more leading columns than the table has: all of it, once
+        QCOMPARE(SliceColumns({1000, 1000}, 500, 5), (std::vector<ColumnRange>{{2, 2}}));
+    }
+
     void threePagesWide()
     {
         PrintDocument doc;

@@ -42,6 +42,8 @@ void cmdPrintM_Click(fmQS412 &form)
         r.MonthDates();
         r.NewPreview(n + 3);
         r.PageSetup(PrintDocument::Orientation::Portrait);
+        // "日期" names only a month's first row: a slice of a wide table needs the store too
+        r.vsp().SetRepeatColumns(2);
         r.Title(QStringLiteral("票券銷售統計表-依日期"));
         r.SkipDown(500);
         r.vsp().SetFontBold(false);
