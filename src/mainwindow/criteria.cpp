@@ -219,9 +219,9 @@ CriteriaFields::CriteriaFields(fmQS412 &form) : QObject(&form), f(form)
     });
     onDoubleClick(f.txtUStoreID2, [this] { txtUStoreID2_DblClick(); });
     // a name beside a code the user has since changed would tell a lie
-    for (auto [code, name] : {std::pair{f.txtStoreID, f.txtStoreIDName}, std::pair{f.txtUStoreID, f.txtUStoreIDName},
-                              std::pair{f.txtUStoreID2, f.txtUStoreID2Name}})
-        connect(code, &QLineEdit::textEdited, name, [code, name] {
+    for (auto [codeField, nameField] : {std::pair{f.txtStoreID, f.txtStoreIDName}, std::pair{f.txtUStoreID, f.txtUStoreIDName},
+                                        std::pair{f.txtUStoreID2, f.txtUStoreID2Name}})
+        connect(codeField, &QLineEdit::textEdited, nameField, [code = codeField, name = nameField] {
             name->clear();
             code->setToolTip(QString());
         });

@@ -288,9 +288,9 @@ private slots:
         open(backend);
         if (QTest::currentTestFailed() || !gCN.IsOpen())   // failed, or skipped without PostgreSQL
             return;
-        // four records of 38 bytes: a new or overwritten file fails in its
-        // temporary file (120 bytes), an appended one (100 old bytes) only
-        // once the records go onto its end (200 bytes)
+        // four records of 38 bytes: a new or overwritten file fails at 120
+        // bytes, an appended one (100 old bytes) only once the records go
+        // onto its end (200 bytes)
         const QByteArray old(100, 'x');
         for (const QString answer : {"", "cmdOK", "cmdCancel"}) {
             QFile::remove(out);

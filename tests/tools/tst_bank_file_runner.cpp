@@ -106,7 +106,7 @@ private slots:
         QVERIFY(r.err.contains("Z12345678901234 的券號超過 14 個位元組"));
         QCOMPARE(bytes("x.txt"), QByteArray());   // the empty result's new file, untouched by the refusal
 
-        // a write that fails: an error record, the appended file back at its length, no summary
+        // a write that fails: an error record, the appended file as it was, no summary
         write("full.txt", QByteArray(100, 'x'));
         r = run(may + QStringList{"--save", "full.txt", "--answer", "no"}, 130);
         QCOMPARE(r.code, 2);

@@ -10,6 +10,7 @@
 #include "dialogs/frmSure.h"
 #include "mainwindow/fmQS412.h"
 #include "reports/period/periodreports.h"
+#include "reportoutput/outputfile.h"
 #include "startup/codepage.h"
 #include "startup/errlog.h"
 #include "startup/globals.h"
@@ -21,111 +22,56 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <memory>
 
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
 constexpr long FileAccessError = 75;
 
-[[noreturn]] void cannotWrite(const QString &path, const QFileDevice &file)
+[[noreturn]] void cannotWrite(const QString &path, const QString &reason)
 {
-    throw QsError(FileAccessError, QStringLiteral("無法寫入輸出檔:") + path + QStringLiteral(" (") + file.errorString() +
-                                       QLatin1Char(')'));
+    throw QsError(FileAccessError, QStringLiteral("無法寫入輸出檔:") + path + QStringLiteral(" (") + reason + QLatin1Char(')'));
 }
 
-// Where the records go. A new or overwritten file is a QSaveFile: the records
-// go to a temporary file beside it, which replaces it only when complete. When
-// appending, the records go to a temporary file first and are added to the
-// file only once every row has passed; a failure while adding cuts the file
-// back to its old length.
+// Where the records go: the program's output file, so the target changes only
+// once the whole transfer is written and checked. Appending starts the staged
+// file with the old content, which keeps an appended file whole as well when a
+// write fails.
 class BankFile {
 public:
-    BankFile(const QString &path, bool append) : m_path(path), m_append(append)
+    BankFile(const QString &path, bool append) : m_path(path), m_out(path)
     {
-        if (append) {
-            m_old = std::make_unique<QFile>(path);
-            // unbuffered: after a failed write nothing may be left to flush
-            // behind the cut back to the old length
-            if (!m_old->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-                cannotWrite(path, *m_old);
-            m_oldSize = m_old->size();
-            m_temp = std::make_unique<QTemporaryFile>();
-            if (!m_temp->open())
-                cannotWrite(m_temp->fileTemplate(), *m_temp);
-            m_out = m_temp.get();
-        } else {
-            m_save = std::make_unique<QSaveFile>(path);
-            if (!m_save->open(QIODevice::WriteOnly))
-                cannotWrite(path, *m_save);
-            m_out = m_save.get();
+        if (!m_out.Open())
+            cannotWrite(path, m_out.Reason());
+        // a device or pipe is written in place and has nothing to read back
+        if (append && QFileInfo(path).isFile()) {
+            QFile old(path);
+            if (!old.open(QIODevice::ReadOnly))
+                cannotWrite(path, old.errorString());
+            QByteArray chunk;
+            while (!(chunk = old.read(1 << 16)).isEmpty())
+                Write(chunk);
+            if (old.error() != QFileDevice::NoError)
+                cannotWrite(path, old.errorString());
         }
     }
-    ~BankFile() { Discard(); }
 
     void Write(const QByteArray &record)
     {
-        if (m_out->write(record) != record.size())
-            cannotWrite(m_path, *m_out);
+        if (!m_out.Write(record))
+            cannotWrite(m_path, m_out.Reason());
     }
 
     // The file becomes the whole transfer.
     void Commit()
     {
-        if (m_save) {
-            // commit() misses a failure of the last buffered bytes: flush them first
-            if (!m_save->flush() || !m_save->commit())
-                cannotWrite(m_path, *m_save);
-            m_save.reset();
-            return;
-        }
-        if (!m_temp->flush() || !m_temp->seek(0))
-            cannotWrite(m_path, *m_temp);
-        QByteArray chunk;
-        while (!(chunk = m_temp->read(1 << 16)).isEmpty())
-            if (m_old->write(chunk) != chunk.size())
-                fail();
-        if (m_temp->error() != QFileDevice::NoError || !m_old->flush())
-            fail();
-        m_old->close();
-        if (m_old->error() != QFileDevice::NoError)
-            fail();
-        m_old.reset();
-        m_temp.reset();
-    }
-
-    // Nothing of this transfer stays: a new or overwritten file is left as it
-    // was, an appended one goes back to its old length.
-    void Discard()
-    {
-        if (m_save) {
-            m_save->cancelWriting();
-            m_save.reset();
-        }
-        if (m_old) {
-            if (m_old->size() != m_oldSize)
-                m_old->resize(m_oldSize);
-            m_old.reset();
-        }
-        m_temp.reset();
+        if (!m_out.Commit())
+            cannotWrite(m_path, m_out.Reason());
     }
 
 private:
-    [[noreturn]] void fail()
-    {
-        const QString reason = m_old->errorString();
-        m_old->resize(m_oldSize);
-        throw QsError(FileAccessError, QStringLiteral("無法寫入輸出檔:") + m_path + QStringLiteral(" (") + reason + QLatin1Char(')'));
-    }
-
     QString m_path;
-    bool m_append;
-    std::unique_ptr<QSaveFile> m_save;
-    std::unique_ptr<QFile> m_old;
-    std::unique_ptr<QTemporaryFile> m_temp;
-    QFileDevice *m_out = nullptr;
-    qint64 m_oldSize = 0;
+    outputfile::OutputFile m_out;
 };
 
 // A value that would be cut or replaced in its field: which ticket, which field.
@@ -221,9 +167,7 @@ void cmd2TaiShinFile_Click(fmQS412 &form)
         if (rs.EOF_()) {
             rs.Close();
             // a new file stays, empty; an existing one keeps its content
-            if (existed)
-                file->Discard();
-            else
+            if (!existed)
                 file->Commit();
             file.reset();
             ResetMousePointer();
