@@ -54,9 +54,6 @@ void cmdPrintL_Click(fmQS412 &form)
             QStringList{QStringLiteral("回收店別")} + ranges.Captions() + QStringList{QStringLiteral("合計已回收張數")};
         for (int c = 0; c < cols; ++c)
             g.SetTextMatrix(0, c, captions[c]);
-        // the last range runs to the cut-off date, the others to their bound
-        for (int k = 0; k <= n; ++k)
-            g.SetColData(1 + k, k < n ? QVariant(ranges.bounds[k]) : QVariant(QStringLiteral("C")));
 
         r.Wait();
         QString format;
