@@ -70,18 +70,9 @@ void cmdPrintF_Click(fmQS412 &form)
         r.NewPreview(10);
         r.ChoosePrinter();
         r.Start(true);
-        PrintControl &p = r.vsp();
         // a sheet printer takes two columns; a receipt printer keeps the preview's margins
-        if (p.PageWidth() > 5000) {
-            p.SetColumns(2);
-            p.SetMarginLeft(350);
-            p.SetMarginRight(350);
-        }
-        p.SetFontName(QStringLiteral("細明體"));
-        p.SetTableSeparators(QStringLiteral("|;"));
-        p.StartDoc();
-        r.Title(QStringLiteral("取消回收明細表-指定票號"));
-        r.pv->fvProgID = gExeName + QStringLiteral("(F)");
+        r.ListPageStart(QStringLiteral("取消回收明細表-指定票號"), QLatin1Char('F'));
+        PrintControl &p = r.vsp();
         r.SkipDown(200);
 
         const QString format = QStringLiteral("<1500|<2100;");

@@ -145,6 +145,19 @@ private slots:
         QVERIFY(CountRows(QStringLiteral("select c.checkno from ocheck c where c.delmark <> 'X' and not exists"
                                          " (select v.invno from invoice v where v.checkno = c.checkno and v.delmark <> 'X')")) > 0);
 
+        // the redemption analyses find every kind of bill in May: five tickets or
+        // more, two issue bills of one store and day, tickets of two issuing stores
+        const QString may = QStringLiteral(" from tk_i where TKDateU >= '2024-05-01' and TKDateU <= '2024-05-31' and DelMark = '' ");
+        QVERIFY(CountRows("select checkno" + may + "group by UStoreID, TKDateU, CheckNo having count(tkno) >= 5") > 0);
+        QVERIFY(CountRows("select checkno" + may + "group by UStoreID, TKDateU, CheckNo, StoreID, TKDateS"
+                                                   " having count(distinct TKRemark) >= 2") > 0);
+        QVERIFY(CountRows("select checkno" + may + "group by UStoreID, TKDateU, CheckNo having count(distinct StoreID) >= 2") > 0);
+        // the own store's bills carry their amounts for the issue and redemption lists
+        QVERIFY(CountRows(QStringLiteral("select c.checkno from ocheck c, tk_i i where c.checkno = i.tkremark and c.storeid = i.storeid"
+                                         " and c.checkamt > 0")) > 0);
+        QVERIFY(CountRows(QStringLiteral("select c.checkno from ocheck c, tk_i i where c.checkno = i.checkno and c.storeid = i.ustoreid"
+                                         " and i.tkremark <> ''")) > 0);
+
         // the same seed, the same tickets, whatever the backend
         QCryptographicHash digest(QCryptographicHash::Sha1);
         for (Recordset i = gCN.OpenRecordset(QStringLiteral("select * from tk_i order by rno")); !i.EOF_(); i.MoveNext())

@@ -260,6 +260,69 @@ private slots:
         QCOMPARE(r.code, 2);
         QVERIFY(r.err.join('\n').contains("error: 處理程序: (fmQS412_cmdQuery_Click)"));
     }
+
+    // The "分店回收統計" page: the analyses save the grid as shown, the lists
+    // and the grid print after an analysis write every file.
+    void storeChecks()
+    {
+        QVERIFY(QDir().mkpath(dir.path() + "/checks"));
+        const QString qcs = FreshDatabase(QStringLiteral("sqlite"), dir.path() + "/checks");
+        QVERIFY(ConnectADO(qcs, gCN));
+        SetDBType(&gCN, qcs);
+        QVERIFY(CreateFixtureSchema());
+        QVERIFY(LoadTable("TK_I", R"(
+            StoreID | TKNo | TKDateS    | TKRemark | TKDateU    | UStoreID | CheckNo
+            S01     | T01  | 2024/04/01 | P1       | 2024/05/03 | S02      | R5
+            S01     | T02  | 2024/04/01 | P2       | 2024/05/03 | S02      | R5
+            S03     | T03  | 2024/04/01 | Q1       | 2024/05/03 | S02      | R5
+        )"));
+        QVERIFY(LoadTable("OCHECK", R"(
+            CheckNo | StoreID | CheckAmt
+            R5      | S02     | 1500
+        )"));
+        gCN.Close();
+        const QStringList page = {"--connect", qcs, "--field", "txtCUDateB=2024/05/01", "--field", "txtCUDateE=2024/05/31"};
+        auto csvLines = [&](const QString &name) {
+            return FromAnsi(ReadFileBytes(dir.path() + "/" + name)).split("\r\n", Qt::SkipEmptyParts);
+        };
+
+        Run r = run(page + QStringList{"--button", "cmdStoreChk03", "--csv", "c3.csv"}, dir.path());
+        QCOMPARE(r.code, 0);
+        QCOMPARE(csvLines("c3.csv"), (QStringList{"回收日期,回收店別,回收單號,回收數,發出日期,贈券店別,單號,張數",
+                                                  "2024/05/03,S02,R5,3,2024/04/01,S01,P1,1", ",,,,2024/04/01,S01,P2,1",
+                                                  ",,,,2024/04/01,S03,Q1,1"}));
+        for (const char *button : {"cmdStoreChk01", "cmdStoreChk02"}) {
+            r = run(page + QStringList{"--button", button, "--csv", "c.csv"}, dir.path());
+            QCOMPARE(r.code, 0);
+            QVERIFY(csvLines("c.csv").join('\n').contains("R5,3") || csvLines("c.csv").join('\n').contains("R5,1"));
+        }
+
+        const QStringList files = {"--csv", "r.csv", "--xls", "r.xls", "--pdf", "r.pdf"};
+        for (const auto &[buttons, title, line] :
+             {std::tuple{QStringList{"--field", "txtUStoreID2=S02", "--button", "cmdPrintU"}, QStringLiteral("票券回收明細表"),
+                         QStringLiteral("2024/05/03,R5,\"1,500\",\"T01,T02,T03\"")},
+              std::tuple{QStringList{"--field", "txtUStoreID2=S01", "--field", "txtCUDateB=2024/04/01", "--button", "cmdPrintS"},
+                         QStringLiteral("票券發行明細表"), QStringLiteral("2024/04/01,P1,0,T01")},
+              std::tuple{QStringList{"--button", "cmdStoreChk03", "--button", "cmdPrintFG"}, QStringLiteral("回收張數統計"),
+                         QStringLiteral(",,,,2024/04/01,S03,Q1,1")}}) {
+            r = run(page + buttons + files, dir.path());
+            QCOMPARE(r.code, 0);
+            const QStringList lines = csvLines("r.csv");
+            QVERIFY2(lines.value(0).startsWith(title), qPrintable(lines.value(0)));
+            QVERIFY2(lines.join(QLatin1Char('\n')).contains(line), qPrintable(lines.join('\n')));
+            QString xls = toolOutput("/usr/bin/python3", {"-c", "import xlrd,sys; s=xlrd.open_workbook(sys.argv[1]).sheet_by_name('REPORT');"
+                                                                "print(s.nrows); print(s.cell_value(1,0))",
+                                                          dir.path() + "/r.xls"});
+            QCOMPARE(xls.split('\n').value(0).toInt(), lines.size() + 1);
+            QCOMPARE(xls.split('\n').value(1), title);
+            QVERIFY(toolOutput("pdftotext", {dir.path() + "/r.pdf", "-"}).contains(title));
+        }
+        // a blank store stops the list with its message
+        r = run(page + QStringList{"--button", "cmdPrintU", "--csv", "none.csv"}, dir.path());
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.err.contains("message: 請指定分店代號"));
+        QVERIFY(!QFile::exists(dir.path() + "/none.csv"));
+    }
 };
 
 QS412_TEST_MAIN(TestQs412Report)

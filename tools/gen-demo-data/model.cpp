@@ -408,7 +408,64 @@ void shapeHotMonth(Model &m, Rng &r)
     }
 }
 
-// Redeemed tickets come back a few to a bill, at their store on their day.
+// A customer often brings the tickets of one counter purchase back together,
+// now and then with those of the next purchase: another bill of the same
+// counter and day, or of another store. Their redemptions move to the store
+// and day of the first of them, so that they come back on one bill.
+void redeemTogether(Model &m, Rng &r)
+{
+    const long n = long(m.tickets.size());
+    m.party.assign(size_t(n), 0);
+    auto saleBillEnd = [&](long i) {
+        long end = i + 1;
+        while (end < n && m.tickets[end].batch == m.tickets[i].batch && m.tickets[end].saleBill == m.tickets[i].saleBill)
+            ++end;
+        return end;
+    };
+    auto counterSold = [&](long i) {
+        const Batch &b = m.batches[m.tickets[i].batch];
+        return b.retail && !b.orphan;
+    };
+    int parties = 0;
+    for (long i = 0; i < n;) {
+        if (!counterSold(i)) {
+            ++i;
+            continue;
+        }
+        long end = saleBillEnd(i);
+        if (end < n && counterSold(end) && r.chance(0.3))
+            end = saleBillEnd(end);
+        if (r.chance(0.5)) {
+            int day = 0, store = -1, earliest = 0, latest = m.opt.endDay;
+            for (long k = i; k < end; ++k) {
+                const Ticket &t = m.tickets[k];
+                const Batch &b = m.batches[t.batch];
+                earliest = std::max(earliest, b.dateS);
+                latest = std::min(latest, b.validDate);
+                if (t.state == Redeemed && store < 0) {
+                    day = t.dateU;
+                    store = t.ustore;
+                }
+            }
+            day = std::max(day, earliest);
+            if (store >= 0 && day <= latest) {
+                ++parties;
+                for (long k = i; k < end; ++k) {
+                    Ticket &t = m.tickets[k];
+                    if (t.state != Redeemed)
+                        continue;
+                    t.dateU = day;
+                    t.ustore = store;
+                    m.party[size_t(k)] = parties;
+                }
+            }
+        }
+        i = end;
+    }
+}
+
+// Redeemed tickets come back a few to a bill, at their store on their day;
+// the tickets a customer brings back together stay on one bill.
 void buildRedemptionBills(Model &m, Rng &r, SeqCounter &bills)
 {
     for (long i = 0; i < long(m.tickets.size()); ++i)
@@ -422,10 +479,12 @@ void buildRedemptionBills(Model &m, Rng &r, SeqCounter &bills)
             return x.dateU < y.dateU;
         return a < b;
     });
-    int left = 0, bill = 0, secs = 0, store = -1, day = 0;
+    int left = 0, bill = 0, secs = 0, store = -1, day = 0, party = 0;
     for (long i : m.redeemedOrder) {
         Ticket &t = m.tickets[i];
-        if (left == 0 || t.ustore != store || t.dateU != day) {
+        const bool sameParty = party != 0 && m.party[size_t(i)] == party;
+        party = m.party[size_t(i)];
+        if ((left <= 0 && !sameParty) || t.ustore != store || t.dateU != day) {
             store = t.ustore;
             day = t.dateU;
             left = r.range(1, 4);
@@ -508,6 +567,7 @@ Model Generate(const GenOptions &opt)
     buildBatches(m, r);
     buildTickets(m, r, bills);
     shapeHotMonth(m, r);
+    redeemTogether(m, r);
     buildRedemptionBills(m, r, bills);
     buildLog(m, r);
     return m;

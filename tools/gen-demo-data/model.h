@@ -95,6 +95,7 @@ struct Model {
     std::vector<Ticket> tickets;
     std::vector<LogEntry> log;
     std::vector<long> redeemedOrder;   // redeemed tickets by store, day and bill
+    std::vector<int> party;            // per ticket: the tickets a customer brings back together (0: none)
 };
 
 Model Generate(const GenOptions &opt);

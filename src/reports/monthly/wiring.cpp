@@ -12,6 +12,8 @@ void WireMonthlyReports(fmQS412 &form)
     wire(form.cmdPrintI, cmdPrintI_Click);
     wire(form.cmdPrintJ, cmdPrintJ_Click);
     wire(form.cmdPrintP, cmdPrintP_Click);
+    wire(form.cmdPrintN, cmdPrintN_Click);
+    wire(form.cmdPrintM, cmdPrintM_Click);
     wire(form.cmdPrintK, cmdPrintK_Click);
     wire(form.cmdPrintL, cmdPrintL_Click);
 }

@@ -61,6 +61,23 @@ bool PeriodReport::CriteriaDatesOK()
     return true;
 }
 
+bool PeriodReport::ListPageStart(const QString &title, QChar letter)
+{
+    PrintControl &p = vsp();
+    const bool sheet = p.PageWidth() > 5000;
+    if (sheet) {
+        p.SetColumns(2);
+        p.SetMarginLeft(350);
+        p.SetMarginRight(350);
+    }
+    p.SetFontName(QStringLiteral("細明體"));
+    p.SetTableSeparators(QStringLiteral("|;"));
+    p.StartDoc();
+    Title(title);
+    pv->fvProgID = gExeName + QLatin1Char('(') + letter + QLatin1Char(')');
+    return sheet;
+}
+
 void PeriodReport::ChoosePrinter()
 {
     QString printer = GetSetting(QStringLiteral("ZQ7"), QStringLiteral("KP"), QStringLiteral("CPrinter"));
@@ -134,14 +151,8 @@ void PeriodReport::Table(const QString &format, const QString &header, const QSt
     vsp().Table(format, header, body, headerShade, bodyShade, continued);
     if (!header.isEmpty() && !continued)
         pv->AddFGLine(header);
-    pv->AddFGLine(body);
-}
-
-void PeriodReport::ShadedTable(const QString &format, const QString &header, const QString &body,
-                               const QColor &headerShade, const QColor &bodyShade, bool continued)
-{
-    vsp().Table(format, header, body, headerShade, bodyShade, continued);
-    pv->AddFGLine(body.isEmpty() ? header : body);
+    if (!body.isEmpty())
+        pv->AddFGLine(body);
 }
 
 void PeriodReport::FramedPageStart(const QString &title, double titleSize, const QString &from, const QString &to)
@@ -188,18 +199,6 @@ void PeriodReport::A4Title(const QString &title)
     pv->fvHeader = title;
     p.SetFontSize(12);
     SkipDown(500);
-}
-
-void PeriodReport::ShadedHeader(const QString &format, const QString &caption)
-{
-    vsp().Table(format, caption, QString(), QColor(Qt::yellow));
-    pv->AddFGLine(caption);
-}
-
-void PeriodReport::ShadedRow(const QString &format, const QString &caption, const QString &body)
-{
-    vsp().Table(format, caption, body, QColor(Qt::yellow), {}, true);
-    pv->AddFGLine(body);
 }
 
 QString PeriodReport::DetailCriteria(bool withBatch) const

@@ -51,21 +51,21 @@ public:
     void PageSetup();
     // A bold centred title (12 pt unless told), mirrored, and the preview's heading. Bold stays on.
     void Title(const QString &title, double size = 12);
+    // The page start of the cancellation lists: on a sheet (wider than a
+    // receipt roll) two columns with 350-twip margins, on a receipt printer
+    // one column and the preview's margins; 細明體, "|;" separators, the
+    // document started, the title, the program id with its letter. True on a sheet.
+    bool ListPageStart(const QString &title, QChar letter);
     // "期間: " + from + "-" + to at the given size, 200 twips below, 500 after.
     void PeriodLine(const QString &from, const QString &to, double size = 9);
     // A printed line, mirrored.
     void Line(const QString &text);
     // One table output: format, header, body and shades as the print control
-    // takes them; the header (when given) and the body are mirrored, in that
-    // order. A continued table prints its header only where it runs onto a new
-    // page, so only its body is mirrored.
+    // takes them; the header (when given) and the body (when given) are
+    // mirrored, in that order. A continued table prints its header only where
+    // it runs onto a new page, so only its body is mirrored.
     void Table(const QString &format, const QString &header, const QString &body, bool continued = false,
                const QColor &headerShade = {}, const QColor &bodyShade = {});
-    // A shaded table output. A table of a header alone mirrors the header;
-    // otherwise only the body is mirrored, since the header of a continued
-    // table prints again only where the table runs onto a new page or column.
-    void ShadedTable(const QString &format, const QString &header, const QString &body, const QColor &headerShade,
-                     const QColor &bodyShade, bool continued);
     // The page start of the framed reports: the title goes into the export
     // grid and the page heading only (the frame prints it on every page), then
     // "統計期間:" + from + "-" + to, an empty line, full table borders, centred.
@@ -77,10 +77,6 @@ public:
     // started, a 16 pt bold centred title (mirrored, the preview's heading),
     // then 12 pt and 500 twips down. Bold stays on.
     void A4Title(const QString &title);
-    // The caption row as the header of a table with a yellow shade and no body, mirrored.
-    void ShadedHeader(const QString &format, const QString &caption);
-    // A data row under that header (repeated on a new page); only the row is mirrored.
-    void ShadedRow(const QString &format, const QString &caption, const QString &body);
     // The optional ticket conditions of the redemption lists (numbers, issue
     // and validity dates, the batch when asked for, customer, selling and
     // redeeming store), read from the page.

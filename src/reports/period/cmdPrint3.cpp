@@ -142,21 +142,23 @@ void cmdPrint3_Click(fmQS412 &form)
                 p.SetTextAlign(PrintDocument::Align::Left);
                 r.Line(QStringLiteral("售出店別：") + TableCell(storeID));
                 p.SetTextAlign(PrintDocument::Align::Center);
-                r.ShadedHeader(format, caption);
+                r.Table(format, caption, QString(), false, QColor(Qt::yellow));
             }
             grandCount += count;
             grandRedeemed += redeemed;
-            r.ShadedRow(format, caption,
-                        TableCell(type) + QStringLiteral("|") + name + QStringLiteral("|") + TableCell(batch) + QStringLiteral("|") +
-                            Format(redeemedOn, QStringLiteral("yyyy/mm/dd")) + QStringLiteral("|") +
-                            groups.Cell(QStringLiteral("TKCust")) + QStringLiteral("|") + runs + QStringLiteral("|") +
-                            NumberText(count) + QStringLiteral("/") + QString::number(redeemed) + QStringLiteral("|") +
-                            NumberText(price) + QStringLiteral("|") + NumberText(redeemed * price) + QStringLiteral("|") +
-                            NumberText(redeemed * perTicket) + QStringLiteral(";"));
+            r.Table(format, caption,
+                    TableCell(type) + QStringLiteral("|") + name + QStringLiteral("|") + TableCell(batch) +
+                        QStringLiteral("|") + Format(redeemedOn, QStringLiteral("yyyy/mm/dd")) + QStringLiteral("|") +
+                        groups.Cell(QStringLiteral("TKCust")) + QStringLiteral("|") + runs + QStringLiteral("|") +
+                        NumberText(count) + QStringLiteral("/") + QString::number(redeemed) + QStringLiteral("|") +
+                        NumberText(price) + QStringLiteral("|") + NumberText(redeemed * price) + QStringLiteral("|") +
+                        NumberText(redeemed * perTicket) + QStringLiteral(";"),
+                    true, QColor(Qt::yellow));
         }
-        r.ShadedRow(format, caption,
-                    QStringLiteral("|||||合計|") + NumberText(grandCount) + QStringLiteral("/") + NumberText(grandRedeemed) +
-                        QStringLiteral("|||;"));
+        r.Table(format, caption,
+                QStringLiteral("|||||合計|") + NumberText(grandCount) + QStringLiteral("/") +
+                    NumberText(grandRedeemed) + QStringLiteral("|||;"),
+                true, QColor(Qt::yellow));
 
         // redeemed tickets of no issue batch
         gSQL = QStringLiteral("select i.tktype , i.tkbatch , i.tkdateu , i.tkno , i.tkprice , i.StoreID , i.UStoreID from tk_i i ");
@@ -175,18 +177,20 @@ void cmdPrint3_Click(fmQS412 &form)
             p.SetTextAlign(PrintDocument::Align::Left);
             r.Line(QStringLiteral("異常票券"));
             p.SetTextAlign(PrintDocument::Align::Center);
-            r.ShadedHeader(oddFormat, oddCaption);
+            r.Table(oddFormat, oddCaption, QString(), false, QColor(Qt::yellow));
             long count = 0;
             double sum = 0;
             for (; !odd.EOF_(); odd.MoveNext()) {
                 const QString price = odd.Text(QStringLiteral("TKPrice"));
-                r.ShadedRow(oddFormat, oddCaption,
-                            odd.Cell(QStringLiteral("TKType")) + QStringLiteral("|") + ticketName(odd.Text(QStringLiteral("TKType"))) +
-                                QStringLiteral("|") + odd.Cell(QStringLiteral("TKBatch")) + QStringLiteral("|") +
-                                Format(odd.Value(QStringLiteral("TKDateU")), QStringLiteral("yyyy/MM/dd")) + QStringLiteral("|") +
-                                odd.Cell(QStringLiteral("TKNo")) + QStringLiteral("|") + TableCell(price) + QStringLiteral("|") +
-                                odd.Cell(QStringLiteral("StoreID")) + QStringLiteral("|") + odd.Cell(QStringLiteral("UStoreID")) +
-                                QStringLiteral(";"));
+                r.Table(oddFormat, oddCaption,
+                        odd.Cell(QStringLiteral("TKType")) + QStringLiteral("|") +
+                            ticketName(odd.Text(QStringLiteral("TKType"))) + QStringLiteral("|") +
+                            odd.Cell(QStringLiteral("TKBatch")) + QStringLiteral("|") +
+                            Format(odd.Value(QStringLiteral("TKDateU")), QStringLiteral("yyyy/MM/dd")) +
+                            QStringLiteral("|") + odd.Cell(QStringLiteral("TKNo")) + QStringLiteral("|") +
+                            TableCell(price) + QStringLiteral("|") + odd.Cell(QStringLiteral("StoreID")) +
+                            QStringLiteral("|") + odd.Cell(QStringLiteral("UStoreID")) + QStringLiteral(";"),
+                        true, QColor(Qt::yellow));
                 ++count;
                 sum += Val(price);
             }

@@ -31,7 +31,7 @@ void cmdPrintD_Click(fmQS412 &form)
 
         const QString caption = QStringLiteral("券類|券別|券名|發行批次|發行日期|客戶名稱|起號|迄號|張數|面額|售價;");
         const QString format = QStringLiteral("<600|<600|<1600|<1200|<1000|<1000|>1000|>1000|>800|>800|>800;");
-        r.ShadedHeader(format, caption);
+        r.Table(format, caption, QString(), false, QColor(Qt::yellow));
 
         auto filled = [](QLineEdit *e) { return !e->text().trimmed().isEmpty(); };
         gSQL = QStringLiteral(" Select x.progcode , x.code , h.tkdscp , h.tkbatch , h.tkdates ,");
@@ -52,9 +52,10 @@ void cmdPrintD_Click(fmQS412 &form)
         gSQL += QStringLiteral(" order by x.code , h.tkbatch , h.tknob");
 
         auto totalRow = [&](const QString &label, double count, double amount) {
-            r.ShadedRow(format, caption,
-                        QStringLiteral("|") + label + QStringLiteral("|") + QStringLiteral("||||||") + NumberText(count) +
-                            QStringLiteral("|") + QStringLiteral("|") + NumberText(amount) + QStringLiteral(";"));
+            r.Table(format, caption,
+                    QStringLiteral("|") + label + QStringLiteral("|") + QStringLiteral("||||||") + NumberText(count) +
+                        QStringLiteral("|") + QStringLiteral("|") + NumberText(amount) + QStringLiteral(";"),
+                    true, QColor(Qt::yellow));
         };
         QString previous;
         bool first = true;
@@ -71,18 +72,20 @@ void cmdPrintD_Click(fmQS412 &form)
                 totalRow(QStringLiteral("合計"), typeCount, typeAmount);
                 r.pv->AddFGLine(QString());
                 r.SkipDown(300);
-                r.ShadedHeader(format, caption);
+                r.Table(format, caption, QString(), false, QColor(Qt::yellow));
                 typeCount = typeAmount = 0;
                 previous = code;
             }
-            r.ShadedRow(format, caption,
-                        rows.Cell(QStringLiteral("ProgCode")) + QStringLiteral("|") + rows.Cell(QStringLiteral("Code")) +
-                            QStringLiteral("|") + rows.Cell(QStringLiteral("TKDscp")) + QStringLiteral("|") +
-                            rows.Cell(QStringLiteral("TKBatch")) + QStringLiteral("|") + rows.Cell(QStringLiteral("TKDateS")) +
-                            QStringLiteral("|") + rows.Cell(QStringLiteral("TKCust")) + QStringLiteral("|") +
-                            rows.Cell(QStringLiteral("TKNoB")) + QStringLiteral("|") + rows.Cell(QStringLiteral("TKNoE")) +
-                            QStringLiteral("|") + NumberText(count) + QStringLiteral("|") + NumberText(price) + QStringLiteral("|") +
-                            NumberText(amount) + QStringLiteral(";"));
+            r.Table(format, caption,
+                    rows.Cell(QStringLiteral("ProgCode")) + QStringLiteral("|") + rows.Cell(QStringLiteral("Code")) +
+                        QStringLiteral("|") + rows.Cell(QStringLiteral("TKDscp")) + QStringLiteral("|") +
+                        rows.Cell(QStringLiteral("TKBatch")) + QStringLiteral("|") +
+                        rows.Cell(QStringLiteral("TKDateS")) + QStringLiteral("|") +
+                        rows.Cell(QStringLiteral("TKCust")) + QStringLiteral("|") + rows.Cell(QStringLiteral("TKNoB")) +
+                        QStringLiteral("|") + rows.Cell(QStringLiteral("TKNoE")) + QStringLiteral("|") +
+                        NumberText(count) + QStringLiteral("|") + NumberText(price) + QStringLiteral("|") +
+                        NumberText(amount) + QStringLiteral(";"),
+                    true, QColor(Qt::yellow));
             typeCount += count;
             typeAmount += amount;
             grandCount += count;

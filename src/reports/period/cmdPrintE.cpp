@@ -21,19 +21,9 @@ void cmdPrintE_Click(fmQS412 &form)
         r.ChoosePrinter();
         r.Start(true);
 
-        PrintControl &p = r.vsp();
         // a sheet printer takes two columns and the workstation; a receipt printer neither
-        const bool wide = p.PageWidth() > 5000;
-        if (wide) {
-            p.SetColumns(2);
-            p.SetMarginLeft(350);
-            p.SetMarginRight(350);
-        }
-        p.SetFontName(QStringLiteral("細明體"));
-        p.SetTableSeparators(QStringLiteral("|;"));
-        p.StartDoc();
-        r.Title(QStringLiteral("取消回收明細表-依日期"));
-        r.pv->fvProgID = gExeName + QStringLiteral("(E)");
+        const bool wide = r.ListPageStart(QStringLiteral("取消回收明細表-依日期"), QLatin1Char('E'));
+        PrintControl &p = r.vsp();
 
         const QString from = ShortDate(dateB.date()), to = ShortDate(dateE.date());
         p.SetFontSize(8);
@@ -70,13 +60,13 @@ void cmdPrintE_Click(fmQS412 &form)
                 p.SetTextAlign(PrintDocument::Align::Center);
                 p.SetFontSize(9);
                 r.SkipDown(100);
-                r.ShadedTable(format, QString(), caption, {}, yellow, true);
+                r.Table(format, QString(), caption, true, {}, yellow);
                 lastDay = day;
             }
             QString row = TableCell(tkNo) + QStringLiteral("|") + TableCell(tkType);
             if (wide)
                 row += QStringLiteral("|") + workstation;
-            r.ShadedTable(format, caption, row + QStringLiteral(";"), yellow, {}, true);
+            r.Table(format, caption, row + QStringLiteral(";"), true, yellow, {});
             ++count;
         }
         r.SkipDown(200);

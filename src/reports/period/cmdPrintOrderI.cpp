@@ -63,7 +63,7 @@ void cmdPrintOrderI_Click(fmQS412 &form)
         const QString format = QStringLiteral("<1200|<1600|<3000|>1400|<1500|<1200;");
         const QString caption = QStringLiteral("售出日期|票券名|售出票號|金額|帳單號|發票號;");
         const QColor yellow(Qt::yellow);
-        r.ShadedTable(format, caption, QString(), yellow, {}, false);
+        r.Table(format, caption, QString(), false, yellow, {});
 
         double total = 0;
         for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
@@ -84,17 +84,17 @@ void cmdPrintOrderI_Click(fmQS412 &form)
             Recordset inv = gCN.OpenRecordset(gSQL);
             const QString invNo = inv.EOF_() ? QString() : inv.Cell(QStringLiteral("invno"));
 
-            r.ShadedTable(format, caption,
-                          rs.Cell(QStringLiteral("orderdate")) + QStringLiteral("|") + rs.Cell(QStringLiteral("itemname")) +
-                              QStringLiteral("|") + rs.Cell(QStringLiteral("remark")) + QStringLiteral("|") +
-                              Format(amt, gAmtFmt) + QStringLiteral("|") + TableCell(check) + QStringLiteral("|") + invNo +
-                              QStringLiteral(";"),
-                          yellow, {}, true);
+            r.Table(format, caption,
+                    rs.Cell(QStringLiteral("orderdate")) + QStringLiteral("|") + rs.Cell(QStringLiteral("itemname")) +
+                        QStringLiteral("|") + rs.Cell(QStringLiteral("remark")) + QStringLiteral("|") +
+                        Format(amt, gAmtFmt) + QStringLiteral("|") + TableCell(check) + QStringLiteral("|") + invNo +
+                        QStringLiteral(";"),
+                    true, yellow, {});
         }
-        r.ShadedTable(format, caption,
-                      QStringLiteral("合計") + QStringLiteral("|") + QStringLiteral("|") + QStringLiteral("|") +
-                          Format(total, gAmtFmt) + QStringLiteral("|") + QStringLiteral("|") + QStringLiteral(";"),
-                      yellow, {}, true);
+        r.Table(format, caption,
+                QStringLiteral("合計") + QStringLiteral("|") + QStringLiteral("|") + QStringLiteral("|") +
+                    Format(total, gAmtFmt) + QStringLiteral("|") + QStringLiteral("|") + QStringLiteral(";"),
+                true, yellow, {});
         r.Finish();
     });
 }

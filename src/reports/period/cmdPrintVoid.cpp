@@ -32,20 +32,20 @@ void cmdPrintVoid_Click(fmQS412 &form)
         const QString format = QStringLiteral("<1500|<1600|<2000;");
         const QString caption = QStringLiteral("作廢券號|作廢日期|作廢店別;");
         const QColor yellow(Qt::yellow);
-        r.ShadedTable(format, caption, QString(), yellow, {}, false);
+        r.Table(format, caption, QString(), false, yellow, {});
 
         long count = 0;
         for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
             ++count;
-            r.ShadedTable(format, caption,
-                          rs.Cell(QStringLiteral("TKNo")) + QStringLiteral("|") + rs.Cell(QStringLiteral("TKDateU")) +
-                              QStringLiteral("|") + rs.Cell(QStringLiteral("UStoreID")) + QStringLiteral(";"),
-                          yellow, {}, true);
+            r.Table(format, caption,
+                    rs.Cell(QStringLiteral("TKNo")) + QStringLiteral("|") + rs.Cell(QStringLiteral("TKDateU")) +
+                        QStringLiteral("|") + rs.Cell(QStringLiteral("UStoreID")) + QStringLiteral(";"),
+                    true, yellow, {});
         }
-        r.ShadedTable(format, caption,
-                      QStringLiteral("|") + QStringLiteral("合計張數") + QStringLiteral("|") + QString::number(count) +
-                          QStringLiteral(";"),
-                      yellow, {}, true);
+        r.Table(format, caption,
+                QStringLiteral("|") + QStringLiteral("合計張數") + QStringLiteral("|") + QString::number(count) +
+                    QStringLiteral(";"),
+                true, yellow, {});
         r.Finish();
     });
 }

@@ -1,0 +1,111 @@
+// Report M: for every month one table of the tickets each selling store sold, by type.
+#include "db/basADODB.h"
+#include "db/conversions.h"
+#include "db/dbglobals.h"
+#include "mainwindow/fmQS412.h"
+#include "reportoutput/FlexGrid.h"
+#include "reports/monthly/MonthlyShape.h"
+#include "reports/monthly/monthlyreports.h"
+#include <QLineEdit>
+
+void cmdPrintM_Click(fmQS412 &form)
+{
+    MonthlyReport::Run(form, QLatin1Char('M'), [&](MonthlyReport &r) {
+        // every selling store counts: the store field is not read
+        if (!r.MonthRange())
+            return;
+        const int n = MonthlyReport::TypeCodeCount();
+        if (n == 0) {
+            r.Refuse(QStringLiteral("未設定票券類別"));
+            return;
+        }
+
+        FlexGrid &g = *form.fgTemp;
+        const int amtCol = n + 1;
+        MonthlyReport::WorkGrid(g, n + 2);
+        g.SetTextMatrix(0, 0, QStringLiteral("店別"));
+        QStringList quoted;
+        int col = 0;
+        for (const auto &[code, dscp] : MonthlyReport::TypeCodes()) {
+            if (++col > n)
+                break;
+            g.SetTextMatrix(0, col, dscp);
+            g.SetColData(col, code);
+            quoted << QuotStr(code);
+        }
+        g.SetTextMatrix(0, amtCol, QStringLiteral("銷售金額合計"));
+        if (quoted.isEmpty())
+            return;
+        const QString codeList = quoted.join(QLatin1Char(','));
+
+        r.Wait();
+        r.MonthDates();
+        r.NewPreview(n + 3);
+        r.PageSetup(PrintDocument::Orientation::Portrait);
+        r.Title(QStringLiteral("票券銷售統計表-依日期"));
+        r.SkipDown(500);
+        r.vsp().SetFontBold(false);
+        r.vsp().SetFontSize(10);
+
+        QString format = QStringLiteral("<1300|<1300");
+        for (int c = 1; c <= n; ++c)
+            format += QStringLiteral("|>1000");
+        format += QStringLiteral("|>1600;");
+        const QString caption = QStringLiteral("日期|") + MonthlyReport::CaptionText(g);
+
+        auto typeColumn = [&](const QString &type) {
+            for (int c = 1; c <= n; ++c)
+                if (g.ColData(c).toString().trimmed() == type.trimmed())
+                    return c;
+            return -1;
+        };
+        bool printed = false;
+        for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1)) {
+            g.SetRows(1);
+            gSQL = QStringLiteral("select StoreID , TKType , count(*) as SumQty , sum(TKPrice) as sumAmt ");
+            gSQL += QStringLiteral(" from TK_I ");
+            gSQL += QStringLiteral(" where TKDateS >= ") + QuotDate(first);
+            gSQL += QStringLiteral("   and TKDateS <= ") + QuotDate(MonthlyReport::MonthLast(first));
+            gSQL += QStringLiteral("   and TKType in (") + codeList + QStringLiteral(")");
+            gSQL += QStringLiteral(" group by storeid , TkType ");
+            Recordset rs = gCN.OpenRecordset(gSQL);
+            if (rs.EOF_())
+                continue;
+            // stores in the order the result first names them; one store's types need not come together
+            for (; !rs.EOF_(); rs.MoveNext()) {
+                const QString storeID = rs.Text(QStringLiteral("StoreID"));
+                int row = g.FindRow(storeID, 1, 0);
+                if (row < 0) {
+                    g.AddItem(QString());
+                    row = g.Rows() - 1;
+                    g.SetTextMatrix(row, 0, storeID);
+                }
+                const int c = typeColumn(rs.Text(QStringLiteral("TKType")));
+                if (c < 0)
+                    continue;
+                g.SetTextMatrix(row, c, NumberText(Val(rs.Text(QStringLiteral("SumQty")))));
+                g.SetTextMatrix(row, amtCol,
+                                NumberText(g.ValueMatrix(row, amtCol) + Val(rs.Text(QStringLiteral("SumAmt")))));
+            }
+            MonthlyReport::AppendTotalRow(g);
+
+            if (printed) {
+                r.SkipDown(300);
+                r.BlankLine();
+            }
+            printed = true;
+            r.vsp().SetFontSize(12);
+            r.vsp().SetFontBold(true);
+            r.SkipDown(100);
+            r.vsp().SetFontSize(10);
+            r.CaptionRow(format, caption);
+            for (int row = 1; row < g.Rows(); ++row) {
+                const QString month = row == 1 ? MonthlyReport::MonthText(first) : QString();
+                r.DataRow(format, caption, month + QLatin1Char('|') + MonthlyReport::RowText(g, row, [&](int c, double v) {
+                              return c == amtCol ? MonthlyReport::Amount(v) : MonthlyReport::Whole(v);
+                          }));
+            }
+        }
+        r.Finish();
+    });
+}

@@ -1,0 +1,102 @@
+// Report N: month by month, the tickets of each type sold at one store or at all.
+#include "db/basADODB.h"
+#include "db/conversions.h"
+#include "db/dbglobals.h"
+#include "mainwindow/fmQS412.h"
+#include "reportoutput/FlexGrid.h"
+#include "reports/monthly/MonthlyShape.h"
+#include "reports/monthly/monthlyreports.h"
+#include <QLineEdit>
+
+void cmdPrintN_Click(fmQS412 &form)
+{
+    MonthlyReport::Run(form, QLatin1Char('N'), [&](MonthlyReport &r) {
+        const QString store = form.txtUStoreID3->text().trimmed();
+        if (!r.MonthRange())
+            return;
+        const int n = MonthlyReport::TypeCodeCount();
+        if (n == 0) {
+            r.Refuse(QStringLiteral("未設定票券類別"));
+            return;
+        }
+        r.MonthDates();
+
+        FlexGrid &g = *form.fgTemp;
+        const int qtyCol = n + 1, amtCol = n + 2;
+        MonthlyReport::WorkGrid(g, n + 3);
+        g.SetTextMatrix(0, 0, QStringLiteral("日期"));
+        QStringList quoted;
+        int col = 0;
+        for (const auto &[code, dscp] : MonthlyReport::TypeCodes()) {
+            if (++col > n)
+                break;
+            g.SetTextMatrix(0, col, dscp);
+            g.SetColData(col, code);
+            quoted << QuotStr(code);
+        }
+        g.SetTextMatrix(0, qtyCol, QStringLiteral("銷售張數合計"));
+        g.SetTextMatrix(0, amtCol, QStringLiteral("銷售金額合計"));
+        const QString codeList = quoted.join(QLatin1Char(','));
+
+        // the column of a type, by its code as the list quoted it (trimmed)
+        auto typeColumn = [&](const QString &type) {
+            for (int c = 1; c <= n; ++c)
+                if (g.ColData(c).toString().trimmed() == type.trimmed())
+                    return c;
+            return -1;
+        };
+        for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1)) {
+            gSQL = QStringLiteral("select TKType , count(*) as SumQty , sum(TKPrice) as sumAmt ");
+            gSQL += QStringLiteral(" from TK_I ");
+            gSQL += QStringLiteral(" where TKDateS >= ") + QuotDate(first);
+            gSQL += QStringLiteral("   and TKDateS <= ") + QuotDate(MonthlyReport::MonthLast(first));
+            gSQL += QStringLiteral("   and TKType in (") + codeList + QStringLiteral(")");
+            if (!store.isEmpty())
+                gSQL += QStringLiteral(" and StoreID = ") + QuotStr(store);
+            gSQL += QStringLiteral(" group by TkType ");
+            Recordset rs = gCN.OpenRecordset(gSQL);
+            if (rs.EOF_())
+                continue;
+            g.AddItem(MonthlyReport::MonthText(first));
+            const int row = g.Rows() - 1;
+            for (; !rs.EOF_(); rs.MoveNext()) {
+                const int c = typeColumn(rs.Text(QStringLiteral("TKType")));
+                if (c < 0)
+                    continue;
+                const double qty = Val(rs.Text(QStringLiteral("SumQty")));
+                g.SetTextMatrix(row, c, NumberText(qty));
+                g.SetTextMatrix(row, qtyCol, NumberText(g.ValueMatrix(row, qtyCol) + qty));
+                g.SetTextMatrix(row, amtCol,
+                                NumberText(g.ValueMatrix(row, amtCol) + Val(rs.Text(QStringLiteral("SumAmt")))));
+            }
+        }
+        MonthlyReport::AppendTotalRow(g);
+
+        // the figures are gathered before the window waits: nothing above lets events in
+        r.Wait();
+        r.NewPreview(n + 3);
+        r.PageSetup(PrintDocument::Orientation::Portrait);
+        r.Title(QStringLiteral("票券銷售統計表-依店別"));
+        r.SkipDown(400);
+        r.vsp().SetFontBold(false);
+        r.vsp().SetFontSize(12);
+        r.vsp().SetTextAlign(PrintDocument::Align::Center);
+        if (!store.isEmpty()) {
+            r.Line(QStringLiteral("分店別:") + store);
+            r.SkipDown(150);
+        }
+        r.vsp().SetFontSize(10);
+
+        QString format = QStringLiteral("<900");
+        for (int c = 1; c <= n; ++c)
+            format += QStringLiteral("|>1000");
+        format += QStringLiteral("|>1400|>1400;");
+        const QString caption = MonthlyReport::CaptionText(g);
+        r.CaptionRow(format, caption);
+        for (int row = 1; row < g.Rows(); ++row)
+            r.DataRow(format, caption, MonthlyReport::RowText(g, row, [&](int c, double v) {
+                          return c == amtCol ? MonthlyReport::Amount(v) : MonthlyReport::Whole(v);
+                      }));
+        r.Finish();
+    });
+}
