@@ -22,6 +22,11 @@ CREATE INDEX IF NOT EXISTS ix_tk_i_dates ON TK_I (TKDateS, TKType);
 CREATE INDEX IF NOT EXISTS ix_tk_i_batch ON TK_I (TKBatch, TKType, StoreID);
 CREATE INDEX IF NOT EXISTS ix_tk_i_store ON TK_I (StoreID, TKDateS, TKRemark);
 CREATE INDEX IF NOT EXISTS ix_tk_i_ustore ON TK_I (UStoreID, TKDateU, CheckNo);
+-- The redemption analyses ask per ticket type, selling store and sale month,
+-- then narrow on the redemption date and the redeeming store: one range of
+-- this index each. The stores of a type and month come from the second.
+CREATE INDEX IF NOT EXISTS ix_tk_i_type_store ON TK_I (TKType, StoreID, TKDateS, TKDateU, UStoreID);
+CREATE INDEX IF NOT EXISTS ix_tk_i_type_dates ON TK_I (TKType, TKDateS, StoreID);
 
 -- the store's own sales system
 CREATE INDEX IF NOT EXISTS ix_ocheck_checkno ON OCHECK (CheckNo, StoreID);

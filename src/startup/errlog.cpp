@@ -8,8 +8,15 @@
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
 
+// The activity log's size limit: start-up trims to it, and a run that logs
+// more than that (a report logging every statement at headquarters scale)
+// moves the log aside as soon as it passes it, so one run cannot grow it
+// without bound. At most the limit twice over is kept: the log and its .Bak.
+qint64 gLogLimitBytes = 1000 * 1024;
+
 // One open-append-close per record, so concurrent writers interleave whole records only.
-bool appendText(const QString &path, const QString &text)
+// sizeAfter receives the file's size once the record is in.
+bool appendText(const QString &path, const QString &text, qint64 *sizeAfter = nullptr)
 {
     if (path.isEmpty())
         return false;
@@ -18,8 +25,21 @@ bool appendText(const QString &path, const QString &text)
         return false;
     QByteArray bytes = text.toUtf8();
     bool ok = f.write(bytes) == bytes.size();
+    if (sizeAfter)
+        *sizeAfter = f.size();
     f.close();
     return ok;
+}
+
+// The log becomes its .Bak (an older .Bak goes); the next record starts a new log.
+void rollLog()
+{
+    const QString bak = gLogFile + QStringLiteral(".Bak");
+    QFile::remove(bak);
+    if (!QFile::rename(gLogFile, bak)) {
+        QFile::copy(gLogFile, bak);
+        QFile::remove(gLogFile);
+    }
 }
 
 QString body(const QString &label, const PendingError &err)
@@ -87,19 +107,19 @@ void WriteLog(const QString &text, const QString &file)
 {
     QString path = file.isEmpty() ? gLogFile : file;
     QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" => ") + text + CRLF;
-    if (!appendText(path, line))
+    qint64 size = 0;
+    if (!appendText(path, line, &size))
         WriteErrLog(QStringLiteral("WriteLog"), PendingError(qserr::PathNotFound, QStringLiteral("無法寫入記錄檔: ") + path));
+    else if (path == gLogFile && size > gLogLimitBytes)
+        rollLog();
 }
 
 void TrimLogFile(long limitKB)
 {
+    gLogLimitBytes = qint64(limitKB) * 1024;
     QFileInfo fi(gLogFile);
-    if (fi.exists() && fi.size() > limitKB * 1024) {
-        QString bak = gLogFile + QStringLiteral(".Bak");
-        QFile::remove(bak);
-        QFile::copy(gLogFile, bak);
-        QFile::remove(gLogFile);
-    }
+    if (fi.exists() && fi.size() > gLogLimitBytes)
+        rollLog();
 }
 
 void TrimErrFile(long limitKB)

@@ -23,6 +23,8 @@ void WriteLog(const QString &text, const QString &file = {});
 // Back to the default arrow, whatever hourglasses a failed or finished procedure left.
 void ResetMousePointer();
 
-// Size limits applied at start-up, in kilobytes (100 when not given).
+// Size limits applied at start-up, in kilobytes (100 when not given). The
+// activity log's limit also holds while the program runs: WriteLog moves the
+// log to its .Bak as soon as a record takes it past the limit.
 void TrimLogFile(long limitKB = 100);
 void TrimErrFile(long limitKB = 100);

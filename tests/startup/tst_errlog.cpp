@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -72,6 +73,30 @@ private slots:
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QCOMPARE(ShowErrLogRet("frmPrint_cmdPrint_Click"), MsgAnswer::OK);
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // A run that logs far more than the limit moves the log aside as it goes:
+    // never more than the limit and one record in the log, the rest in .Bak.
+    void activityLogKeptWithinItsLimitWhileRunning()
+    {
+        TempInstall inst;
+        TrimLogFile(2);
+        const QString record(200, QLatin1Char('x'));
+        qint64 largest = 0;
+        for (int i = 0; i < 100; ++i) {
+            WriteLog(record + QString::number(i));
+            largest = qMax(largest, QFileInfo(inst.log + "/QS412.LOG").size());
+        }
+        TrimLogFile(1000);
+        QVERIFY2(largest <= 2 * 1024 + 260, qPrintable(QString::number(largest)));
+        QVERIFY(QFileInfo(inst.log + "/QS412.LOG.Bak").size() > 2 * 1024);
+        QVERIFY(QFileInfo(inst.log + "/QS412.LOG.Bak").size() <= 2 * 1024 + 260);
+        // the newest records are all there, in order: the .Bak then the log
+        QFile bak(inst.log + "/QS412.LOG.Bak");
+        QVERIFY(bak.open(QIODevice::ReadOnly));
+        const QString kept = QString::fromUtf8(bak.readAll() + inst.readLog());
+        QVERIFY(kept.endsWith(record + "99\r\n"));
+        QVERIFY(kept.indexOf(record + "98\r\n") < kept.indexOf(record + "99\r\n"));
     }
 
     void missingLogFolderStillShowsBox()

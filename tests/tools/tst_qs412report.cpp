@@ -108,6 +108,41 @@ private slots:
         QVERIFY(toolOutput("pdftotext", {dir.path() + "/m.pdf", "-"}).contains(title));
     }
 
+    // The redemption analyses with their cut-off date and day ranges, through the runner's own field checks.
+    void redemptionAnalysesOnHeadquarters_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("title");
+        const QStringList days{"--field", "txtEndDate=2024/6/30", "--field", "txtDayRange(0)=30", "--field", "txtDayRange(2)=60"};
+        QTest::newRow("K") << "cmdPrintK" << QStringList{"--field", "txtMonthB=202404", "--field", "txtMonthE=202405"} + days
+                           << "已回收票券統計分析表";
+        QTest::newRow("L") << "cmdPrintL" << QStringList{"--field", "txtMonthB=202404", "--field", "txtUStoreID3=001"} + days
+                           << "已回收票券來源分析表";
+    }
+    void redemptionAnalysesOnHeadquarters()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, title);
+        Run r = run(QStringList{"--hq", "--connect", cs, "--button", button} + fields +
+                        QStringList{"--csv", "k.csv", "--xls", "k.xls", "--pdf", "k.pdf"},
+                    dir.path());
+        QCOMPARE(r.code, 0);
+        const QStringList lines = FromAnsi(ReadFileBytes(dir.path() + "/k.csv")).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(0).section(',', 0, 0), title);
+        QVERIFY(lines.join('\n').contains(QStringLiteral("銷售0-30天,銷售31-60天,銷售>61天")));
+        QString xls = toolOutput("/usr/bin/python3", {"-c", "import xlrd,sys; s=xlrd.open_workbook(sys.argv[1]).sheet_by_name('REPORT');"
+                                                            "print(s.cell_value(1,0))",
+                                                      dir.path() + "/k.xls"});
+        QCOMPARE(xls.trimmed(), title);
+        const QString pdf = toolOutput("pdftotext", {dir.path() + "/k.pdf", "-"});
+        QVERIFY(pdf.contains(title));
+        QVERIFY(pdf.contains(QStringLiteral("銷售>61天")));
+        // a cut-off date the field refuses never reaches the report
+        QCOMPARE(run(QStringList{"--hq", "--connect", cs, "--button", button, "--field", "txtEndDate=2024/2/30"}, dir.path()).code, 3);
+    }
+
     void stopsAndFailures()
     {
         Run r = run({"--connect", cs, "--button", "cmdPrint1", "--field", "textDateB=2024/05/31", "--field",

@@ -495,6 +495,10 @@ int run(QApplication &app)
     int exitCode = 1;
     try {
         InitGlobal();
+        // Reports K and L write their statements to the activity log; a failed
+        // log line is an error record and fails the run. An installation has
+        // its LOG folder; a runner started from a build tree gets one here.
+        QDir().mkpath(QFileInfo(gLogFile).absolutePath());
         if (!ini.isEmpty()) {
             gIniFile = ini;
             ReadIdParam();

@@ -205,12 +205,12 @@ void MonthlyReport::WorkGrid(FlexGrid &g, int cols)
     }
 }
 
-void MonthlyReport::AppendTotalRow(FlexGrid &g)
+void MonthlyReport::AppendTotalRow(FlexGrid &g, int firstCol)
 {
     const int last = g.Rows() - 1;
     g.AddItem(QStringLiteral("合計"));
     const int total = g.Rows() - 1;
-    for (int c = 1; c < g.Cols(); ++c)
+    for (int c = firstCol; c < g.Cols(); ++c)
         g.SetTextMatrix(total, c, NumberText(last >= g.FixedRows() ? g.Sum(c, g.FixedRows(), last) : 0));
 }
 

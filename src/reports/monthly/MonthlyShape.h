@@ -87,8 +87,9 @@ public:
     // ---- work grids ----
     // One caption row, no fixed column, cols columns; data rows dropped.
     static void WorkGrid(FlexGrid &g, int cols);
-    // Appends "合計" holding, in every column from 1 on, the sum over the data rows.
-    static void AppendTotalRow(FlexGrid &g);
+    // Appends "合計" holding, in every column from firstCol on, the sum over the
+    // data rows; the columns between the label and firstCol stay empty.
+    static void AppendTotalRow(FlexGrid &g, int firstCol = 1);
     // The caption row as a table row: the captions joined by "|", ending with ";".
     static QString CaptionText(const FlexGrid &g);
     // Row r as a table row, each cell through cellText(col, value).

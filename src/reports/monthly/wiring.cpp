@@ -14,4 +14,6 @@ void WireMonthlyReports(fmQS412 &form)
     wire(form.cmdPrintP, cmdPrintP_Click);
     wire(form.cmdPrintN, cmdPrintN_Click);
     wire(form.cmdPrintM, cmdPrintM_Click);
+    wire(form.cmdPrintK, cmdPrintK_Click);
+    wire(form.cmdPrintL, cmdPrintL_Click);
 }

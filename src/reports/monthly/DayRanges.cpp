@@ -1,0 +1,56 @@
+#include "reports/monthly/DayRanges.h"
+#include "db/conversions.h"
+#include <QLineEdit>
+#include <QVariant>
+#include <cmath>
+
+DayRanges DayRanges::FromTexts(const std::array<QString, 5> &texts)
+{
+    DayRanges r;
+    for (const QString &t : texts) {
+        const double v = Val(t);
+        if (v > 0)
+            r.bounds.push_back(int(std::floor(v)));
+    }
+    return r;
+}
+
+QString DayRanges::Tag(const QString &text)
+{
+    return Val(text) > 0 ? QStringLiteral("V") : QString();
+}
+
+QStringList DayRanges::Captions() const
+{
+    QStringList captions;
+    int a = 0;
+    for (int b : bounds) {
+        captions << QStringLiteral("銷售%1-%2天").arg(a).arg(b);
+        a = b + 1;
+    }
+    captions << QStringLiteral("銷售>%1天").arg(bounds.empty() ? 0 : bounds.back() + 1);
+    return captions;
+}
+
+std::vector<DayRanges::Window> DayRanges::Windows(const QDate &first, const QDate &cutoff) const
+{
+    std::vector<Window> windows;
+    QDate start = first;
+    for (int b : bounds) {
+        const QDate end = first.addDays(b);
+        windows.push_back({start, end});
+        start = end.addDays(1);
+    }
+    windows.push_back({start, cutoff});
+    return windows;
+}
+
+DayRanges ReadDayRanges(const std::array<QLineEdit *, 5> &fields)
+{
+    std::array<QString, 5> texts;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        texts[i] = fields[i]->text();
+        fields[i]->setProperty("Tag", DayRanges::Tag(texts[i]));
+    }
+    return DayRanges::FromTexts(texts);
+}

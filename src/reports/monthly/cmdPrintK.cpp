@@ -1,0 +1,190 @@
+// Report K: the tickets sold per type, sale month and selling store, how many
+// came back by the cut-off date and how soon (in day ranges from the first day
+// of the sale month), and how many are still out; then the sold and redeemed
+// amounts per sale month and store over all types.
+#include "db/basADODB.h"
+#include "db/conversions.h"
+#include "db/dbglobals.h"
+#include "mainwindow/fmQS412.h"
+#include "reportoutput/FlexGrid.h"
+#include "reports/monthly/DayRanges.h"
+#include "reports/monthly/MonthlyShape.h"
+#include "reports/monthly/monthlyreports.h"
+#include "startup/errlog.h"
+#include <QLineEdit>
+
+namespace {
+// fgTemp: month, store, days, sold, the n + 1 ranges, redeemed, outstanding.
+enum { MonthCol, StoreCol, DaysCol, SoldCol, FirstRangeCol };
+// fgTotal: one row per sale month and store over all types.
+enum { TotMonth, TotStore, TotSold, TotRedeemed, TotKey };
+
+// count(*) and sum(tkprice) of one statement; no result row reads as 0 and 0.
+std::pair<double, double> countAndSum(const QString &sql, bool withSum = true)
+{
+    Recordset rs = gCN.OpenRecordset(sql);
+    if (rs.EOF_())
+        return {0, 0};
+    return {Val(rs.Text(QStringLiteral("TKCount"))), withSum ? Val(rs.Text(QStringLiteral("sumAmt"))) : 0};
+}
+
+// The cells of a grid row as one table row; the store codes come from the database.
+QString gridRow(const FlexGrid &g, int r)
+{
+    QStringList cells;
+    for (int c = 0; c < g.Cols(); ++c)
+        cells << TableCell(g.TextMatrix(r, c));
+    return cells.join(QLatin1Char('|')) + QLatin1Char(';');
+}
+} // namespace
+
+void cmdPrintK_Click(fmQS412 &form)
+{
+    MonthlyReport::Run(form, QLatin1Char('K'), [&](MonthlyReport &r) {
+        const QString endText = form.txtEndDate->text().trimmed();
+        if (endText.isEmpty()) {
+            r.Refuse(QStringLiteral("請輸入統計截止日期"));
+            return;
+        }
+        const QDate cutoff = CDate(endText).date();
+        const DayRanges ranges = ReadDayRanges(form.txtDayRange);
+        if (ranges.Count() == 0) {
+            r.Refuse(QStringLiteral("請輸入回收天數區間"));
+            return;
+        }
+        const int n = ranges.Count();
+        const int redeemedCol = FirstRangeCol + n + 1, outCol = redeemedCol + 1, cols = n + 7;
+
+        FlexGrid &tot = *form.fgTotal;
+        tot.SetRows(0);
+        tot.SetFixedRows(0);
+        tot.SetFixedCols(0);
+        tot.SetCols(5);
+        FlexGrid &g = *form.fgTemp;
+        MonthlyReport::WorkGrid(g, cols);
+        const QStringList captions = QStringList{QStringLiteral("出售日期"), QStringLiteral("出售店別"),
+                                                 QStringLiteral("銷售天數"), QStringLiteral("已售張數")} +
+                                     ranges.Captions() +
+                                     QStringList{QStringLiteral("已回收張數"), QStringLiteral("未回收張數")};
+        for (int c = 0; c < cols; ++c)
+            g.SetTextMatrix(0, c, captions[c]);
+
+        if (!r.MonthRange())
+            return;
+        r.Wait();
+        r.MonthDates();
+
+        QString format;
+        for (int c = 0; c < cols; ++c)
+            format += (c ? QStringLiteral("|") : QString()) + (c <= StoreCol ? QStringLiteral("<800") : QStringLiteral(">1100"));
+        format += QLatin1Char(';');
+        const QString caption = MonthlyReport::CaptionText(g);
+        r.NewPreview(cols);
+        r.PageSetup(PrintDocument::Orientation::Landscape);
+        r.Title(QStringLiteral("已回收票券統計分析表"));
+        r.PeriodLine(r.MonthPeriodText(), 10);
+
+        PrintControl &p = r.vsp();
+        const QDate p1 = r.firstB, p2 = MonthlyReport::MonthLast(r.firstE);
+        gSQL = QStringLiteral("select distinct tktype from tk_I ");
+        gSQL += QStringLiteral(" where tkdateS >= ") + QuotDate(p1);
+        gSQL += QStringLiteral("   AND tkdateS <= ") + QuotDate(p2);
+        gSQL += QStringLiteral(" order by tktype ");
+        for (Recordset types = gCN.OpenRecordset(gSQL); !types.EOF_(); types.MoveNext()) {
+            const QString type = types.Text(QStringLiteral("tktype"));
+            p.SetFontSize(10);
+            p.SetFontBold(true);
+            p.SetTextAlign(PrintDocument::Align::Left);
+            r.Line(QStringLiteral("票券類型:") + TableCell(MonthlyReport::TypeName(type)));
+            r.SkipDown(50);
+            r.BlankLine();
+            p.SetFontSize(6);
+            p.SetFontBold(false);
+            p.SetTextAlign(PrintDocument::Align::Center);
+            g.SetRows(1);
+            r.CaptionRow(format, caption);
+
+            for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1)) {
+                const QDate last = MonthlyReport::MonthLast(first);
+                const QString month = MonthlyReport::MonthText(first);
+                // the part every statement of this month and type shares
+                const QString saleMonth = QStringLiteral(" where tkdateS >= ") + QuotDate(first) +
+                                          QStringLiteral("   AND tkdateS <= ") + QuotDate(last);
+                const QString ofType = QStringLiteral("   AND tktype = ") + QuotStr(type);
+                const std::vector<DayRanges::Window> windows = ranges.Windows(first, cutoff);
+
+                gSQL = QStringLiteral("select distinct storeid from tk_I ") + saleMonth + ofType +
+                       QStringLiteral(" order by storeid ");
+                for (Recordset stores = gCN.OpenRecordset(gSQL); !stores.EOF_(); stores.MoveNext()) {
+                    const QString store = stores.Text(QStringLiteral("storeid"));
+                    const QString ofStore = QStringLiteral("   AND storeid = ") + QuotStr(store);
+                    g.AddItem(QString());
+                    const int row = g.Rows() - 1;
+                    g.SetTextMatrix(row, MonthCol, month);
+                    g.SetTextMatrix(row, StoreCol, store);
+                    g.SetTextMatrix(row, DaysCol, MonthlyReport::Whole(double(DayRanges::DaysCounted(first, cutoff))));
+
+                    gSQL = QStringLiteral("select count(*) as TKCount , sum(tkprice ) as sumAmt  from tk_I ") + saleMonth +
+                           ofType + ofStore;
+                    const auto [sold, soldAmt] = countAndSum(gSQL);
+                    g.SetTextMatrix(row, SoldCol, MonthlyReport::Whole(sold));
+
+                    gSQL = QStringLiteral("select count(*) as TKCount , sum(tkprice ) as sumAmt from tk_I ") + saleMonth +
+                           ofStore + QStringLiteral("   AND tkdateu <= ") + QuotDate(cutoff) +
+                           QStringLiteral("   AND tkdateu >= ") + QuotDate(first) + QStringLiteral("   AND UStoreID <> '' ") +
+                           ofType;
+                    WriteLog(gSQL);
+                    const auto [redeemed, redeemedAmt] = countAndSum(gSQL);
+                    g.SetTextMatrix(row, redeemedCol, MonthlyReport::Whole(redeemed));
+                    g.SetTextMatrix(row, outCol, MonthlyReport::Whole(sold - redeemed));
+
+                    for (int k = 0; k <= n; ++k) {
+                        gSQL = QStringLiteral("select count(*) as TKCount  from tk_I ") + saleMonth + ofStore +
+                               QStringLiteral("   and tkdateu >= ") + QuotDate(windows[k].from) +
+                               QStringLiteral("   AND tkdateu <= ") + QuotDate(windows[k].to) +
+                               QStringLiteral("   AND tkdateu <= ") + QuotDate(cutoff) +
+                               QStringLiteral("   AND UStoreID <> '' ") + ofType;
+                        WriteLog(gSQL);
+                        g.SetTextMatrix(row, FirstRangeCol + k, MonthlyReport::Whole(countAndSum(gSQL, false).first));
+                    }
+
+                    const QString key = month + QStringLiteral("_") + store;
+                    int t = tot.FindRow(key, 0, TotKey);
+                    if (t < 0) {
+                        tot.AddItem(QString());
+                        t = tot.Rows() - 1;
+                        tot.SetTextMatrix(t, TotMonth, month);
+                        tot.SetTextMatrix(t, TotStore, store);
+                        tot.SetTextMatrix(t, TotKey, key);
+                    }
+                    tot.SetTextMatrix(t, TotRedeemed, NumberText(tot.ValueMatrix(t, TotRedeemed) + redeemedAmt));
+                    tot.SetTextMatrix(t, TotSold, NumberText(tot.ValueMatrix(t, TotSold) + soldAmt));
+                    MonthlyReport::PumpEvents();
+                }
+            }
+            // a sum of store codes or of day counts means nothing: those two cells stay empty
+            MonthlyReport::AppendTotalRow(g, SoldCol);
+            for (int row = 1; row < g.Rows(); ++row)
+                r.DataRow(format, QString(), gridRow(g, row));
+            r.SkipDown(100);
+            r.BlankLine();
+        }
+
+        if (tot.Rows() > 0)
+            tot.Sort(SortKind::StringAscending, TotKey);
+        p.SetTextAlign(PrintDocument::Align::Center);
+        r.SkipDown(100);
+        r.BlankLine();
+        p.SetFontSize(8);
+        p.SetFontBold(false);
+        const QString totFormat = QStringLiteral("<900|<900|>1500|>1500;");
+        const QString totCaption = QStringLiteral("出售日期|出售店別|銷售金額合計|回收金額合計;");
+        r.CaptionRow(totFormat, totCaption);
+        for (int t = 0; t < tot.Rows(); ++t)
+            r.DataRow(totFormat, totCaption,
+                      TableCell(tot.TextMatrix(t, TotMonth)) + QLatin1Char('|') + TableCell(tot.TextMatrix(t, TotStore)) +
+                          QLatin1Char('|') + MonthlyReport::Amount(tot.ValueMatrix(t, TotSold)) + QLatin1Char('|') +
+                          MonthlyReport::Amount(tot.ValueMatrix(t, TotRedeemed)) + QLatin1Char(';'));
+        r.Finish();
+    });
+}

@@ -1,0 +1,164 @@
+// Report L: where the tickets one store sold in one month came back, per ticket
+// type and redeeming store, split into the day ranges of report K; then the
+// redeemed amount per redeeming store over all types.
+#include "db/basADODB.h"
+#include "db/conversions.h"
+#include "db/dbglobals.h"
+#include "mainwindow/fmQS412.h"
+#include "reportoutput/FlexGrid.h"
+#include "reports/monthly/DayRanges.h"
+#include "reports/monthly/MonthlyShape.h"
+#include "reports/monthly/monthlyreports.h"
+#include "startup/errlog.h"
+#include <QLineEdit>
+
+namespace {
+// fgTotal: one row per redeeming store over all types (the count is kept, not printed).
+enum { TotStore, TotCount, TotAmount };
+} // namespace
+
+void cmdPrintL_Click(fmQS412 &form)
+{
+    MonthlyReport::Run(form, QLatin1Char('L'), [&](MonthlyReport &r) {
+        const QString seller = form.txtUStoreID3->text().trimmed();
+        if (seller.isEmpty()) {
+            r.Refuse(QStringLiteral("請輸入分店別"));
+            return;
+        }
+        if (!r.StartMonth()) {
+            form.txtMonthB->selectAll();
+            return;
+        }
+        const QString endText = form.txtEndDate->text().trimmed();
+        if (endText.isEmpty()) {
+            r.Refuse(QStringLiteral("請輸入統計截止日期"));
+            return;
+        }
+        const QDate cutoff = CDate(endText).date();
+        const DayRanges ranges = ReadDayRanges(form.txtDayRange);
+        if (ranges.Count() == 0) {
+            r.Refuse(QStringLiteral("請輸入回收天數區間"));
+            return;
+        }
+        const int n = ranges.Count();
+        const int totalCol = n + 2, cols = n + 3;
+
+        FlexGrid &tot = *form.fgTotal;
+        tot.SetRows(0);
+        tot.SetFixedRows(0);
+        tot.SetFixedCols(0);
+        tot.SetCols(3);
+        FlexGrid &g = *form.fgTemp;
+        MonthlyReport::WorkGrid(g, cols);
+        const QStringList captions =
+            QStringList{QStringLiteral("回收店別")} + ranges.Captions() + QStringList{QStringLiteral("合計已回收張數")};
+        for (int c = 0; c < cols; ++c)
+            g.SetTextMatrix(0, c, captions[c]);
+
+        r.Wait();
+        QString format;
+        for (int c = 0; c < cols; ++c)
+            format += (c ? QStringLiteral("|>1100") : QStringLiteral("<800"));
+        format += QLatin1Char(';');
+        const QString caption = MonthlyReport::CaptionText(g);
+        r.NewPreview(cols);
+        r.MonthDates();
+        r.PageSetup(PrintDocument::Orientation::Portrait);
+        r.Title(QStringLiteral("已回收票券來源分析表"));
+        r.PeriodLine(QStringLiteral("統計月份:") + r.monthB.left(4) + QStringLiteral("年") + r.monthB.right(2) +
+                         QStringLiteral("月"),
+                     10);
+        r.Line(QStringLiteral("銷售店別:") + form.txtUStoreID3->text());
+
+        PrintControl &p = r.vsp();
+        const QDate first = r.firstB, last = MonthlyReport::MonthLast(first);
+        const std::vector<DayRanges::Window> windows = ranges.Windows(first, cutoff);
+        // the part every statement shares: the month's sales of the store
+        const QString sold = QStringLiteral(" where tkdateS >= ") + QuotDate(first) + QStringLiteral("   AND tkdateS <= ") +
+                             QuotDate(last);
+        const QString bySeller = QStringLiteral("   AND storeid = ") + QuotStr(form.txtUStoreID3->text());
+        gSQL = QStringLiteral("select distinct tktype from tk_I ") + sold + QStringLiteral("   and storeid = ") +
+               QuotStr(form.txtUStoreID3->text()) + QStringLiteral("   AND UStoreID <> ''") +
+               QStringLiteral("   AND tkdateu <= ") + QuotDate(cutoff) + QStringLiteral(" order by tktype ");
+        for (Recordset types = gCN.OpenRecordset(gSQL); !types.EOF_(); types.MoveNext()) {
+            const QString type = types.Text(QStringLiteral("tktype"));
+            const QString ofType = QStringLiteral("   AND tktype = ") + QuotStr(type);
+            p.SetFontSize(10);
+            p.SetFontBold(true);
+            p.SetTextAlign(PrintDocument::Align::Left);
+            r.Line(QStringLiteral("票券類型:") + TableCell(MonthlyReport::TypeName(type)));
+            r.SkipDown(50);
+            r.BlankLine();
+            p.SetFontSize(6);
+            p.SetFontBold(false);
+            p.SetTextAlign(PrintDocument::Align::Center);
+            g.SetRows(1);
+            r.CaptionRow(format, caption);
+
+            gSQL = QStringLiteral("select distinct Ustoreid from tk_I ") + sold + QStringLiteral("   and storeid = ") +
+                   QuotStr(form.txtUStoreID3->text()) + ofType + QStringLiteral("   AND UStoreID <> ''") +
+                   QStringLiteral("   AND tkdateu <= ") + QuotDate(cutoff) + QStringLiteral(" order by Ustoreid ");
+            for (Recordset stores = gCN.OpenRecordset(gSQL); !stores.EOF_(); stores.MoveNext()) {
+                const QString store = stores.Text(QStringLiteral("Ustoreid"));
+                if (store.isEmpty())
+                    continue;
+                const QString atStore = QStringLiteral("   AND UStoreID = ") + QuotStr(store);
+                g.AddItem(QString());
+                const int row = g.Rows() - 1;
+                g.SetTextMatrix(row, 0, store);
+
+                gSQL = QStringLiteral("select count(*) as TKCount , sum(tkprice ) as sumAmt from tk_I ") + sold + bySeller +
+                       QStringLiteral("   AND tkdateu <= ") + QuotDate(cutoff) + QStringLiteral("   AND tkdateu >= ") +
+                       QuotDate(first) + atStore + ofType;
+                WriteLog(gSQL);
+                double count = 0, amount = 0;
+                if (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_()) {
+                    count = Val(rs.Text(QStringLiteral("TKCount")));
+                    amount = Val(rs.Text(QStringLiteral("sumAmt")));
+                }
+                g.SetTextMatrix(row, totalCol, MonthlyReport::Whole(count));
+
+                for (int k = 0; k <= n; ++k) {
+                    gSQL = QStringLiteral("select count(*) as TKCount  from tk_I ") + sold + bySeller +
+                           QStringLiteral("   and tkdateu >= ") + QuotDate(windows[k].from) +
+                           QStringLiteral("   AND tkdateu <= ") + QuotDate(windows[k].to) +
+                           QStringLiteral("   AND tkdateu <= ") + QuotDate(cutoff) + atStore + ofType;
+                    WriteLog(gSQL);
+                    Recordset rs = gCN.OpenRecordset(gSQL);
+                    g.SetTextMatrix(row, 1 + k, MonthlyReport::Whole(rs.EOF_() ? 0 : Val(rs.Text(QStringLiteral("TKCount")))));
+                }
+
+                int t = tot.FindRow(store, 0, TotStore);
+                if (t < 0) {
+                    tot.AddItem(QString());
+                    t = tot.Rows() - 1;
+                    tot.SetTextMatrix(t, TotStore, store);
+                }
+                tot.SetTextMatrix(t, TotAmount, NumberText(tot.ValueMatrix(t, TotAmount) + amount));
+                tot.SetTextMatrix(t, TotCount, NumberText(tot.ValueMatrix(t, TotCount) + count));
+                MonthlyReport::PumpEvents();
+            }
+            MonthlyReport::AppendTotalRow(g);
+            for (int row = 1; row < g.Rows(); ++row)
+                r.DataRow(format, QString(), MonthlyReport::RowText(g, row, [](int, double v) { return MonthlyReport::Whole(v); }));
+            r.SkipDown(100);
+            r.BlankLine();
+        }
+
+        if (tot.Rows() > 0)
+            tot.Sort(SortKind::StringAscending, TotStore);
+        p.SetTextAlign(PrintDocument::Align::Center);
+        r.SkipDown(100);
+        r.BlankLine();
+        p.SetFontBold(false);
+        p.SetFontSize(8);
+        const QString totFormat = QStringLiteral("<1200|>1800;");
+        const QString totCaption = QStringLiteral("回收店別|回收金額合計;");
+        r.CaptionRow(totFormat, totCaption);
+        for (int t = 0; t < tot.Rows(); ++t)
+            r.DataRow(totFormat, totCaption,
+                      TableCell(tot.TextMatrix(t, TotStore)) + QLatin1Char('|') +
+                          Format(QVariant(tot.ValueMatrix(t, TotAmount)), QStringLiteral("#,#0")) + QLatin1Char(';'));
+        r.Finish();
+    });
+}
