@@ -183,6 +183,31 @@ std::vector<std::pair<QString, QString>> MonthlyReport::TypeCodes()
     return codes;
 }
 
+QString MonthlyReport::TypeColumns(FlexGrid &g, int n, std::initializer_list<int> firsts)
+{
+    QStringList quoted;
+    int i = 0;
+    for (const auto &[code, dscp] : TypeCodes()) {
+        if (i == n)
+            break;
+        for (int first : firsts) {
+            g.SetTextMatrix(0, first + i, dscp);
+            g.SetColData(first + i, code);
+        }
+        quoted << QuotStr(code);
+        ++i;
+    }
+    return quoted.join(QLatin1Char(','));
+}
+
+int MonthlyReport::TypeColumn(const FlexGrid &g, int n, const QString &type, int first)
+{
+    for (int c = first; c < first + n; ++c)
+        if (g.ColData(c).toString().trimmed() == type.trimmed())
+            return c;
+    return -1;
+}
+
 QString MonthlyReport::TypeName(const QString &type)
 {
     QString name;

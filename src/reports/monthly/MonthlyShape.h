@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -81,6 +82,15 @@ public:
     static int TypeCodeCount();
     // The "TKType1" codes with their descriptions, in code order.
     static std::vector<std::pair<QString, QString>> TypeCodes();
+    // Lays out the type columns of a work grid: from each column in `firsts`
+    // on, the first n "TKType1" codes in code order, captioned with their
+    // descriptions and each keeping its code. Returns the codes quoted and
+    // joined by "," for an "in (...)" list.
+    static QString TypeColumns(FlexGrid &g, int n, std::initializer_list<int> firsts = {1});
+    // The type column among first..first + n - 1 that keeps `type`, or -1.
+    // Codes compare trimmed: the "in (...)" list quotes them trimmed, so a
+    // code stored with blanks must still find its column.
+    static int TypeColumn(const FlexGrid &g, int n, const QString &type, int first = 1);
     // The description of a ticket type, or the type itself without a "TKType1" code.
     static QString TypeName(const QString &type);
 

@@ -28,13 +28,7 @@ void cmdPrintJ_Click(fmQS412 &form)
         const int qtyCol = n + 1, amtCol = n + 2;
         MonthlyReport::WorkGrid(g, n + 3);
         g.SetTextMatrix(0, 0, QStringLiteral("日期"));
-        int col = 0;
-        for (const auto &[code, dscp] : MonthlyReport::TypeCodes()) {
-            if (++col > n)
-                break;
-            g.SetTextMatrix(0, col, dscp);
-            g.SetColData(col, code);
-        }
+        MonthlyReport::TypeColumns(g, n);
         g.SetTextMatrix(0, qtyCol, QStringLiteral("張數合計"));
         g.SetTextMatrix(0, amtCol, QStringLiteral("金額合計"));
         for (QDate d = first; d <= last; d = d.addDays(1))

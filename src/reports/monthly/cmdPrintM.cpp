@@ -24,19 +24,10 @@ void cmdPrintM_Click(fmQS412 &form)
         const int amtCol = n + 1;
         MonthlyReport::WorkGrid(g, n + 2);
         g.SetTextMatrix(0, 0, QStringLiteral("店別"));
-        QStringList quoted;
-        int col = 0;
-        for (const auto &[code, dscp] : MonthlyReport::TypeCodes()) {
-            if (++col > n)
-                break;
-            g.SetTextMatrix(0, col, dscp);
-            g.SetColData(col, code);
-            quoted << QuotStr(code);
-        }
+        const QString codeList = MonthlyReport::TypeColumns(g, n);
         g.SetTextMatrix(0, amtCol, QStringLiteral("銷售金額合計"));
-        if (quoted.isEmpty())
+        if (codeList.isEmpty())
             return;
-        const QString codeList = quoted.join(QLatin1Char(','));
 
         r.Wait();
         r.MonthDates();
@@ -55,12 +46,6 @@ void cmdPrintM_Click(fmQS412 &form)
         format += QStringLiteral("|>1600;");
         const QString caption = QStringLiteral("日期|") + MonthlyReport::CaptionText(g);
 
-        auto typeColumn = [&](const QString &type) {
-            for (int c = 1; c <= n; ++c)
-                if (g.ColData(c).toString().trimmed() == type.trimmed())
-                    return c;
-            return -1;
-        };
         bool printed = false;
         for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1)) {
             g.SetRows(1);
@@ -82,7 +67,7 @@ void cmdPrintM_Click(fmQS412 &form)
                     row = g.Rows() - 1;
                     g.SetTextMatrix(row, 0, storeID);
                 }
-                const int c = typeColumn(rs.Text(QStringLiteral("TKType")));
+                const int c = MonthlyReport::TypeColumn(g, n, rs.Text(QStringLiteral("TKType")));
                 if (c < 0)
                     continue;
                 g.SetTextMatrix(row, c, NumberText(Val(rs.Text(QStringLiteral("SumQty")))));

@@ -25,26 +25,10 @@ void cmdPrintN_Click(fmQS412 &form)
         const int qtyCol = n + 1, amtCol = n + 2;
         MonthlyReport::WorkGrid(g, n + 3);
         g.SetTextMatrix(0, 0, QStringLiteral("日期"));
-        QStringList quoted;
-        int col = 0;
-        for (const auto &[code, dscp] : MonthlyReport::TypeCodes()) {
-            if (++col > n)
-                break;
-            g.SetTextMatrix(0, col, dscp);
-            g.SetColData(col, code);
-            quoted << QuotStr(code);
-        }
+        const QString codeList = MonthlyReport::TypeColumns(g, n);
         g.SetTextMatrix(0, qtyCol, QStringLiteral("銷售張數合計"));
         g.SetTextMatrix(0, amtCol, QStringLiteral("銷售金額合計"));
-        const QString codeList = quoted.join(QLatin1Char(','));
 
-        // the column of a type, by its code as the list quoted it (trimmed)
-        auto typeColumn = [&](const QString &type) {
-            for (int c = 1; c <= n; ++c)
-                if (g.ColData(c).toString().trimmed() == type.trimmed())
-                    return c;
-            return -1;
-        };
         for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1)) {
             gSQL = QStringLiteral("select TKType , count(*) as SumQty , sum(TKPrice) as sumAmt ");
             gSQL += QStringLiteral(" from TK_I ");
@@ -60,7 +44,7 @@ void cmdPrintN_Click(fmQS412 &form)
             g.AddItem(MonthlyReport::MonthText(first));
             const int row = g.Rows() - 1;
             for (; !rs.EOF_(); rs.MoveNext()) {
-                const int c = typeColumn(rs.Text(QStringLiteral("TKType")));
+                const int c = MonthlyReport::TypeColumn(g, n, rs.Text(QStringLiteral("TKType")));
                 if (c < 0)
                     continue;
                 const double qty = Val(rs.Text(QStringLiteral("SumQty")));

@@ -27,15 +27,7 @@ void cmdPrintP_Click(fmQS412 &form)
         const int usedAmt = n + 1, soldAmt = 2 * n + 2;
         MonthlyReport::WorkGrid(g, 2 * n + 3);
         g.SetTextMatrix(0, 0, QStringLiteral("月份"));
-        int i = 0;
-        for (const auto &[code, dscp] : MonthlyReport::TypeCodes()) {
-            if (++i > n)
-                break;
-            for (int c : {i, n + 1 + i}) {
-                g.SetTextMatrix(0, c, dscp);
-                g.SetColData(c, code);
-            }
-        }
+        MonthlyReport::TypeColumns(g, n, {1, n + 2});
         g.SetTextMatrix(0, usedAmt, QStringLiteral("回收金額合計"));
         g.SetTextMatrix(0, soldAmt, QStringLiteral("銷售金額合計"));
         for (QDate m = r.firstB; m <= r.firstE; m = m.addMonths(1)) {
