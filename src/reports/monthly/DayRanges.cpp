@@ -4,6 +4,12 @@
 #include <QVariant>
 #include <cmath>
 
+QString DayRanges::RedeemedIn(const Window &w, const QDate &cutoff)
+{
+    return QStringLiteral("   and tkdateu >= ") + QuotDate(w.from) + QStringLiteral("   AND tkdateu <= ") + QuotDate(w.to) +
+           QStringLiteral("   AND tkdateu <= ") + QuotDate(cutoff);
+}
+
 DayRanges DayRanges::FromTexts(const std::array<QString, 5> &texts)
 {
     DayRanges r;

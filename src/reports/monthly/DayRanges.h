@@ -29,6 +29,8 @@ struct DayRanges {
     struct Window {
         QDate from, to;   // both counted; the queries add "not after the cut-off" themselves
     };
+    // The statements' condition on the redemption date: inside w and not after the cut-off.
+    static QString RedeemedIn(const Window &w, const QDate &cutoff);
     // The n + 1 redemption windows of a sale month beginning on first: a running
     // start that begins at first, each range ending first + Dk days, the next
     // starting the day after; the last range ends at the cut-off date.

@@ -6,6 +6,7 @@
 #include "mainwindow/basVS.h"
 #include "mainwindow/fmQS412.h"
 #include "reportoutput/FlexGrid.h"
+#include "reports/monthly/DayRanges.h"
 #include "startup/errlog.h"
 #include "startup/globals.h"
 #include "startup/modal.h"
@@ -24,6 +25,18 @@ void MonthlyReport::Run(fmQS412 &form, QChar letter, const std::function<void(Mo
     }
     form.setEnabled(true);
     ResetMousePointer();
+}
+
+bool MonthlyReport::CutoffAndRanges(QDate &cutoff, DayRanges &ranges)
+{
+    const QString endText = form.txtEndDate->text().trimmed();
+    if (endText.isEmpty())
+        return Refuse(QStringLiteral("請輸入統計截止日期"));
+    cutoff = CDate(endText).date();
+    ranges = ReadDayRanges(form.txtDayRange);
+    if (ranges.Count() == 0)
+        return Refuse(QStringLiteral("請輸入回收天數區間"));
+    return true;
 }
 
 bool MonthlyReport::Refuse(const QString &message)
@@ -136,6 +149,21 @@ void MonthlyReport::CaptionRow(const QString &format, const QString &row)
     pv->AddFGLine(row);
 }
 
+void MonthlyReport::TypeHeading(const QString &type, const QString &format, const QString &caption)
+{
+    PrintControl &p = vsp();
+    p.SetFontSize(10);
+    p.SetFontBold(true);
+    p.SetTextAlign(PrintDocument::Align::Left);
+    Line(QStringLiteral("票券類型:") + TableCell(TypeName(type)));
+    SkipDown(50);
+    BlankLine();
+    p.SetFontSize(6);
+    p.SetFontBold(false);
+    p.SetTextAlign(PrintDocument::Align::Center);
+    CaptionRow(format, caption);
+}
+
 void MonthlyReport::DataRow(const QString &format, const QString &heading, const QString &row)
 {
     vsp().Table(format, heading, row, {}, {}, true);
@@ -217,6 +245,14 @@ QString MonthlyReport::TypeName(const QString &type)
 }
 
 // ---------------------------------------------------------------- work grids
+
+void MonthlyReport::TotalsGrid(FlexGrid &g, int cols)
+{
+    g.SetRows(0);
+    g.SetFixedRows(0);
+    g.SetFixedCols(0);
+    g.SetCols(cols);
+}
 
 void MonthlyReport::WorkGrid(FlexGrid &g, int cols)
 {

@@ -16,6 +16,7 @@
 
 class fmQS412;
 class FlexGrid;
+struct DayRanges;
 
 class MonthlyReport {
 public:
@@ -40,6 +41,10 @@ public:
     bool MonthRange();
     // The start month alone, for the one-month reports: its message when empty.
     bool StartMonth();
+    // The cut-off date and the day ranges of the redemption analyses:
+    // "請輸入統計截止日期" without a cut-off, "請輸入回收天數區間" without a
+    // range; false stops the report. Throws QsError when the cut-off is not a date.
+    bool CutoffAndRanges(QDate &cutoff, DayRanges &ranges);
     // A status-line message that stops the report; always false.
     bool Refuse(const QString &message);
     // The main window waits under the hourglass.
@@ -61,6 +66,10 @@ public:
     void TableFont(double size = 8);
     // A table row printed on its own (captions), mirrored.
     void CaptionRow(const QString &format, const QString &row);
+    // The heading of one ticket type's table in the redemption analyses
+    // ("票券類型:" + its name, 10 pt bold, left), then the table's caption row
+    // at 6 pt, centred.
+    void TypeHeading(const QString &type, const QString &format, const QString &caption);
     // A row appended to the table printed last; with a heading, the heading
     // heads the table again on every new page. Mirrored.
     void DataRow(const QString &format, const QString &heading, const QString &row);
@@ -97,6 +106,8 @@ public:
     // ---- work grids ----
     // One caption row, no fixed column, cols columns; data rows dropped.
     static void WorkGrid(FlexGrid &g, int cols);
+    // A grid of totals gathered while a report runs: no rows, no fixed row or column.
+    static void TotalsGrid(FlexGrid &g, int cols);
     // Appends "合計" holding, in every column from firstCol on, the sum over the
     // data rows; the columns between the label and firstCol stay empty.
     static void AppendTotalRow(FlexGrid &g, int firstCol = 1);

@@ -41,25 +41,15 @@ QString gridRow(const FlexGrid &g, int r)
 void cmdPrintK_Click(fmQS412 &form)
 {
     MonthlyReport::Run(form, QLatin1Char('K'), [&](MonthlyReport &r) {
-        const QString endText = form.txtEndDate->text().trimmed();
-        if (endText.isEmpty()) {
-            r.Refuse(QStringLiteral("請輸入統計截止日期"));
+        QDate cutoff;
+        DayRanges ranges;
+        if (!r.CutoffAndRanges(cutoff, ranges))
             return;
-        }
-        const QDate cutoff = CDate(endText).date();
-        const DayRanges ranges = ReadDayRanges(form.txtDayRange);
-        if (ranges.Count() == 0) {
-            r.Refuse(QStringLiteral("請輸入回收天數區間"));
-            return;
-        }
         const int n = ranges.Count();
         const int redeemedCol = FirstRangeCol + n + 1, outCol = redeemedCol + 1, cols = n + 7;
 
         FlexGrid &tot = *form.fgTotal;
-        tot.SetRows(0);
-        tot.SetFixedRows(0);
-        tot.SetFixedCols(0);
-        tot.SetCols(5);
+        MonthlyReport::TotalsGrid(tot, 5);
         FlexGrid &g = *form.fgTemp;
         MonthlyReport::WorkGrid(g, cols);
         const QStringList captions = QStringList{QStringLiteral("出售日期"), QStringLiteral("出售店別"),
@@ -92,17 +82,8 @@ void cmdPrintK_Click(fmQS412 &form)
         gSQL += QStringLiteral(" order by tktype ");
         for (Recordset types = gCN.OpenRecordset(gSQL); !types.EOF_(); types.MoveNext()) {
             const QString type = types.Text(QStringLiteral("tktype"));
-            p.SetFontSize(10);
-            p.SetFontBold(true);
-            p.SetTextAlign(PrintDocument::Align::Left);
-            r.Line(QStringLiteral("票券類型:") + TableCell(MonthlyReport::TypeName(type)));
-            r.SkipDown(50);
-            r.BlankLine();
-            p.SetFontSize(6);
-            p.SetFontBold(false);
-            p.SetTextAlign(PrintDocument::Align::Center);
             g.SetRows(1);
-            r.CaptionRow(format, caption);
+            r.TypeHeading(type, format, caption);
 
             for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1)) {
                 const QDate last = MonthlyReport::MonthLast(first);
@@ -140,10 +121,8 @@ void cmdPrintK_Click(fmQS412 &form)
 
                     for (int k = 0; k <= n; ++k) {
                         gSQL = QStringLiteral("select count(*) as TKCount  from tk_I ") + saleMonth + ofStore +
-                               QStringLiteral("   and tkdateu >= ") + QuotDate(windows[k].from) +
-                               QStringLiteral("   AND tkdateu <= ") + QuotDate(windows[k].to) +
-                               QStringLiteral("   AND tkdateu <= ") + QuotDate(cutoff) +
-                               QStringLiteral("   AND UStoreID <> '' ") + ofType;
+                               DayRanges::RedeemedIn(windows[k], cutoff) + QStringLiteral("   AND UStoreID <> '' ") +
+                               ofType;
                         WriteLog(gSQL);
                         g.SetTextMatrix(row, FirstRangeCol + k, MonthlyReport::Whole(countAndSum(gSQL, false).first));
                     }

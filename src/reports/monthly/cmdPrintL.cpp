@@ -29,25 +29,15 @@ void cmdPrintL_Click(fmQS412 &form)
             form.txtMonthB->selectAll();
             return;
         }
-        const QString endText = form.txtEndDate->text().trimmed();
-        if (endText.isEmpty()) {
-            r.Refuse(QStringLiteral("請輸入統計截止日期"));
+        QDate cutoff;
+        DayRanges ranges;
+        if (!r.CutoffAndRanges(cutoff, ranges))
             return;
-        }
-        const QDate cutoff = CDate(endText).date();
-        const DayRanges ranges = ReadDayRanges(form.txtDayRange);
-        if (ranges.Count() == 0) {
-            r.Refuse(QStringLiteral("請輸入回收天數區間"));
-            return;
-        }
         const int n = ranges.Count();
         const int totalCol = n + 2, cols = n + 3;
 
         FlexGrid &tot = *form.fgTotal;
-        tot.SetRows(0);
-        tot.SetFixedRows(0);
-        tot.SetFixedCols(0);
-        tot.SetCols(3);
+        MonthlyReport::TotalsGrid(tot, 3);
         FlexGrid &g = *form.fgTemp;
         MonthlyReport::WorkGrid(g, cols);
         const QStringList captions =
@@ -83,17 +73,8 @@ void cmdPrintL_Click(fmQS412 &form)
         for (Recordset types = gCN.OpenRecordset(gSQL); !types.EOF_(); types.MoveNext()) {
             const QString type = types.Text(QStringLiteral("tktype"));
             const QString ofType = QStringLiteral("   AND tktype = ") + QuotStr(type);
-            p.SetFontSize(10);
-            p.SetFontBold(true);
-            p.SetTextAlign(PrintDocument::Align::Left);
-            r.Line(QStringLiteral("票券類型:") + TableCell(MonthlyReport::TypeName(type)));
-            r.SkipDown(50);
-            r.BlankLine();
-            p.SetFontSize(6);
-            p.SetFontBold(false);
-            p.SetTextAlign(PrintDocument::Align::Center);
             g.SetRows(1);
-            r.CaptionRow(format, caption);
+            r.TypeHeading(type, format, caption);
 
             gSQL = QStringLiteral("select distinct Ustoreid from tk_I ") + sold + QStringLiteral("   and storeid = ") +
                    QuotStr(form.txtUStoreID3->text()) + ofType + QStringLiteral("   AND UStoreID <> ''") +
@@ -120,9 +101,7 @@ void cmdPrintL_Click(fmQS412 &form)
 
                 for (int k = 0; k <= n; ++k) {
                     gSQL = QStringLiteral("select count(*) as TKCount  from tk_I ") + sold + bySeller +
-                           QStringLiteral("   and tkdateu >= ") + QuotDate(windows[k].from) +
-                           QStringLiteral("   AND tkdateu <= ") + QuotDate(windows[k].to) +
-                           QStringLiteral("   AND tkdateu <= ") + QuotDate(cutoff) + atStore + ofType;
+                           DayRanges::RedeemedIn(windows[k], cutoff) + atStore + ofType;
                     WriteLog(gSQL);
                     Recordset rs = gCN.OpenRecordset(gSQL);
                     g.SetTextMatrix(row, 1 + k, MonthlyReport::Whole(rs.EOF_() ? 0 : Val(rs.Text(QStringLiteral("TKCount")))));
