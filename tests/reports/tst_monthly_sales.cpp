@@ -40,22 +40,11 @@ bool loadSales()
     )");
 }
 
-struct Fixture {
-    TempInstall inst;
-    std::unique_ptr<fmQS412> form;
-    QPushButton *button(const QString &name) { return form->findChild<QPushButton *>(name); }
-    void set(const QStringList &fields)
-    {
-        for (const QString &f : fields)
-            form->findChild<QLineEdit *>(f.section('=', 0, 0))->setText(f.section('=', 1));
-    }
-};
-
-#define OPEN_FIXTURE(fx, backend)                 \
-    Fixture fx;                                   \
-    QS412_OPEN_BACKEND(backend, fx.inst.dat);     \
-    QVERIFY(CreateFixtureSchema());               \
-    QVERIFY(loadSales());                         \
+#define OPEN_FIXTURE(fx, backend)             \
+    ReportForm fx;                            \
+    QS412_OPEN_BACKEND(backend, fx.inst.dat); \
+    QVERIFY(CreateFixtureSchema());           \
+    QVERIFY(loadSales());                     \
     fx.form = std::make_unique<fmQS412>()
 
 // M lists the stores of a month in the order the query result names them,
@@ -224,18 +213,7 @@ private slots:
             ExecAll({setup});
         fx.set(fields);
         ReportOutput out = RunReport(*fx.form, fx.button(button));
-        QVERIFY(!out.previewShown);
-        QVERIFY(out.windowEnabled);
-        QVERIFY(!QApplication::overrideCursor());
-        if (status == "error") {
-            QCOMPARE(out.messages.size(), 1);
-            const QString label = "fmQS412_" + button + "_Click";
-            QVERIFY2(out.messages[0].contains("處理程序: (" + label + ")"), qPrintable(out.messages[0]));
-            QVERIFY(fx.inst.readErr().contains(label.toUtf8()));
-        } else {
-            QCOMPARE(out.status, status);
-            QVERIFY(out.messages.isEmpty());
-        }
+        VerifyStopped(out, fx, button, status);
     }
 };
 

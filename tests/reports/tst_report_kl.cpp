@@ -40,18 +40,8 @@ bool loadTickets()
     )");
 }
 
-struct Fixture {
-    TempInstall inst;
-    std::unique_ptr<fmQS412> form;
-    void set(const QStringList &fields)
-    {
-        for (const QString &f : fields)
-            form->findChild<QLineEdit *>(f.section('=', 0, 0))->setText(f.section('=', 1));
-    }
-};
-
 #define OPEN_FIXTURE(fx, backend)             \
-    Fixture fx;                               \
+    ReportForm fx;                            \
     QS412_OPEN_BACKEND(backend, fx.inst.dat); \
     QVERIFY(CreateFixtureSchema());           \
     QVERIFY(loadTickets());                   \
@@ -204,7 +194,7 @@ private slots:
         QFETCH(QStringList, expected);
         OPEN_FIXTURE(fx, backend);
         fx.set(fields);
-        ReportOutput out = RunReport(*fx.form, fx.form->findChild<QPushButton *>(button));
+        ReportOutput out = RunReport(*fx.form, fx.button(button));
         QVERIFY(out.previewShown);
         QVERIFY(out.windowEnabled);
         QVERIFY(out.messages.isEmpty());
@@ -265,19 +255,8 @@ private slots:
         QFETCH(QString, status);
         OPEN_FIXTURE(fx, backend);
         fx.set(fields);
-        ReportOutput out = RunReport(*fx.form, fx.form->findChild<QPushButton *>(button));
-        QVERIFY(!out.previewShown);
-        QVERIFY(out.windowEnabled);
-        QVERIFY(!QApplication::overrideCursor());
-        if (status == "error") {
-            QCOMPARE(out.messages.size(), 1);
-            const QString label = "fmQS412_" + button + "_Click";
-            QVERIFY2(out.messages[0].contains("處理程序: (" + label + ")"), qPrintable(out.messages[0]));
-            QVERIFY(fx.inst.readErr().contains(label.toUtf8()));
-        } else {
-            QCOMPARE(out.status, status);
-            QVERIFY(out.messages.isEmpty());
-        }
+        ReportOutput out = RunReport(*fx.form, fx.button(button));
+        VerifyStopped(out, fx, button, status);
     }
 };
 

@@ -3,7 +3,10 @@
 #include "mainwindow/fmQS412.h"
 #include "mainwindow/vsElastic.h"
 #include "reportoutput/PreviewWindow.h"
+#include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QtTest>
 
 ReportOutput RunReport(fmQS412 &form, QPushButton *button)
 {
@@ -39,4 +42,33 @@ ReportOutput RunReport(fmQS412 &form, QPushButton *button)
     out.status = form.elaMsg->Caption();
     out.windowEnabled = form.isEnabled();
     return out;
+}
+
+ReportForm::~ReportForm() = default;
+
+QPushButton *ReportForm::button(const QString &name) const
+{
+    return form->findChild<QPushButton *>(name);
+}
+
+void ReportForm::set(const QStringList &fields)
+{
+    for (const QString &f : fields)
+        form->findChild<QLineEdit *>(f.section('=', 0, 0))->setText(f.section('=', 1));
+}
+
+void VerifyStopped(const ReportOutput &out, ReportForm &fx, const QString &button, const QString &status)
+{
+    QVERIFY(!out.previewShown);
+    QVERIFY(out.windowEnabled);
+    QVERIFY(!QApplication::overrideCursor());
+    if (status == "error") {
+        QCOMPARE(out.messages.size(), 1);
+        const QString label = "fmQS412_" + button + "_Click";
+        QVERIFY2(out.messages[0].contains("處理程序: (" + label + ")"), qPrintable(out.messages[0]));
+        QVERIFY(fx.inst.readErr().contains(label.toUtf8()));
+    } else {
+        QCOMPARE(out.status, status);
+        QVERIFY(out.messages.isEmpty());
+    }
 }
