@@ -323,6 +323,15 @@ AdoConnection::Backend BackendFor(const QString &cs)
 
 AdoConnection::~AdoConnection() { Close(); }
 
+QString AdoConnection::FirstMissingTable(const QStringList &names)
+{
+    const QStringList present = m_db.tables();
+    for (const QString &name : names)
+        if (!present.contains(name, Qt::CaseInsensitive))
+            return name;
+    return QString();
+}
+
 bool AdoConnection::IsOpen() const { return m_backend != Backend::None && m_db.isOpen(); }
 
 void AdoConnection::Close()

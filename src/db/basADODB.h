@@ -31,6 +31,8 @@ public:
     // The database file of an open SQLite connection, absolute; "" otherwise.
     QString DatabaseFile() const { return IsOpen() ? m_file : QString(); }
     QSqlDatabase &db() { return m_db; }
+    // The first of these tables the database lacks (names in any case), "" when it has them all.
+    QString FirstMissingTable(const QStringList &names);
 
     // Runs a statement without result rows; returns the rows affected.
     long Execute(const QString &sql);

@@ -12,7 +12,6 @@
 #include "startup/qserror.h"
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlDatabase>
 #include <algorithm>
 
 namespace {
@@ -26,7 +25,7 @@ struct BillList {
 // database has none. Say so rather than pass on the server's wording.
 void RequireBillTable(const QString &title)
 {
-    if (!gCN.db().tables().contains(QStringLiteral("OCHECK"), Qt::CaseInsensitive))
+    if (!gCN.FirstMissingTable({QStringLiteral("OCHECK")}).isEmpty())
         throw QsError(qserr::Database, QStringLiteral("資料庫中沒有帳單資料表 OCHECK,無法列印") + title);
 }
 

@@ -37,9 +37,11 @@ void RunAnalysis(fmQS412 &form, QPushButton *button, const QString &label, const
             g.SetColHidden(c, false);
         fill(g);
     } catch (const std::exception &e) {
+        // the rows so far and a normal pointer before the error box
         g.SetRedraw(true);
         ResetMousePointer();
         ShowErrLog(label, e);
+        return;
     }
     g.SetRedraw(true);
     ResetMousePointer();

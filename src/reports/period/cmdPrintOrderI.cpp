@@ -11,20 +11,17 @@
 #include "startup/qserror.h"
 #include "tickets/tkschema.h"
 #include <QLineEdit>
-#include <QSqlDatabase>
 
 namespace {
 // At headquarters the ticket database has no sales tables. The report says
 // which one is missing rather than passing on the server's wording.
 void RequireSalesTables()
 {
-    const QStringList present = gCN.db().tables();
-    for (const char *name : {"MENUITEM", "ORDERI", "OCHECK", "INVOICE"}) {
-        const QString table = QString::fromLatin1(name);
-        if (!present.contains(table, Qt::CaseInsensitive))
-            throw QsError(qserr::Database,
-                          QStringLiteral("資料庫中沒有銷售資料表 ") + table + QStringLiteral(",無法列印本店銷售明細表"));
-    }
+    const QString table = gCN.FirstMissingTable({QStringLiteral("MENUITEM"), QStringLiteral("ORDERI"),
+                                                 QStringLiteral("OCHECK"), QStringLiteral("INVOICE")});
+    if (!table.isEmpty())
+        throw QsError(qserr::Database,
+                      QStringLiteral("資料庫中沒有銷售資料表 ") + table + QStringLiteral(",無法列印本店銷售明細表"));
 }
 } // namespace
 
