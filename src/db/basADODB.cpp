@@ -823,6 +823,7 @@ void SetDialect(const QString &provider, const QString &connectionString)
     gLikeChar = QStringLiteral("%");
     gDateQuote = QString::fromLatin1(d->quote);
     gNewRNoSQL = QString::fromLatin1(d->newRNo);
+    gNullsFirst = gDBType == QLatin1String("PG_SQL") ? QStringLiteral(" NULLS FIRST") : QString();
 }
 
 QString ProviderName(const QString &connectionString)

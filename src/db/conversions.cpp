@@ -793,10 +793,10 @@ QString TableCell(const QString &value)
     return out;
 }
 
-QString QuotStr(const QString &value)
+namespace {
+QString quoted(QStringView t)
 {
     try {
-        QStringView t = trimBlanks(value);
         Buf out;
         out += u'\'';
         for (QChar c : t) {
@@ -809,6 +809,23 @@ QString QuotStr(const QString &value)
     } catch (...) {
         return QStringLiteral("''");
     }
+}
+} // namespace
+
+QString QuotStr(const QString &value) { return quoted(trimBlanks(value)); }
+
+QString QuotRead(const QString &value) { return quoted(value); }
+
+QString LikeText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == u'%' || c == u'_' || c == u'!')
+            out += u'!';
+        out += c;
+    }
+    return out;
 }
 
 double CVal(const QString &text)

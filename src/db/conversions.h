@@ -65,6 +65,16 @@ QString DBDateSave(const QString &text);
 QString QuotDate(const QVariant &value, const QString &provider = {});
 // SQL string literal: quotes doubled, blanks trimmed, enclosed in single quotes.
 QString QuotStr(const QString &value);
+// SQL string literal of a value read from the database, to find its own rows
+// again: quotes doubled, nothing trimmed (a code read from a fixed-width
+// column keeps the blanks that make it equal to itself).
+QString QuotRead(const QString &value);
+// What a user typed, to be matched literally inside a LIKE pattern: "%", "_"
+// and the escape character "!" are escaped with "!". The pattern is then
+// followed by LikeEscape, which both servers take (and which also keeps
+// PostgreSQL from reading a backslash as an escape).
+QString LikeText(const QString &text);
+inline const QString LikeEscape = QStringLiteral(" ESCAPE '!'");
 // Numeric value of a text after its letters A to Z are removed ("T-1,500" -> -1).
 double CVal(const QString &text);
 // The text left-aligned in a field of exactly width bytes of code page 950.

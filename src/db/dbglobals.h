@@ -14,3 +14,6 @@ inline QString gNowSQL;
 inline QString gLikeChar = QStringLiteral("%");
 inline QString gDateQuote = QStringLiteral("'");
 inline QString gNewRNoSQL;
+// Appended to an ordering column that can be NULL: NULL sorts first on every
+// server, as SQLite and the chain's older servers sort it.
+inline QString gNullsFirst;

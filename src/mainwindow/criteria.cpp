@@ -22,11 +22,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSet>
 #include <QTimer>
+#include <cmath>
 #include <functional>
 
 bool EnterToTab(QWidget *w, int keyCode)
@@ -80,6 +82,134 @@ QString EndDateRefusal(QString &text)
         return QStringLiteral("統計截止日期必需為日期格式");
     text = Format(QVariant(ParseDate(text).date()), QStringLiteral("YYYY/MM/DD"));
     return {};
+}
+
+QString DayRangeOrderRefusal(const std::array<QString, 5> &texts, int i)
+{
+    auto days = [&](int k) { return std::floor(Val(texts[size_t(k)])); };
+    if (days(i) <= 0)
+        return {};
+    for (int p = i - 1; p >= 0; --p) {
+        if (days(p) <= 0)
+            continue;
+        if (days(i) <= days(p))
+            return QStringLiteral("區間(%1)須大於區間(%2)").arg(i + 1).arg(p + 1);
+        return {};
+    }
+    return {};
+}
+
+QString RangesRefusal(const std::array<QString, 5> &texts, int *field)
+{
+    for (int i = 0; i < int(texts.size()); ++i) {
+        const QString refusal = DayRangeOrderRefusal(texts, i);
+        if (!refusal.isEmpty()) {
+            if (field)
+                *field = i;
+            return refusal;
+        }
+    }
+    if (field)
+        *field = -1;
+    return {};
+}
+
+QString CutoffRefusal(const QString &endText, const QString &monthB)
+{
+    const QString month = TrimBlanks(monthB);
+    if (month.isEmpty() || !MonthRefusal(month).isEmpty() || !IsDate(endText))
+        return {};
+    const QDate first(int(Val(QStringView(month).left(4))), int(Val(QStringView(month).right(2))), 1);
+    if (!first.isValid() || ParseDate(endText).date() >= first)
+        return {};
+    return QStringLiteral("回收截止日期不可早於起始月份的第一天(") + Format(QVariant(first), QStringLiteral("YYYY/MM/DD")) +
+           QStringLiteral(")");
+}
+
+std::array<QString, 5> DayRangeTexts(const fmQS412 &form)
+{
+    std::array<QString, 5> texts;
+    for (size_t i = 0; i < texts.size(); ++i)
+        texts[i] = form.txtDayRange[i]->text();
+    return texts;
+}
+
+QString PeriodDateRefusal(const QString &fieldLabel, const QString &text, PeriodEnds ends)
+{
+    const QString t = TrimBlanks(text);
+    if (t.isEmpty() ? ends == PeriodEnds::MayBeEmpty : IsDate(t))
+        return {};
+    return fieldLabel + QStringLiteral(":日期格式錯誤");
+}
+
+bool PeriodFieldsOK(fmQS412 &form, QLineEdit *start, QLineEdit *end, PeriodEnds ends)
+{
+    const std::pair<QLineEdit *, QString> fields[] = {{start, QStringLiteral("起始日期")}, {end, QStringLiteral("結束日期")}};
+    for (const auto &[field, label] : fields) {
+        const QString refusal = PeriodDateRefusal(label, field->text(), ends);
+        if (refusal.isEmpty())
+            continue;
+        gMsg = refusal;
+        DispElaMsg(form.elaMsg, gMsg);
+        field->setFocus(Qt::OtherFocusReason);
+        SelectAllText(field);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+// The name box of a unit code field; nullptr for any other field.
+QLineEdit *UnitNameBox(fmQS412 &form, QLineEdit *field)
+{
+    if (field == form.txtStoreID)
+        return form.txtStoreIDName;
+    if (field == form.txtUStoreID)
+        return form.txtUStoreIDName;
+    if (field == form.txtUStoreID2)
+        return form.txtUStoreID2Name;
+    return nullptr;
+}
+
+// The unit a code names, where the pickers find units: a "TKSaleDept" code,
+// else a store. False when neither knows it.
+bool FindUnit(const QString &code, QString &name)
+{
+    if (gCN.FirstMissingTable({QStringLiteral("xxCODE")}).isEmpty()) {
+        Recordset rs = gCN.OpenRecordset(QStringLiteral("Select Dscp From xxCode Where upper(CodeType) = 'TKSALEDEPT' ") +
+                                         QStringLiteral(" And Code = ") + QuotStr(code));
+        if (!rs.EOF_()) {
+            name = rs.Text(QStringLiteral("Dscp"));
+            return true;
+        }
+    }
+    if (gCN.FirstMissingTable({QStringLiteral("Store")}).isEmpty()) {
+        Recordset rs = gCN.OpenRecordset(QStringLiteral("Select StoreName From Store Where StoreID = ") + QuotStr(code));
+        if (!rs.EOF_()) {
+            name = rs.Text(QStringLiteral("StoreName"));
+            return true;
+        }
+    }
+    return false;
+}
+
+void ShowUnitName(QLineEdit *field, QLineEdit *nameBox)
+{
+    const QString code = TrimBlanks(field->text());
+    QString name;
+    const bool unknown = !code.isEmpty() && gCN.IsOpen() && !FindUnit(code, name);
+    nameBox->setText(unknown ? UnknownUnit : name);
+    field->setToolTip(unknown ? QString() : name);
+    QPalette p = nameBox->palette();
+    p.setColor(QPalette::Text, unknown ? QColor(Qt::red) : QApplication::palette().color(QPalette::Text));
+    nameBox->setPalette(p);
+}
+} // namespace
+
+QString FieldNotice(fmQS412 &form, QLineEdit *field)
+{
+    QLineEdit *box = UnitNameBox(form, field);
+    return box && box->text() == UnknownUnit ? UnknownUnit : QString();
 }
 
 namespace {
@@ -162,16 +292,20 @@ CriteriaFields::CriteriaFields(fmQS412 &form) : QObject(&form), f(form)
     for (QLineEdit *e : {f.txtMonthB, f.txtMonthE})
         addCheck(e, QStringLiteral("fmQS412_%1_Validate").arg(e->objectName()),
                  [](QLineEdit *field) { return MonthRefusal(field->text()); });
-    addCheck(f.txtEndDate, QStringLiteral("fmQS412_txtEndDate_Validate"), [](QLineEdit *field) {
+    addCheck(f.txtEndDate, QStringLiteral("fmQS412_txtEndDate_Validate"), [this](QLineEdit *field) {
         QString text = field->text();
         const QString refusal = EndDateRefusal(text);
-        if (refusal.isEmpty() && text != field->text())
+        if (!refusal.isEmpty())
+            return refusal;
+        if (text != field->text())
             field->setText(text);
-        return refusal;
+        return CutoffRefusal(text, f.txtMonthB->text());
     });
-    for (QLineEdit *e : f.txtDayRange)
-        addCheck(e, QStringLiteral("fmQS412_txtDayRange_Validate"),
-                 [](QLineEdit *field) { return DayRangeRefusal(field->text()); });
+    for (int i = 0; i < int(f.txtDayRange.size()); ++i)
+        addCheck(f.txtDayRange[size_t(i)], QStringLiteral("fmQS412_txtDayRange_Validate"), [this, i](QLineEdit *field) {
+            const QString refusal = DayRangeRefusal(field->text());
+            return refusal.isEmpty() ? DayRangeOrderRefusal(DayRangeTexts(f), i) : refusal;
+        });
     addCheck(f.txtTKType, QStringLiteral("fmQS412_txtTKType_Validate"), [this](QLineEdit *field) {
         if (TrimBlanks(field->text()).isEmpty())
             f.txtTKTypeName->clear();
@@ -182,6 +316,13 @@ CriteriaFields::CriteriaFields(fmQS412 &form) : QObject(&form), f(form)
             f.txtTKTypeName2->clear();
         return QString();
     });
+
+    // a code typed by hand is looked up as a picked one would be
+    for (QLineEdit *e : {f.txtStoreID, f.txtUStoreID, f.txtUStoreID2})
+        addCheck(e, QStringLiteral("fmQS412_%1_Validate").arg(e->objectName()), [this](QLineEdit *field) {
+            ShowUnitName(field, UnitNameBox(f, field));
+            return QString();
+        });
 
     // ---- keys of the "特殊報表" page ----
     for (QLineEdit *e : {f.txtMonthB, f.txtMonthE, f.txtEndDate}) {

@@ -27,11 +27,12 @@ void cmdQuery_Click(fmQS412 &form)
             // without a type name every type whose numbers end so is listed
             const QString typeName = form.txtTKTypeName2->text().trimmed();
             gSQL = QStringLiteral("Select loginws , logmsg , filedate from xxaplog ");
-            gSQL += QStringLiteral(" Where logmsg like ") + QuotStr(QStringLiteral("%") + no);
+            // the number ends the message; what the user typed matches as typed
+            gSQL += QStringLiteral(" Where logmsg like ") + QuotStr(QStringLiteral("%") + LikeText(no)) + LikeEscape;
             if (!typeName.isEmpty())
-                gSQL += QStringLiteral(" and logmsg like ") + QuotStr(QStringLiteral("%") + typeName + QStringLiteral("%"));
+                gSQL += QStringLiteral(" and logmsg like ") + QuotStr(QStringLiteral("%") + LikeText(typeName) + QStringLiteral("%")) + LikeEscape;
             gSQL += QStringLiteral("   and actionid  = '") + TK_CANCEL_ACTION + QStringLiteral("' ");
-            gSQL += QStringLiteral(" order by filedate ");
+            gSQL += QStringLiteral(" order by filedate") + gNullsFirst + QStringLiteral(" ");
             Recordset log = gCN.OpenRecordset(gSQL);
             if (log.EOF_()) {
                 frmSure::instance().SHOWMSG(QStringLiteral("沒有取消回收的記錄!") + QStringLiteral("\r\n") +

@@ -29,10 +29,11 @@ void cmdQueryB_Click(fmQS412 &form)
             const QString typeName = form.txtTKTypeName2->text().trimmed();
             const QString type = form.txtTKType2->text().trimmed();
             gSQL = QStringLiteral("Select loginws , logmsg , filedate , RNo from xxaplog ");
-            gSQL += QStringLiteral(" Where logmsg like ") + QuotStr(QStringLiteral("%") + no);
-            gSQL += QStringLiteral(" and logmsg like ") + QuotStr(QStringLiteral("%") + typeName + QStringLiteral("%"));
+            // the number ends the message; what the user typed matches as typed
+            gSQL += QStringLiteral(" Where logmsg like ") + QuotStr(QStringLiteral("%") + LikeText(no)) + LikeEscape;
+            gSQL += QStringLiteral(" and logmsg like ") + QuotStr(QStringLiteral("%") + LikeText(typeName) + QStringLiteral("%")) + LikeEscape;
             gSQL += QStringLiteral("   and actionid  = '") + TK_CANCEL_ACTION + QStringLiteral("' ");
-            gSQL += QStringLiteral(" order by filedate ");
+            gSQL += QStringLiteral(" order by filedate") + gNullsFirst + QStringLiteral(" ");
             Recordset log = gCN.OpenRecordset(gSQL);
             g.SetTag(no);
             long count = 0;

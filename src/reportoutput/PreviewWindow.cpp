@@ -341,7 +341,8 @@ void PreviewWindow::cmdLast_Click()
 void PreviewWindow::showSaved(const SaveOutcome &outcome)
 {
     if (outcome.ok)
-        lblStatus->setText(QStringLiteral("已存檔:") + QDir::toNativeSeparators(QFileInfo(outcome.file).absoluteFilePath()));
+        lblStatus->setText(QStringLiteral("已存檔:") + QDir::toNativeSeparators(QFileInfo(outcome.file).absoluteFilePath())
+                           + (outcome.notice.isEmpty() ? QString() : QStringLiteral("  ") + outcome.notice));
 }
 
 // A failed save has already told the user why; the window stays as it was, to try another file.

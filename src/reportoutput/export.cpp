@@ -73,6 +73,7 @@ QString AskSaveName(const QString &filter, const QString &fvHeader)
 }
 
 const QString XlsLabel = QStringLiteral("frmVSPBlank_Save2XLS");
+constexpr int MaxCellChars = 32767;   // what one cell of a sheet holds
 
 // rowRoom: the rows of the sheet left for report lines. Returns the message shown.
 QString Refuse(const biff8::AppendResult &res, int rowCount, int rowRoom, int colCount, const QString &source)
@@ -130,17 +131,33 @@ bool WriteWorkbook(const ReportRows &pFG, const QString &target, const QByteArra
     biff8::NewRows rows;
     rows.rowCount = pFG.RowCount() + (fresh ? 1 : 0);
     rows.colCount = pFG.ColCount();
-    rows.text = [&pFG, fresh](int r, int c) {
+    // A cell holds at most MaxCellChars characters: a longer one would be cut
+    // without a word, so the first such cell refuses the whole workbook.
+    int longRow = -1, longCol = -1;
+    qsizetype longSize = 0;
+    rows.text = [&pFG, fresh, &longRow, &longCol, &longSize](int r, int c) {
         if (fresh) {
             if (r == 0)
                 return QStringLiteral("F") + QString::number(c);
             --r;
         }
-        return CellText(pFG.Text(r, c));
+        QString t = CellText(pFG.Text(r, c));
+        if (t.size() > MaxCellChars && longRow < 0) {
+            longRow = r;
+            longCol = c;
+            longSize = t.size();
+        }
+        return t;
     };
     biff8::AppendResult res = biff8::AppendRows(workbook, SheetName, rows);
     if (res.refusal != biff8::Refusal::None)
         return Failed(why, Refuse(res, pFG.RowCount(), biff8::MaxRows - res.firstRow - (fresh ? 1 : 0), pFG.ColCount(), source));
+    if (longRow >= 0) {
+        const QString text = QStringLiteral("報表第 %1 列第 %2 欄共 %3 字元，超過 %4 字元，請改用「存檔CSV」。未寫入任何檔案。")
+                                 .arg(longRow + 1).arg(longCol + 1).arg(longSize).arg(MaxCellChars);
+        ShowMsg(text);
+        return Failed(why, text);
+    }
     workbook.clear();
     QByteArray file = xlsfile::WriteCompound(res.stream, compound);
     res.stream.clear();
@@ -153,7 +170,26 @@ bool WriteWorkbook(const ReportRows &pFG, const QString &target, const QByteArra
     return true;
 }
 
-bool WriteCSV(const ReportRows &pFG, const QString &psFileName, const QString &label, QString *why)
+// Counts the characters of text that code page 950 cannot hold, one by one
+// (the text held at least one), and keeps the first one met.
+void CountUnmappable(QStringView text, qsizetype &count, QString &first)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QString ch = text.mid(i, n).toString();
+        i += n;
+        if (ch.at(0).unicode() < 0x80)
+            continue;
+        bool exact = true;
+        ToAnsi(ch, exact);
+        if (exact)
+            continue;
+        if (count++ == 0)
+            first = ch;
+    }
+}
+
+bool WriteCSV(const ReportRows &pFG, const QString &psFileName, const QString &label, QString *why, QString *notice = nullptr)
 {
     try {
         outputfile::OutputFile out(psFileName);
@@ -161,8 +197,16 @@ bool WriteCSV(const ReportRows &pFG, const QString &psFileName, const QString &l
             return CantOpen(psFileName, out.Reason(), why);
         const int rows = pFG.RowCount(), cols = pFG.ColCount();
         QString chunk;
+        // Characters code page 950 has no place for become "?": the file keeps
+        // its code page, and the user learns how many and which came first.
+        qsizetype replaced = 0;
+        QString firstReplaced;
         auto flush = [&] {
-            const bool ok = out.Write(ToAnsi(chunk));
+            bool exact = true;
+            const QByteArray bytes = ToAnsi(chunk, exact);
+            if (!exact)
+                CountUnmappable(chunk, replaced, firstReplaced);
+            const bool ok = out.Write(bytes);
             chunk.clear();
             return ok;
         };
@@ -186,6 +230,15 @@ bool WriteCSV(const ReportRows &pFG, const QString &psFileName, const QString &l
         }
         if (!ok || !flush() || !out.Commit())
             return WriteFailed(label, psFileName, out.Reason(), why);
+        if (replaced > 0) {
+            const QString text = QStringLiteral("有 %1 個字元無法以 Big5 存放，已改為「?」，第一個是「%2」(U+%3)")
+                                     .arg(replaced)
+                                     .arg(firstReplaced)
+                                     .arg(QString::number(firstReplaced.toUcs4().value(0), 16).toUpper().rightJustified(4, u'0'));
+            ShowMsg(text);
+            if (notice)
+                *notice = text;
+        }
         return true;
     } catch (const std::exception &e) {
         return Crashed(label, e, why);
@@ -248,7 +301,7 @@ SaveOutcome SaveDocCSV(const QString &windowName, const ReportRows &rows, const 
     try {
         done.file = AskSaveName(QStringLiteral("csv檔案(*.csv)|*.csv|所有檔案|*.*|"), fvHeader);
         if (!done.file.isEmpty())
-            done.ok = WriteCSV(rows, done.file, label, &done.reason);
+            done.ok = WriteCSV(rows, done.file, label, &done.reason, &done.notice);
     } catch (const std::exception &e) {
         Crashed(label, e, &done.reason);
     }

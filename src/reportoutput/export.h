@@ -9,6 +9,7 @@ struct SaveOutcome {
     QString file;      // the file chosen; "" when the user cancelled the dialog
     bool ok = false;   // the file was written whole
     QString reason;    // why not; the user has been shown it
+    QString notice;    // written, with something the user was told about (characters replaced)
 };
 
 // windowName ("frmVSPBlank" or "frmPrint") names the error labels; fvHeader

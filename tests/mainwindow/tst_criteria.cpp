@@ -162,6 +162,116 @@ private slots:
         QVERIFY(m.shown.isEmpty());
     }
 
+    // Checks that weigh one field against another: a day range against the
+    // filled range before it, the cut-off date against the start month.
+    void crossChecksOnLeaving_data()
+    {
+        QTest::addColumn<QStringList>("others");   // name=value, set first
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("range below the one before") << QStringList{"txtDayRange(0)=90"} << "txtDayRange(1)" << "60"
+                                                    << "區間(2)須大於區間(1)";
+        QTest::newRow("equal across an empty one") << QStringList{"txtDayRange(0)=30", "txtDayRange(1)="} << "txtDayRange(2)" << "30"
+                                                   << "區間(3)須大於區間(1)";
+        QTest::newRow("a range of no days is skipped") << QStringList{"txtDayRange(0)=30", "txtDayRange(1)=0"} << "txtDayRange(2)"
+                                                       << "31" << "";
+        QTest::newRow("a later range is not weighed yet") << QStringList{"txtDayRange(1)=10"} << "txtDayRange(0)" << "20" << "";
+        QTest::newRow("cut-off before the start month") << QStringList{"txtMonthB=202405"} << "txtEndDate" << "2024/4/30"
+                                                        << "回收截止日期不可早於起始月份的第一天(2024/05/01)";
+        QTest::newRow("cut-off on its first day") << QStringList{"txtMonthB=202405"} << "txtEndDate" << "2024/5/1" << "";
+        QTest::newRow("cut-off, month no month") << QStringList{"txtMonthB=2024"} << "txtEndDate" << "2024/4/30" << "";
+    }
+    void crossChecksOnLeaving()
+    {
+        QFETCH(QStringList, others);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        TempInstall inst;
+        ScriptedModal &m = Scripted();
+        Window w;
+        for (const QString &o : others)
+            w.get(o.section('=', 0, 0))->setText(o.section('=', 1));
+        QLineEdit *e = w.get(field);
+        QVERIFY(w.focusOn(e));
+        e->setText(text);
+        gMsg.clear();
+        QTest::keyClick(e, Qt::Key_Tab);
+        settle();
+        QCOMPARE(w.f.elaMsg->Caption(), message);
+        QCOMPARE(e->hasFocus(), !message.isEmpty());
+        QVERIFY(m.shown.isEmpty());
+    }
+
+    // The whole set of ranges, as a report weighs it before it counts.
+    void rangesInOrder_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("field");
+        QTest::newRow("decreasing") << QStringList{"90", "60", "30", "20", "10"} << "區間(2)須大於區間(1)" << 1;
+        QTest::newRow("increasing with gaps") << QStringList{"10", "", "30", "0", "31"} << "" << -1;
+        QTest::newRow("fractions of one day") << QStringList{"30.2", "30.9", "", "", ""} << "區間(2)須大於區間(1)" << 1;
+        QTest::newRow("late overlap") << QStringList{"10", "20", "", "", "15"} << "區間(5)須大於區間(2)" << 4;
+        QTest::newRow("negative skipped") << QStringList{"-5", "10", "", "", ""} << "" << -1;
+    }
+    void rangesInOrder()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QString, message);
+        QFETCH(int, field);
+        std::array<QString, 5> t;
+        for (size_t i = 0; i < t.size(); ++i)
+            t[i] = texts.value(int(i));
+        int refused = -2;
+        QCOMPARE(RangesRefusal(t, &refused), message);
+        QCOMPARE(refused, field);
+    }
+
+    // A unit code typed by hand is looked up when the user leaves it, as the
+    // picker would name it; a code nobody knows says so in red, and stays.
+    void typedUnitCodes_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("name");
+        for (const char *b : {"sqlite", "pg"}) {
+            QTest::addRow("%s: a unit code", b) << b << "txtStoreID" << " D02 " << "業務部";
+            QTest::addRow("%s: a store", b) << b << "txtUStoreID" << "S99" << "倉庫";
+            QTest::addRow("%s: tab 2", b) << b << "txtUStoreID2" << "S01" << "一號店";
+            QTest::addRow("%s: unknown", b) << b << "txtUStoreID" << "999" << "查無此單位";
+            QTest::addRow("%s: emptied", b) << b << "txtStoreID" << "" << "";
+        }
+    }
+    void typedUnitCodes()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, name);
+        TempInstall inst;
+        ScriptedModal &m = Scripted();
+        QS412_OPEN_BACKEND(backend, inst.dat);
+        QVERIFY(listTables(true));
+        Window w;
+        QLineEdit *e = w.get(field);
+        QLineEdit *box = w.f.findChild<QLineEdit *>(field + "Name");
+        box->setText("an earlier name");
+        QVERIFY(w.focusOn(e));
+        e->setText(text);
+        QTest::keyClick(e, Qt::Key_Tab);
+        settle();
+        QCOMPARE(box->text(), name);
+        QCOMPARE(e->text(), text);
+        QCOMPARE(box->palette().color(QPalette::Text) == QColor(Qt::red), name == QStringLiteral("查無此單位"));
+        QCOMPARE(FieldNotice(w.f, e), name == QStringLiteral("查無此單位") ? name : QString());
+        QVERIFY(!e->hasFocus());
+        QVERIFY(m.shown.isEmpty());
+        QVERIFY(inst.readErr().isEmpty());
+    }
+
     // Where a check does not run: the exit button, a page switched away.
     // And two refused fields do not hand the focus back and forth.
     void whenChecksRun()
@@ -230,7 +340,9 @@ private slots:
         Window w;
         QLineEdit *src = w.get(from);
         for (QLineEdit *e : w.f.tabPage->widget(3)->findChildren<QLineEdit *>())
-            e->setText(e == w.f.txtUStoreID3 ? "S01" : e == w.f.txtEndDate ? "2024/05/31" : e->objectName().startsWith("txtMonth") ? "202405" : "30");
+            // day ranges that grow, as the fields accept them
+            e->setText(e == w.f.txtUStoreID3 ? "S01" : e == w.f.txtEndDate ? "2024/05/31" : e->objectName().startsWith("txtMonth") ? "202405"
+                                                                                 : QString::number(30 + e->objectName().section('(', 1).left(1).toInt()));
         QVERIFY(w.focusOn(src));
         const QString before = src->text();
         QTest::keyClick(src, Qt::Key(key));

@@ -43,6 +43,9 @@ bool loadTickets()
         WS7     | 票券取消回收 | 取消回收:禮券500券號:A'01     | 2024/05/04 10:00:00
         WS8     | 票券取消回收 | 取消回收:禮券500券號:A00009   | 2024/05/01 10:00:00
         WS8     | 票券取消回收 | 券號A00009                    | 2024/05/02 10:00:00
+        WSP     | 票券取消回收 | 取消回收:禮券500券號:Y%       | 2024/05/06 10:00:00
+        WSU     | 票券取消回收 | 取消回收:禮券500券號:Y_       | 2024/05/06 11:00:00
+        WSE     | 票券取消回收 | 取消回收:禮券500券號:Y!       | 2024/05/06 12:00:00
     )");
 }
 
@@ -101,6 +104,9 @@ private slots:
                 << QStringList{"A", "禮券500", "A'01"}
                 << QStringList{"2024/05/04|取消回收|WS7||2024/05/04 10:00:00", "2024/05/05|回收|S05||2024/05/05 12:00:00"}
                 << "查詢完成，共2筆";
+            row("an underscore matches itself")
+                << QStringList{"A", "禮券500", "Y_"} << QStringList{"2024/05/06|取消回收|WSU||2024/05/06 11:00:00"}
+                << "查詢完成，共1筆";
             row("two ticket rows: one listed") << QStringList{"A", "禮券500", "A00003"} << QStringList{} << "查詢完成，共1筆";
             row("nothing found") << QStringList{"A", "禮券500", "Z99999"} << QStringList{} << "查詢完成，共0筆";
             row("no number") << QStringList{"A", "禮券500", "  "} << QStringList{} << "請輸入票券號碼";
@@ -161,6 +167,10 @@ private slots:
             row("every type") << "" << "A00001" << QStringList{"禮券100|2024/05/04|WS4"} + of500;
             row("one type name") << "禮券500" << "A00001" << of500;
             row("the type name narrows") << "禮券100" << "A00001" << QStringList{"禮券100|2024/05/04|WS4"};
+            // what the user types matches as typed, wildcard characters and the escape character too
+            row("a percent sign") << "" << "%" << QStringList{"禮券500|2024/05/06|WSP"};
+            row("an underscore") << "" << "_" << QStringList{"禮券500|2024/05/06|WSU"};
+            row("the escape character") << "禮券500" << "Y!" << QStringList{"禮券500|2024/05/06|WSE"};
         }
     }
     void cancellations()

@@ -243,6 +243,25 @@ private slots:
         QVERIFY(m.Messages().isEmpty());
     }
 
+    // Characters Big5 has no place for: the file keeps its code page with "?"
+    // in their place, and the user is told how many and which came first.
+    void csvUnmappable()
+    {
+        TempInstall inst;
+        ScriptedModal &m = Scripted();
+        TableRows report(2, {});
+        report.rows << QStringList{QStringLiteral("票券😀A"), QStringLiteral("한?")} << QStringList{QStringLiteral("合計"), QStringLiteral("1")};
+        const QString target = inst.root.path() + QStringLiteral("/u.csv");
+        m.answers.enqueue(target);
+        const SaveOutcome done = SaveDocCSV(QStringLiteral("frmVSPBlank"), report, QString());
+        QVERIFY(done.ok);
+        QCOMPARE(ReadFileBytes(target), ToAnsi(QStringLiteral("票券?A,??\r\n合計,1\r\n")));
+        const QString told = QStringLiteral("有 2 個字元無法以 Big5 存放，已改為「?」，第一個是「😀」(U+1F600)");
+        QCOMPARE(m.Messages(), QStringList{told});
+        QCOMPARE(done.notice, told);
+        QVERIFY(inst.readErr().isEmpty());
+    }
+
     // Cancelling (nothing, or the bare proposed name back) writes nothing; the
     // program folder is the current folder afterwards whatever happened.
     void saveDialog_data()
@@ -371,14 +390,19 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("cols");
         QTest::addColumn<QString>("message");
-        QTest::newRow("70000 lines") << QString() << 70000 << 10 << QStringLiteral("報表共 70000 列，超過 XLS 工作表可存放的 65535 列");
-        QTest::newRow("65536 lines and the column names") << QString() << 65536 << 1 << QStringLiteral("報表共 65536 列");
+        QTest::addColumn<int>("cellChars");          // one cell that long in the last row, 0 none
+        QTest::newRow("70000 lines") << QString() << 70000 << 10 << QStringLiteral("報表共 70000 列，超過 XLS 工作表可存放的 65535 列") << 0;
+        QTest::newRow("a cell too long") << QString() << 3 << 2
+                                         << QStringLiteral("報表第 3 列第 2 欄共 40008 字元，超過 32767 字元，請改用「存檔CSV」") << 40008;
+        QTest::newRow("a cell too long, template") << QStringLiteral("report") << 1 << 2
+                                                   << QStringLiteral("共 32768 字元，超過 32767 字元，請改用「存檔CSV」") << 32768;
+        QTest::newRow("65536 lines and the column names") << QString() << 65536 << 1 << QStringLiteral("報表共 65536 列") << 0;
         QTest::newRow("template rows count") << QStringLiteral("report") << 65535 << 1
-                                             << QStringLiteral("報表共 65535 列，超過 XLS 工作表可存放的 65534 列");
-        QTest::newRow("257 columns") << QString() << 2 << 257 << QStringLiteral("報表共 257 欄");
-        QTest::newRow("no REPORT sheet") << QStringLiteral("other") << 2 << 2 << QStringLiteral(" 中沒有名為 REPORT 的工作表");
-        QTest::newRow("not a workbook") << QStringLiteral("garbage") << 2 << 2 << QStringLiteral(" 不是 Excel 97-2003 活頁簿");
-        QTest::newRow("cut short") << QStringLiteral("truncated") << 2 << 2 << QStringLiteral(" 不是 Excel 97-2003 活頁簿");
+                                             << QStringLiteral("報表共 65535 列，超過 XLS 工作表可存放的 65534 列") << 0;
+        QTest::newRow("257 columns") << QString() << 2 << 257 << QStringLiteral("報表共 257 欄") << 0;
+        QTest::newRow("no REPORT sheet") << QStringLiteral("other") << 2 << 2 << QStringLiteral(" 中沒有名為 REPORT 的工作表") << 0;
+        QTest::newRow("not a workbook") << QStringLiteral("garbage") << 2 << 2 << QStringLiteral(" 不是 Excel 97-2003 活頁簿") << 0;
+        QTest::newRow("cut short") << QStringLiteral("truncated") << 2 << 2 << QStringLiteral(" 不是 Excel 97-2003 活頁簿") << 0;
     }
     void xlsRefusals()
     {
@@ -386,6 +410,7 @@ private slots:
         QFETCH(int, rows);
         QFETCH(int, cols);
         QFETCH(QString, message);
+        QFETCH(int, cellChars);
         TempInstall inst;
         ScriptedModal &m = Scripted();
         QString sample = inst.bin + QStringLiteral("/Report.xls");
@@ -402,6 +427,8 @@ private slots:
         TableRows report(cols, {});
         for (int i = 0; i < rows; ++i)
             report.rows << QStringList{QString::number(i)};
+        if (cellChars > 0)
+            report.rows.last() << QString(cellChars, QChar(u'券'));
         // an earlier export of the same name stays as it was
         QString target = inst.root.path() + QStringLiteral("/big.xls");
         {
@@ -419,6 +446,13 @@ private slots:
         QCOMPARE(ReadFileBytes(target), QByteArray("the earlier export"));
         QVERIFY(inst.readErr().isEmpty());
 
+        if (cellChars > 0) {   // the CSV takes the whole cell
+            QString csv = inst.root.path() + QStringLiteral("/long.csv");
+            m.answers.enqueue(csv);
+            QVERIFY(SaveDocCSV(QStringLiteral("frmVSPBlank"), report, QString()).ok);
+            QList<QStringList> back = Rows(Read({QStringLiteral("csv"), csv, QStringLiteral("cp950")}).value(QStringLiteral("rows")));
+            QCOMPARE(back.last().value(cols - 1).size(), cellChars);
+        }
         if (rows == 70000) {   // the CSV takes what the workbook cannot
             QString csv = inst.root.path() + QStringLiteral("/big.csv");
             m.answers.enqueue(csv);

@@ -128,6 +128,31 @@ private slots:
         }
     }
 
+    // A type code read back from a fixed-width column ("B ") finds its own
+    // tickets: each report prints what it prints for the tidy code.
+    void paddedTypeCode_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("button");
+        for (const char *backend : {"sqlite", "pg"})
+            for (const char *button : {"cmdPrintI", "cmdPrintJ", "cmdPrintP", "cmdPrintN", "cmdPrintM"})
+                QTest::addRow("%s: %s", backend, button) << QString(backend) << QString(button);
+    }
+    void paddedTypeCode()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, button);
+        OPEN_FIXTURE(fx, backend);
+        fx.set({"txtMonthB=202405", "txtMonthE=202405"});
+        const ReportOutput tidy = RunReport(*fx.form, fx.button(button));
+        QVERIFY(tidy.previewShown);
+        gCN.Execute("UPDATE xxCODE SET Code = 'B ' WHERE Code = 'B'");
+        gCN.Execute("UPDATE TK_I SET TKType = 'B ' WHERE TKType = 'B'");
+        const ReportOutput padded = RunReport(*fx.form, fx.button(button));
+        QVERIFY(padded.previewShown);
+        QCOMPARE(padded.rows, tidy.rows);
+    }
+
     void monthsOfJ_data()
     {
         QTest::addColumn<QString>("month");

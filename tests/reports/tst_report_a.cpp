@@ -74,10 +74,9 @@ private slots:
         const QStringList emptyType = {" ", Caption, "合計|共0筆|0"};
         for (const char *backend : {"sqlite", "pg"}) {
             auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s: %s", backend, name) << QString(backend); };
-            // the ticket without a batch forms an empty type line with a zero total; voided A00004 is listed;
-            // 10:00 on the end date is outside, the start date inside
-            // (the server decides where a null type sorts: SQLite first, PostgreSQL last)
-            row("whole period") << QStringList{} << (QString(backend) == "pg" ? all + emptyType : emptyType + all);
+            // the ticket without a batch forms an empty type line with a zero total, first on
+            // every server; voided A00004 is listed; 10:00 on the end date is outside, the start date inside
+            row("whole period") << QStringList{} << emptyType + all;
             // a batch narrows the types only: all of A's tickets, B2's included
             row("batch B1") << QStringList{"txtTKBatch=B1"} << QStringList(all.mid(0, 7));
             // an end number without a start number is ignored
@@ -120,6 +119,57 @@ private slots:
         QVERIFY(printed.contains(Title));
         if (!expected.isEmpty())
             QVERIFY(printed.contains(expected.last().section('|', 1, 1)));
+    }
+
+    // Data as migrated databases hold it: one type whose batches carry two
+    // descriptions, a type code padded with blanks, and a ticket without a
+    // batch. Each type is one group holding each of its tickets once, under
+    // its smallest description; the empty group comes first on both servers.
+    void untidyTypes_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("expected");
+        for (const char *backend : {"sqlite", "pg"}) {
+            QTest::addRow("%s: A", backend) << backend << "cmdPrint1"
+                << QStringList{" ", Caption, "合計|共0筆|0", "G 禮券100元", Caption, "甲|G001|100", "甲|G002|100", "合計|共2筆|200",
+                               "P  禮券50", Caption, "甲|P001|50", "合計|共1筆|50"};
+            QTest::addRow("%s: H", backend) << backend << "cmdPrintH"
+                << QStringList{" ", "店別|日期|券號", "合計|共0筆|0", "G 禮券100元", "店別|日期|券號", "S05|2024/05/02|G001",
+                               "S05|2024/05/03|G002", "合計|共2筆|200", "P  禮券50", "店別|日期|券號", "S06|2024/05/04|P001",
+                               "合計|共1筆|50"};
+        }
+    }
+    void untidyTypes()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, button);
+        QFETCH(QStringList, expected);
+        TempInstall inst;
+        QS412_OPEN_BACKEND(backend, inst.dat);
+        QVERIFY(CreateFixtureSchema());
+        QVERIFY(LoadTable("TK_H", R"(
+            StoreID | TKBatch | TKType | TKDscp         | TKPrice | TKCust
+            S01     | B1      | G      | 禮券100元(新版) | 100     | 甲
+            S01     | B2      | G      | 禮券100元       | 100     | 甲
+            S01     | B3      | P      | 禮券50          | 50      | 甲
+        )"));
+        QVERIFY(LoadTable("TK_I", R"(
+            StoreID | TKBatch | TKType | TKNo | TKPrice | TKDateU    | UStoreID
+            S01     | B1      | G      | G001 | 100     | 2024/05/02 | S05
+            S01     | B2      | G      | G002 | 100     | 2024/05/03 | S05
+            S01     | B3      | P      | P001 | 50      | 2024/05/04 | S06
+            S09     | X9      | Q      | Q001 | 50      | 2024/05/01 | S05
+        )"));
+        // a code from a fixed-width column keeps its trailing blank
+        gCN.Execute("UPDATE TK_H SET TKType = 'P ' WHERE TKType = 'P'");
+        gCN.Execute("UPDATE TK_I SET TKType = 'P ' WHERE TKType = 'P'");
+        fmQS412 form;
+        form.textDateB->setText("2024/05/01");
+        form.textDateE->setText("2024/05/31");
+        ReportOutput out = RunReport(form, form.findChild<QPushButton *>(button));
+        QVERIFY(out.previewShown);
+        QCOMPARE(detailsSorted(out.rows.mid(2)), detailsSorted(expected));
     }
 
     // A customer name holding the table's column and row separators keeps its
@@ -192,16 +242,21 @@ private slots:
         QCOMPARE(out.status, QStringLiteral("日期設定錯誤"));
         QVERIFY(out.windowEnabled);
         QVERIFY(out.messages.isEmpty());
-        // empty or not a date: an error record under the handler's label
-        for (const char *bad : {"", "2024/02/30"}) {
-            form.textDateE->setText(bad);
+        // empty or not a date: the field named on the status line, the cursor in it, no error record
+        for (auto [field, text] : {std::pair{form.textDateE, ""}, {form.textDateE, "2024/02/30"}, {form.textDateB, "001"},
+                                   {form.textDateB, "2026/13/45"}}) {
+            form.textDateB->setText("2024/05/01");
+            form.textDateE->setText("2024/05/31");
+            form.cmdPrint1->setFocus();
+            field->setText(text);
             out = RunReport(form, form.cmdPrint1);
             QVERIFY(!out.previewShown);
             QVERIFY(out.windowEnabled);
-            QCOMPARE(out.messages.size(), 1);
-            QVERIFY(out.messages[0].contains("處理程序: (fmQS412_cmdPrint1_Click)"));
+            QVERIFY(out.messages.isEmpty());
+            QCOMPARE(out.status, field == form.textDateB ? QStringLiteral("起始日期:日期格式錯誤") : QStringLiteral("結束日期:日期格式錯誤"));
+            QCOMPARE(form.focusWidget(), field);
         }
-        QVERIFY(inst.readErr().contains("fmQS412_cmdPrint1_Click"));
+        QVERIFY(!inst.readErr().contains("fmQS412_cmdPrint1_Click"));
         // an optional date criterion that is not a date stops the report before any query
         form.textDateB->setText("2024/05/01");
         form.textDateE->setText("2024/05/31");

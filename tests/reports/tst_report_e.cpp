@@ -160,8 +160,8 @@ private slots:
             out = RunReport(form, form.cmdPrintE);
             QVERIFY(!out.previewShown);
             QVERIFY(out.windowEnabled);
-            QCOMPARE(out.messages.size(), 1);
-            QVERIFY(out.messages[0].contains("處理程序: (fmQS412_cmdPrintE_Click)"));
+            QCOMPARE(out.status, QStringLiteral("結束日期:日期格式錯誤"));
+            QVERIFY(out.messages.isEmpty());
         }
         // the log table lost: the same error path
         gCN.Execute("DROP TABLE xxAPLOG");

@@ -161,12 +161,13 @@ private slots:
         QVERIFY(out.windowEnabled);
         QCOMPARE(out.status, QStringLiteral("日期設定錯誤"));
         QVERIFY(out.messages.isEmpty());
+        // an open end is no date to check; a filled one that is no date stops the report
         setFields(form, {"textDateB=2024/02/30", "textDateE="});
         out = RunReport(form, form.cmdPrintH);
         QVERIFY(!out.previewShown);
         QVERIFY(out.windowEnabled);
-        QCOMPARE(out.messages.size(), 1);
-        QVERIFY(out.messages[0].contains("處理程序: (fmQS412_cmdPrintH_Click)"));
+        QCOMPARE(out.status, QStringLiteral("起始日期:日期格式錯誤"));
+        QVERIFY(out.messages.isEmpty());
     }
 
     // C: groups per store of sale, numbers in runs, the abnormal tickets.
@@ -392,7 +393,8 @@ private slots:
         QS412_OPEN_BACKEND(QStringLiteral("sqlite"), inst.dat);
         QVERIFY(CreateFixtureSchema());
         fmQS412 form;
-        setFields(form, {"textDateB=2024/13/01", "textDateE=2024/04/30"});
+        gCN.Execute("DROP TABLE TK_H");
+        setFields(form, {"textDateB=2024/04/01", "textDateE=2024/04/30"});
         const ReportOutput out = RunReport(form, form.cmdPrintD);
         QVERIFY(!out.previewShown);
         QVERIFY(out.windowEnabled);

@@ -239,12 +239,19 @@ private slots:
             row("no month", "cmdPrintK") << QStringList{"txtEndDate=2024/07/31"} + ranges({"30"}) << "請輸入查詢月份";
             row("end before start", "cmdPrintK") << all + QStringList{"txtMonthE=202404"} << "查詢結束月份小於起始月份";
             row("cut-off no date", "cmdPrintK") << QStringList{"txtEndDate=2024/02/30"} + ranges({"30"}) << "error";
+            // ranges that overlap would count a ticket twice, a cut-off before the months negative days
+            row("ranges not growing", "cmdPrintK") << QStringList{"txtMonthB=202405", "txtEndDate=2024/07/31"} + ranges({"90", "60", "30", "20", "10"})
+                                                   << "區間(2)須大於區間(1)";
+            row("cut-off before the months", "cmdPrintK") << QStringList{"txtMonthB=202405", "txtEndDate=2024/04/30"} + ranges({"30"})
+                                                          << "回收截止日期不可早於起始月份的第一天(2024/05/01)";
             // L: store, month, cut-off date, day ranges
             row("no store", "cmdPrintL") << all << "請輸入分店別";
             row("no month", "cmdPrintL") << QStringList{"txtUStoreID3=S02"} << "請輸入查詢月份";
             row("no cut-off", "cmdPrintL") << QStringList{"txtUStoreID3=S02", "txtMonthB=202405"} + ranges({"30"}) << "請輸入統計截止日期";
             row("no range", "cmdPrintL") << QStringList{"txtUStoreID3=S02", "txtMonthB=202405", "txtEndDate=2024/07/31"} << "請輸入回收天數區間";
             row("cut-off no date", "cmdPrintL") << QStringList{"txtUStoreID3=S02", "txtMonthB=202405", "txtEndDate=31/07/2024"} + ranges({"30"}) << "error";
+            row("equal ranges", "cmdPrintL") << QStringList{"txtUStoreID3=S02", "txtMonthB=202405", "txtEndDate=2024/07/31"} + ranges({"30", "", "30"})
+                                             << "區間(3)須大於區間(1)";
         }
     }
     void refusals()

@@ -164,13 +164,13 @@ private slots:
         QVERIFY(CreateFixtureSchema());
         QVERIFY(loadMenu());
         fmQS412 form;
-        for (auto [from, to] : {std::pair{"", "2024/05/31"}, {"2024/05/01", "31/05/2024"}}) {
+        for (auto [from, to, status] : {std::tuple{"", "2024/05/31", "起始日期:日期格式錯誤"}, {"2024/05/01", "31/05/2024", "結束日期:日期格式錯誤"}}) {
             setPeriod(form, from, to);
             ReportOutput out = RunReport(form, form.cmdPrintOrderI);
             QVERIFY(!out.previewShown);
             QVERIFY(out.windowEnabled);
-            QCOMPARE(out.messages.size(), 1);
-            QVERIFY(out.messages[0].contains("處理程序: (fmQS412_cmdPrintOrderI_Click)"));
+            QCOMPARE(out.status, QString::fromUtf8(status));
+            QVERIFY(out.messages.isEmpty());
         }
     }
 };

@@ -141,6 +141,14 @@ private slots:
         QVERIFY(pdf.contains(QStringLiteral("銷售>61天")));
         // a cut-off date the field refuses never reaches the report
         QCOMPARE(run(QStringList{"--hq", "--connect", cs, "--button", button, "--field", "txtEndDate=2024/2/30"}, dir.path()).code, 3);
+        // nor do ranges that do not grow, or a cut-off before the start month, in whatever order they come
+        for (const QStringList &bad : {QStringList{"--field", "txtDayRange(2)=30", "--field", "txtDayRange(0)=30"},
+                                       QStringList{"--field", "txtEndDate=2024/3/31", "--field", "txtMonthB=202404"}}) {
+            const Run refused = run(QStringList{"--hq", "--connect", cs, "--button", button} + bad, dir.path());
+            QCOMPARE(refused.code, 3);
+            QVERIFY2(refused.err.join('\n').contains(bad[1].startsWith("txtDay") ? "區間(3)須大於區間(1)" : "回收截止日期不可早於起始月份"),
+                     qPrintable(refused.err.join('\n')));
+        }
     }
 
     void stopsAndFailures()
@@ -153,8 +161,9 @@ private slots:
         QVERIFY(!QFile::exists(dir.path() + "/b.csv"));
 
         r = run({"--connect", cs, "--button", "cmdPrint1", "--field", "textDateB=not a date"}, dir.path());
-        QCOMPARE(r.code, 2);
-        QVERIFY(r.err.join('\n').contains("error: 處理程序: (fmQS412_cmdPrint1_Click)"));
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.err.contains("status: 起始日期:日期格式錯誤"));
+        QVERIFY(!r.err.join('\n').contains("error:"));
 
         // the one button that writes is refused, as are unknown names
         for (const QStringList &bad : {QStringList{"--button", "cmdGenDetail"}, QStringList{"--button", "cmdNoSuch"},
@@ -165,6 +174,56 @@ private slots:
         r = run({"--connect", "DRIVER={SQLite3 ODBC Driver};Database=missing.db;PWD=S3cr3t;", "--button", "cmdPrint1"}, dir.path());
         QCOMPARE(r.code, 2);
         QVERIFY(!r.err.join('\n').contains("S3cr3t"));
+    }
+
+    // A store code nobody knows is told, and the report runs with it.
+    void unknownStoreCode()
+    {
+        Run r = run({"--connect", cs, "--button", "cmdPrint1", "--field", "textDateB=2024/05/01", "--field", "textDateE=2024/05/31",
+                     "--field", "txtUStoreID=999", "--csv", "u.csv"},
+                    dir.path());
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains("message: txtUStoreID=999: 查無此單位"), qPrintable(r.err.join('\n')));
+        QVERIFY(QFile::exists(dir.path() + "/u.csv"));
+    }
+
+    // Every button that reads a period stops on a field that holds no date,
+    // naming the field, before it reads anything: exit 1, no error record.
+    void badPeriods_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        const QString start = QStringLiteral("起始日期:日期格式錯誤"), end = QStringLiteral("結束日期:日期格式錯誤");
+        for (const char *b : {"cmdPrint1", "cmdPrintH", "cmdPrint3", "cmdPrint2", "cmdPrintD", "cmdPrintE", "cmdPrintOrderI",
+                              "cmdPrintVoid"})
+            QTest::newRow(b) << b << "textDateB" << "2026/13/45" << start;
+        for (const char *b : {"cmdStoreChk01", "cmdStoreChk02", "cmdStoreChk03", "cmdPrintFG", "cmdPrintS", "cmdPrintU"})
+            QTest::newRow(b) << b << "txtCUDateB" << "2026/13/45" << start;
+        // the other kinds of text that are no date, on a report and on a grid button
+        QTest::newRow("A, digits") << "cmdPrint1" << "textDateE" << "001" << end;
+        QTest::newRow("A, empty") << "cmdPrint1" << "textDateE" << "" << end;
+        QTest::newRow("H, digits") << "cmdPrintH" << "textDateE" << "001" << end;
+        QTest::newRow("check, digits") << "cmdStoreChk01" << "txtCUDateE" << "001" << end;
+        QTest::newRow("check, empty") << "cmdStoreChk01" << "txtCUDateE" << "" << end;
+    }
+    void badPeriods()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        const QString otherStart = field.startsWith("txtCU") ? "txtCUDateB=2024/05/01" : "textDateB=2024/05/01";
+        const QString otherEnd = field.startsWith("txtCU") ? "txtCUDateE=2024/05/31" : "textDateE=2024/05/31";
+        Run r = run({"--connect", cs, "--button", button, "--field", otherStart, "--field", otherEnd, "--field", field + "=" + value,
+                     "--field", "txtUStoreID2=001", "--csv", "bad.csv", "--save", "bad.txt"},
+                    dir.path());
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("status: " + message), qPrintable(r.err.join('\n')));
+        QVERIFY2(!r.err.join('\n').contains("error:"), qPrintable(r.err.join('\n')));
+        QVERIFY(!QFile::exists(dir.path() + "/bad.csv"));
+        QVERIFY(!QFile::exists(dir.path() + "/bad.txt"));
     }
 
     // The connection string kept off the command line: a file only its owner

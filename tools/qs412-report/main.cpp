@@ -529,6 +529,15 @@ int run(QApplication &app)
         form.Form_Load();
         for (const auto &f : fields)
             applyField(form, f.first, f.second);
+        // once more with every field filled: some checks weigh a field against
+        // another (the day ranges, the cut-off and the start month)
+        for (const auto &f : fields)
+            if (const QString refusal = CheckOnLeaving(form, form.findChild<QLineEdit *>(f.first)); !refusal.isEmpty())
+                refuse(f.first + QStringLiteral(": ") + refusal);
+        // what the window shows beside a field (a unit code nobody knows) is told, the run goes on
+        for (const auto &f : fields)
+            if (const QString notice = FieldNotice(form, form.findChild<QLineEdit *>(f.first)); !notice.isEmpty())
+                say("message:", f.first + QStringLiteral("=") + f.second + QStringLiteral(": ") + notice);
         QList<QPushButton *> pressed;
         for (const QString &button : buttons) {
             auto *b = form.findChild<QPushButton *>(button);

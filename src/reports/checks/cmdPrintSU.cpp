@@ -89,7 +89,7 @@ void PrintBillList(fmQS412 &form, const BillList &list)
         gSQL += QStringLiteral("   and ") + dateCol + QStringLiteral(" <= ") + QuotDate(dateE);
         gSQL += QStringLiteral("   and ") + storeCol + QStringLiteral(" = ") + QuotStr(store);
         gSQL += QStringLiteral("   and tkremark <> '' ");
-        gSQL += QStringLiteral(" order by ") + billCol + QStringLiteral(" ");
+        gSQL += QStringLiteral(" order by ") + billCol + gNullsFirst + QStringLiteral(" ");
         // read whole first: the amount and ticket queries run once per bill
         std::vector<std::pair<QString, QString>> bills;
         for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
@@ -97,7 +97,7 @@ void PrintBillList(fmQS412 &form, const BillList &list)
 
         for (const auto &[bill, date] : bills) {
             gSQL = QStringLiteral("select checkamt from ocheck ");
-            gSQL += QStringLiteral(" where checkno = ") + QuotStr(bill);
+            gSQL += QStringLiteral(" where checkno = ") + QuotRead(bill);
             gSQL += QStringLiteral("   and storeid = ") + QuotStr(store);
             Recordset amt = gCN.OpenRecordset(gSQL);
             const double amount = amt.EOF_() ? 0 : Val(amt.Text(QStringLiteral("checkamt")));
@@ -106,8 +106,8 @@ void PrintBillList(fmQS412 &form, const BillList &list)
             gSQL = QStringLiteral("select TKNo from tk_I ");
             gSQL += QStringLiteral(" where ") + dateCol + QStringLiteral(" = ") + QuotDate(date);
             gSQL += QStringLiteral("   and ") + storeCol + QStringLiteral(" = ") + QuotStr(store);
-            gSQL += QStringLiteral("   and ") + billCol + QStringLiteral(" = ") + QuotStr(bill);
-            gSQL += QStringLiteral(" order by TKNo ");
+            gSQL += QStringLiteral("   and ") + billCol + QStringLiteral(" = ") + QuotRead(bill);
+            gSQL += QStringLiteral(" order by TKNo") + gNullsFirst + QStringLiteral(" ");
             QStringList tickets;
             for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
                 tickets << TableCell(rs.Text(QStringLiteral("TKNo")).trimmed());

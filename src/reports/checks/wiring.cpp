@@ -1,3 +1,4 @@
+#include "mainwindow/criteria.h"
 #include "mainwindow/fmQS412.h"
 #include "mainwindow/wiring.h"
 #include "reports/checks/checks.h"
@@ -5,8 +6,13 @@
 
 void WireChecks(fmQS412 &form)
 {
+    // every button of the page reads or prints its period: a field that holds
+    // no date stops it, naming the field
     auto wire = [&form](QPushButton *button, void (*handler)(fmQS412 &)) {
-        QObject::connect(button, &QPushButton::clicked, &form, [&form, handler] { handler(form); });
+        QObject::connect(button, &QPushButton::clicked, &form, [&form, handler] {
+            if (PeriodFieldsOK(form, form.txtCUDateB, form.txtCUDateE))
+                handler(form);
+        });
         button->setEnabled(true);
     };
     wire(form.cmdStoreChk03, cmdStoreChk03_Click);

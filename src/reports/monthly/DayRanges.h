@@ -2,8 +2,8 @@
 // The day ranges of the redemption analyses (reports K and L): up to five
 // upper bounds, in days counted from the first day of a sale month, taken from
 // the fields in the order entered, plus one last range for everything later,
-// up to the cut-off date. Nothing checks that the bounds ascend: they are used
-// as entered, and a range whose start lies after its end simply counts nothing.
+// up to the cut-off date. The bounds ascend: the fields refuse the ones that
+// do not, and so does the report before it counts.
 #include <QDate>
 #include <QString>
 #include <QStringList>

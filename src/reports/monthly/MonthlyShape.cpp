@@ -4,6 +4,7 @@
 #include "db/conversions.h"
 #include "db/dbglobals.h"
 #include "mainwindow/basVS.h"
+#include "mainwindow/criteria.h"
 #include "mainwindow/fmQS412.h"
 #include "reportoutput/FlexGrid.h"
 #include "reports/monthly/DayRanges.h"
@@ -36,6 +37,21 @@ bool MonthlyReport::CutoffAndRanges(QDate &cutoff, DayRanges &ranges)
     ranges = ReadDayRanges(form.txtDayRange);
     if (ranges.Count() == 0)
         return Refuse(QStringLiteral("請輸入回收天數區間"));
+    // ranges that overlap count a ticket twice; a cut-off before the months
+    // counts negative days
+    int field = -1;
+    const QString order = RangesRefusal(DayRangeTexts(form), &field);
+    if (!order.isEmpty()) {
+        Refuse(order);
+        form.txtDayRange[size_t(field)]->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    const QString early = CutoffRefusal(endText, form.txtMonthB->text());
+    if (!early.isEmpty()) {
+        Refuse(early);
+        form.txtEndDate->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     return true;
 }
 
@@ -205,7 +221,7 @@ std::vector<std::pair<QString, QString>> MonthlyReport::TypeCodes()
 {
     std::vector<std::pair<QString, QString>> codes;
     gSQL = QStringLiteral("select code ,dscp from xxcode where codetype = 'TKType1' ");
-    gSQL += QStringLiteral(" order by code ");
+    gSQL += QStringLiteral(" order by code") + gNullsFirst + QStringLiteral(" ");
     for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
         codes.emplace_back(rs.Text(QStringLiteral("code")), rs.Text(QStringLiteral("dscp")));
     return codes;
@@ -222,7 +238,7 @@ QString MonthlyReport::TypeColumns(FlexGrid &g, int n, std::initializer_list<int
             g.SetTextMatrix(0, first + i, dscp);
             g.SetColData(first + i, code);
         }
-        quoted << QuotStr(code);
+        quoted << QuotRead(code);
         ++i;
     }
     return quoted.join(QLatin1Char(','));

@@ -43,7 +43,8 @@ public:
     bool StartMonth();
     // The cut-off date and the day ranges of the redemption analyses:
     // "請輸入統計截止日期" without a cut-off, "請輸入回收天數區間" without a
-    // range; false stops the report. Throws QsError when the cut-off is not a date.
+    // range, filled ranges that do not grow, a cut-off before the start
+    // month; false stops the report. Throws QsError when the cut-off is not a date.
     bool CutoffAndRanges(QDate &cutoff, DayRanges &ranges);
     // A status-line message that stops the report; always false.
     bool Refuse(const QString &message);

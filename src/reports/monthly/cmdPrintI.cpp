@@ -30,7 +30,7 @@ void cmdPrintI_Click(fmQS412 &form)
         st.SetFixedRows(0);
         st.SetFixedCols(0);
         st.SetCols(5);
-        FGLoad(st, QStringLiteral("select storeID ,'', '' , '', '' from store ") + QStringLiteral(" order by zoneno, listno "));
+        FGLoad(st, QStringLiteral("select storeID ,'', '' , '', '' from store ") + QStringLiteral(" order by zoneno") + gNullsFirst + QStringLiteral(", listno") + gNullsFirst + QStringLiteral(" "));
         const int stores = st.Rows();
 
         if (!r.MonthRange())
@@ -78,7 +78,7 @@ void cmdPrintI_Click(fmQS412 &form)
             gSQL = QStringLiteral("select distinct tktype from tk_i ");
             gSQL += QStringLiteral(" where tkdateu >= ") + QuotDate(first);
             gSQL += QStringLiteral("   and tkdateu <= ") + QuotDate(last);
-            gSQL += QStringLiteral(" order by tktype ");
+            gSQL += QStringLiteral(" order by tktype") + gNullsFirst + QStringLiteral(" ");
             Recordset types = gCN.OpenRecordset(gSQL);
             if (!types.EOF_()) {
                 for (; !types.EOF_(); types.MoveNext()) {
@@ -90,7 +90,7 @@ void cmdPrintI_Click(fmQS412 &form)
                     gSQL = QStringLiteral("select UStoreID , sum(tkprice) as amt , count( *) as qty from tk_i ");
                     gSQL += QStringLiteral(" where tkdateu >= ") + QuotDate(first);
                     gSQL += QStringLiteral("   and tkdateu <= ") + QuotDate(last);
-                    gSQL += QStringLiteral("   and tktype = ") + QuotStr(type);
+                    gSQL += QStringLiteral("   and tktype = ") + QuotRead(type);
                     gSQL += QStringLiteral(" group by UStoreID ");
                     for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
                         const double qty = Val(rs.Text(QStringLiteral("Qty")));

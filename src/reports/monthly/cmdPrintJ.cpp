@@ -41,7 +41,7 @@ void cmdPrintJ_Click(fmQS412 &form)
             gSQL = QStringLiteral(" select tkdateu ,tkprice , count(*) as qty from tk_i ");
             gSQL += QStringLiteral(" where tkdateu >= ") + QuotDate(first);
             gSQL += QStringLiteral("   and tkdateu <= ") + QuotDate(last);
-            gSQL += QStringLiteral("   and tktype = ") + QuotStr(type);
+            gSQL += QStringLiteral("   and tktype = ") + QuotRead(type);
             if (!store.isEmpty())
                 gSQL += QStringLiteral(" and ustoreid = ") + QuotStr(store);
             gSQL += QStringLiteral(" group by tkdateu , tkprice ");

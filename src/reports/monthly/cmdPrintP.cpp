@@ -41,7 +41,7 @@ void cmdPrintP_Click(fmQS412 &form)
             gSQL = QStringLiteral(" select sum(tkprice) as amt , count(*) as qty from tk_i ");
             gSQL += QStringLiteral(" where ") + dateCol + QStringLiteral(" >= ") + QuotDate(first);
             gSQL += QStringLiteral("   and ") + dateCol + QStringLiteral(" <= ") + QuotDate(last);
-            gSQL += QStringLiteral("   and tktype = ") + QuotStr(g.ColData(col).toString());
+            gSQL += QStringLiteral("   and tktype = ") + QuotRead(g.ColData(col).toString());
             if (!store.isEmpty())
                 gSQL += QStringLiteral(" and ") + storeCol + QStringLiteral(" = ") + QuotStr(store);
             Recordset rs = gCN.OpenRecordset(gSQL);

@@ -162,7 +162,7 @@ void cmd2TaiShinFile_Click(fmQS412 &form)
         gSQL += QStringLiteral(" From TK_I  ");
         gSQL += QStringLiteral(" where TKdateU >= ") + QuotDate(dateB);
         gSQL += QStringLiteral(" And TKdateU <= ") + QuotDate(dateE);
-        gSQL += QStringLiteral(" Order By TKNo ");
+        gSQL += QStringLiteral(" Order By TKNo") + gNullsFirst + QStringLiteral(" ");
         Recordset rs = gCN.OpenStream(gSQL);
         if (rs.EOF_()) {
             rs.Close();

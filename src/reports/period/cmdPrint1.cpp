@@ -27,7 +27,11 @@ void cmdPrint1_Click(fmQS412 &form)
         const QString batch = form.txtTKBatch->text().trimmed();
         const QString type = form.txtTKType->text().trimmed();
 
-        gSQL = QStringLiteral("Select h.TKType , h.TKDscp ");
+        // One group per type, even where its batches name it differently: the
+        // detail lists the type's tickets whatever their description. A
+        // redeemed ticket without a batch forms the empty group, listed first
+        // on every server.
+        gSQL = QStringLiteral("Select h.TKType , Min(h.TKDscp) As TKDscp ");
         gSQL += QStringLiteral("   From TK_I i left join TK_H h");
         gSQL += QStringLiteral("     on h.TKBatch = i.TKBatch");
         gSQL += QStringLiteral("    and i.TKType = h.TKType");
@@ -39,8 +43,8 @@ void cmdPrint1_Click(fmQS412 &form)
         if (!type.isEmpty())
             gSQL += QStringLiteral("   And h.TKType = ") + QuotStr(type);
         gSQL += QStringLiteral("    And i.TKDateU Is Not Null");
-        gSQL += QStringLiteral("  Group By h.TKType , h.TKDscp");
-        gSQL += QStringLiteral("  Order By h.TKType , h.TKDscp");
+        gSQL += QStringLiteral("  Group By h.TKType");
+        gSQL += QStringLiteral("  Order By h.TKType") + gNullsFirst;
 
         for (Recordset types = gCN.OpenRecordset(gSQL); !types.EOF_(); types.MoveNext()) {
             long count = 0;
@@ -57,7 +61,7 @@ void cmdPrint1_Click(fmQS412 &form)
             gSQL += QStringLiteral("  Where TKDateU >= ") + QuotDate(dateB);
             gSQL += QStringLiteral("    And TKDateU <= ") + QuotDate(dateE);
             gSQL += QStringLiteral("    And i.TKDateU Is Not Null");
-            gSQL += QStringLiteral("    And h.TKType = ") + QuotStr(tkType);
+            gSQL += QStringLiteral("    And h.TKType = ") + QuotRead(tkType);
             gSQL += r.DetailCriteria();
             for (Recordset rows = gCN.OpenRecordset(gSQL); !rows.EOF_(); rows.MoveNext()) {
                 const QString price = rows.Text(QStringLiteral("TKPrice"));

@@ -49,7 +49,7 @@ void cmdPrintD_Click(fmQS412 &form)
             gSQL += QStringLiteral("   And h.TKCust = ") + QuotStr(form.txtTKCust->text());
         if (filled(form.txtStoreID))
             gSQL += QStringLiteral("   And h.StoreID = ") + QuotStr(form.txtStoreID->text());
-        gSQL += QStringLiteral(" order by x.code , h.tkbatch , h.tknob");
+        gSQL += QStringLiteral(" order by x.code") + gNullsFirst + QStringLiteral(" , h.tkbatch") + gNullsFirst + QStringLiteral(" , h.tknob") + gNullsFirst;
 
         auto totalRow = [&](const QString &label, double count, double amount) {
             r.Table(format, caption,

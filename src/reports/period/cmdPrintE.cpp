@@ -40,7 +40,7 @@ void cmdPrintE_Click(fmQS412 &form)
         // the end bound takes in the whole last day
         gSQL += QStringLiteral("   and filedate <= ") + QuotDate(to + QStringLiteral(" 23:59:59"));
         gSQL += QStringLiteral("   and actionid  = '票券取消回收' ");
-        gSQL += QStringLiteral(" order by filedate ");
+        gSQL += QStringLiteral(" order by filedate") + gNullsFirst + QStringLiteral(" ");
 
         QString lastDay;
         long count = 0;

@@ -35,10 +35,10 @@ void cmdPrintOrderI_Click(fmQS412 &form)
 
         gSQL = QStringLiteral("select itemname from menuitem ");
         gSQL += QStringLiteral(" where left(ctrlflag ,2) = 'TS' ");
-        gSQL += QStringLiteral(" order by typeno , itemno ");
+        gSQL += QStringLiteral(" order by typeno") + gNullsFirst + QStringLiteral(" , itemno ");
         QStringList items;
         for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
-            items << QuotStr(rs.Text(QStringLiteral("itemname")));
+            items << QuotRead(rs.Text(QStringLiteral("itemname")));
         if (items.isEmpty()) {
             gMsg = QStringLiteral("MENU中無可以銷售的票券");
             DispElaMsg(form.elaMsg, gMsg);
@@ -54,7 +54,7 @@ void cmdPrintOrderI_Click(fmQS412 &form)
         gSQL += itemCondition;
         gSQL += QStringLiteral(" and orderdate >= ") + QuotDate(dateB);
         gSQL += QStringLiteral(" and orderdate <= ") + QuotDate(dateE);
-        gSQL += QStringLiteral(" order by orderdate , refcheckno , itemname ");
+        gSQL += QStringLiteral(" order by orderdate , refcheckno") + gNullsFirst + QStringLiteral(" , itemname") + gNullsFirst + QStringLiteral(" ");
 
         r.FramedPageStart(QStringLiteral("本店銷售明細表"), 16, ShortDate(dateB.date()), ShortDate(dateE.date()));
         const QString format = QStringLiteral("<1200|<1600|<3000|>1400|<1500|<1200;");
@@ -69,14 +69,14 @@ void cmdPrintOrderI_Click(fmQS412 &form)
 
             // a line of a voided or unknown bill was never sold
             gSQL = QStringLiteral("select * from ocheck ");
-            gSQL += QStringLiteral(" where checkno = ") + QuotStr(check);
+            gSQL += QStringLiteral(" where checkno = ") + QuotRead(check);
             gSQL += QStringLiteral(" and delmark <> 'X' ");
             if (gCN.OpenRecordset(gSQL).EOF_())
                 continue;
             total += amt;
 
             gSQL = QStringLiteral("Select invno from invoice ");
-            gSQL += QStringLiteral(" where checkno = ") + QuotStr(check);
+            gSQL += QStringLiteral(" where checkno = ") + QuotRead(check);
             gSQL += QStringLiteral(" and delmark <> 'X' ");
             Recordset inv = gCN.OpenRecordset(gSQL);
             const QString invNo = inv.EOF_() ? QString() : inv.Cell(QStringLiteral("invno"));

@@ -26,7 +26,7 @@ void cmdPrintVoid_Click(fmQS412 &form)
         gSQL += QStringLiteral("    And DelMark = 'V' ");
         if (!store.trimmed().isEmpty())
             gSQL += QStringLiteral("  And UStoreID = ") + QuotStr(store);
-        gSQL += QStringLiteral("  Order By UStoreID, TKDateU, TKNo ");
+        gSQL += QStringLiteral("  Order By UStoreID") + gNullsFirst + QStringLiteral(", TKDateU, TKNo") + gNullsFirst + QStringLiteral(" ");
 
         r.FramedPageStart(QStringLiteral("報廢統計表"), 14, ShortDate(dateB.date()), ShortDate(dateE.date()));
         const QString format = QStringLiteral("<1500|<1600|<2000;");
