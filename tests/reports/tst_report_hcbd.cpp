@@ -250,12 +250,13 @@ private slots:
         QS412_OPEN_BACKEND(backend, inst.dat);
         QVERIFY(CreateFixtureSchema());
         fmQS412 form;
+        // an empty end is no date: the field named, nothing run
         setFields(form, {"textDateB=2024/05/01", "textDateE="});
         ReportOutput out = RunReport(form, form.cmdPrint3);
         QVERIFY(!out.previewShown);
         QVERIFY(out.windowEnabled);
-        QCOMPARE(out.messages.size(), 1);
-        QVERIFY(out.messages[0].contains("處理程序: (fmQS412_cmdPrint3_Click)"));
+        QCOMPARE(out.status, QStringLiteral("結束日期:日期格式錯誤"));
+        QVERIFY(out.messages.isEmpty());
         QVERIFY(!QApplication::overrideCursor());
         gCN.Execute("DROP TABLE TK_I");
         setFields(form, {"textDateE=2024/05/31"});

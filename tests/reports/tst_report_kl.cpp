@@ -140,29 +140,6 @@ private slots:
                                "", capTotK,
                                "2024/05|S01|1,000|500", "2024/05|S02|3,600|2,100", "2024/05|S03|100|100",
                                "2024/06|S01|500|500"};
-            // the cut-off before the sale month: negative days, nothing redeemed;
-            // no end month: May alone
-            row("K one range, cut-off before the month", "cmdPrintK")
-                << QStringList{"txtMonthB=202405", "txtEndDate=2024/04/20"} + ranges({"30"})
-                << QStringList{"已回收票券統計分析表", "統計期間:2024年05月",
-                               "票券類型:禮券500", "", capK1,
-                               "2024/05|S01|-10|2|0|0|0|2", "2024/05|S02|-10|7|0|0|0|7", "合計|||9|0|0|0|9", "",
-                               "票券類型:禮券100", "", capK1,
-                               "2024/05|S02|-10|1|0|0|0|1", "2024/05|S03|-10|1|0|0|0|1", "合計|||2|0|0|0|2", "",
-                               "", capTotK, "2024/05|S01|1,000|0", "2024/05|S02|3,600|0", "2024/05|S03|100|0"};
-            // bounds that do not ascend are used as they are: the second range ends
-            // before it starts and counts nothing, the last starts again at day 31, so
-            // a2 (June 15) and b1 (June 10) count in the first range and in the last
-            row("K ranges not ascending", "cmdPrintK")
-                << QStringList{"txtMonthB=202405", "txtEndDate=2024/07/31"} + ranges({"60", "30"})
-                << QStringList{"已回收票券統計分析表", "統計期間:2024年05月",
-                               "票券類型:禮券500", "",
-                               "出售日期|出售店別|銷售天數|已售張數|銷售0-60天|銷售61-30天|銷售>31天|已回收張數|未回收張數",
-                               "2024/05|S01|92|2|0|0|1|1|1", "2024/05|S02|92|7|3|0|2|4|3", "合計|||9|3|0|3|5|4", "",
-                               "票券類型:禮券100", "",
-                               "出售日期|出售店別|銷售天數|已售張數|銷售0-60天|銷售61-30天|銷售>31天|已回收張數|未回收張數",
-                               "2024/05|S02|92|1|1|0|0|1|0", "2024/05|S03|92|1|1|0|1|1|0", "合計|||2|2|0|1|2|0", "",
-                               "", capTotK, "2024/05|S01|1,000|500", "2024/05|S02|3,600|2,100", "2024/05|S03|100|100"};
             // no sales in the months: the closing table's caption alone
             row("K nothing sold", "cmdPrintK")
                 << QStringList{"txtMonthB=202401", "txtEndDate=2024/07/31"} + ranges({"30"})

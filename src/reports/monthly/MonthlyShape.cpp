@@ -255,7 +255,15 @@ int MonthlyReport::TypeColumn(const FlexGrid &g, int n, const QString &type, int
 QString MonthlyReport::TypeName(const QString &type)
 {
     QString name;
-    if (!getCodeDscp(QStringLiteral("TKType1"), type, name) || name.isEmpty())
+    // the lookup trims what it is given; a code read with trailing blanks
+    // ("B ") is found among the codes as read
+    if (!getCodeDscp(QStringLiteral("TKType1"), type, name))
+        for (const auto &[code, dscp] : TypeCodes())
+            if (code == type) {
+                name = dscp;
+                break;
+            }
+    if (name.isEmpty())
         name = type;
     return name;
 }
