@@ -214,6 +214,8 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, value);
         QFETCH(QString, message);
+        QFile::remove(dir.path() + "/bad.csv");
+        QFile::remove(dir.path() + "/bad.txt");
         const QString otherStart = field.startsWith("txtCU") ? "txtCUDateB=2024/05/01" : "textDateB=2024/05/01";
         const QString otherEnd = field.startsWith("txtCU") ? "txtCUDateE=2024/05/31" : "textDateE=2024/05/31";
         Run r = run({"--connect", cs, "--button", button, "--field", otherStart, "--field", otherEnd, "--field", field + "=" + value,
