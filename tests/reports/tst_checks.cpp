@@ -6,6 +6,7 @@
 #include "testsupport.h"
 #include "db/basADODB.h"
 #include "mainwindow/fmQS412.h"
+#include "mainwindow/vsElastic.h"
 #include "reportoutput/FlexGrid.h"
 #include "reportoutput/frmPrint.h"
 #include "reportoutput/PreviewWindow.h"
@@ -184,8 +185,9 @@ private slots:
             setPage(form, "2024/05/01", "someday", "");
             m.shown.clear();
             form.findChild<QPushButton *>(button)->click();
-            QCOMPARE(m.shown.size(), 1);
-            QVERIFY2(m.shown[0].text.contains(QStringLiteral("(fmQS412_%1_Click)").arg(button)), qPrintable(m.shown[0].text));
+            // a period field that holds no date is named; nothing runs
+            QVERIFY(m.shown.isEmpty());
+            QCOMPARE(form.elaMsg->Caption(), QStringLiteral("結束日期:日期格式錯誤"));
             QCOMPARE(form.fgCU->grid().Rows(), 1);
         }
         // a database failure after a good run: the error box, and the window stays usable
@@ -262,7 +264,7 @@ private slots:
                                                   << "結束日期比開始日期大, 請檢查";
             QTest::addRow("%s: no store", button) << button << QStringList{"2024/05/01", "2024/05/31", "  "} << "請指定分店代號";
             QTest::addRow("%s: no date", button) << button << QStringList{"2024/05/01", "", "S01"}
-                                                 << QStringLiteral("(fmQS412_%1_Click)").arg(button);
+                                                 << QStringLiteral("status:結束日期:日期格式錯誤");
         }
     }
     void listInputs()
@@ -278,8 +280,13 @@ private slots:
         ReportOutput out = RunReport(form, form.findChild<QPushButton *>(button));
         QVERIFY(!out.previewShown);
         QVERIFY(out.windowEnabled);
-        QCOMPARE(out.messages.size(), 1);
-        QVERIFY2(out.messages[0].contains(message), qPrintable(out.messages[0]));
+        if (message.startsWith("status:")) {
+            QCOMPARE(out.status, message.mid(7));
+            QVERIFY(out.messages.isEmpty());
+        } else {
+            QCOMPARE(out.messages.size(), 1);
+            QVERIFY2(out.messages[0].contains(message), qPrintable(out.messages[0]));
+        }
         QVERIFY(PrintFGTag(form).isEmpty());
         QVERIFY(!QApplication::overrideCursor());
     }

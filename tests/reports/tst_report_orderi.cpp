@@ -102,6 +102,16 @@ private slots:
         QVERIFY(page.contains(QStringLiteral("2,620")));
         QVERIFY(!QApplication::overrideCursor());
 
+        // names and bill numbers read from fixed-width columns, trailing blanks and all, find their own rows
+        gCN.Execute("UPDATE MENUITEM SET ItemName = ItemName || ' '");
+        gCN.Execute("UPDATE ORDERI SET ItemName = ItemName || ' ', RefCheckNo = RefCheckNo || ' '");
+        gCN.Execute("UPDATE OCHECK SET CheckNo = CheckNo || ' '");
+        gCN.Execute("UPDATE INVOICE SET CheckNo = CheckNo || ' '");
+        const ReportOutput padded = RunReport(form, form.cmdPrintOrderI);
+        QCOMPARE(padded.rows.size(), out.rows.size());
+        QCOMPARE(padded.rows.last(), out.rows.last());
+        QVERIFY(padded.rows.contains("2024/05/01|禮券500 |A00001,A00002|1,000|C001 |AB10000002"));
+
         // no ticket item on the menu: a status message and nothing else
         gCN.Execute("UPDATE MENUITEM SET CtrlFlag = 'X' WHERE CtrlFlag LIKE 'TS%'");
         out = RunReport(form, form.cmdPrintOrderI);

@@ -129,13 +129,13 @@ private slots:
         QS412_OPEN_BACKEND(QStringLiteral("sqlite"), inst.dat);
         QVERIFY(CreateFixtureSchema());
         fmQS412 form;
-        for (auto [from, to] : {std::pair{"2024/05/01", ""}, {"yesterday", "2024/05/31"}}) {
+        for (auto [from, to, status] : {std::tuple{"2024/05/01", "", "結束日期:日期格式錯誤"}, {"yesterday", "2024/05/31", "起始日期:日期格式錯誤"}}) {
             setPeriod(form, from, to);
             ReportOutput out = RunReport(form, form.cmdPrintVoid);
             QVERIFY(!out.previewShown);
             QVERIFY(out.windowEnabled);
-            QCOMPARE(out.messages.size(), 1);
-            QVERIFY(out.messages[0].contains("處理程序: (fmQS412_cmdPrintVoid_Click)"));
+            QCOMPARE(out.status, QString::fromUtf8(status));
+            QVERIFY(out.messages.isEmpty());
         }
         gCN.Execute("DROP TABLE TK_I");
         setPeriod(form, "2024/05/01", "2024/05/31");

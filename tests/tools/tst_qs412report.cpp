@@ -199,7 +199,7 @@ private slots:
         for (const char *b : {"cmdPrint1", "cmdPrintH", "cmdPrint3", "cmdPrint2", "cmdPrintD", "cmdPrintE", "cmdPrintOrderI",
                               "cmdPrintVoid"})
             QTest::newRow(b) << b << "textDateB" << "2026/13/45" << start;
-        for (const char *b : {"cmdStoreChk01", "cmdStoreChk02", "cmdStoreChk03", "cmdPrintFG", "cmdPrintS", "cmdPrintU"})
+        for (const char *b : {"cmdStoreChk01", "cmdStoreChk02", "cmdStoreChk03", "cmdPrintS", "cmdPrintU"})
             QTest::newRow(b) << b << "txtCUDateB" << "2026/13/45" << start;
         // the other kinds of text that are no date, on a report and on a grid button
         QTest::newRow("A, digits") << "cmdPrint1" << "textDateE" << "001" << end;

@@ -6,11 +6,11 @@
 
 void WireChecks(fmQS412 &form)
 {
-    // every button of the page reads or prints its period: a field that holds
-    // no date stops it, naming the field
-    auto wire = [&form](QPushButton *button, void (*handler)(fmQS412 &)) {
-        QObject::connect(button, &QPushButton::clicked, &form, [&form, handler] {
-            if (PeriodFieldsOK(form, form.txtCUDateB, form.txtCUDateE))
+    // the buttons that read their period stop on a field that holds no date,
+    // naming the field; the grid print prints the period as typed
+    auto wire = [&form](QPushButton *button, void (*handler)(fmQS412 &), bool readsPeriod = true) {
+        QObject::connect(button, &QPushButton::clicked, &form, [&form, handler, readsPeriod] {
+            if (!readsPeriod || PeriodFieldsOK(form, form.txtCUDateB, form.txtCUDateE))
                 handler(form);
         });
         button->setEnabled(true);
@@ -18,7 +18,7 @@ void WireChecks(fmQS412 &form)
     wire(form.cmdStoreChk03, cmdStoreChk03_Click);
     wire(form.cmdStoreChk01, cmdStoreChk01_Click);
     wire(form.cmdStoreChk02, cmdStoreChk02_Click);
-    wire(form.cmdPrintFG, cmdPrintFG_Click);
+    wire(form.cmdPrintFG, cmdPrintFG_Click, false);
     wire(form.cmdPrintS, cmdPrintS_Click);
     wire(form.cmdPrintU, cmdPrintU_Click);
 }
