@@ -340,16 +340,17 @@ void PrintDocument::beginOutput(Marks marks)
         m_keep = here();
         m_keepMoved = false;
         m_keepLastRow.clear();
-    } else if (marks.keep) {
-        // a paragraph after a caption: the caption no longer ends what is kept
-        m_keepLastRow.clear();
     }
 }
 
-void PrintDocument::placed()
+void PrintDocument::placed(const std::vector<QStringList> *row)
 {
-    if (m_editPage < 0 && !m_outputKeeps)
+    if (m_editPage >= 0)
+        return;
+    if (!m_outputKeeps)
         m_keep.reset();
+    else if (m_keep)
+        m_keepLastRow = row ? *row : std::vector<QStringList>{};
 }
 
 void PrintDocument::closeLabel()
@@ -723,11 +724,9 @@ void PrintDocument::placeWrapped(const std::vector<ColFmt> &cols, const WrappedR
         }
         x += w;
     }
-    if (m_keep && m_outputKeeps)
-        m_keepLastRow = row.cells;
     m_y += height;
     m_columnUsed = true;
-    placed();
+    placed(&row.cells);
 }
 
 void PrintDocument::Table(const QString &format, const QString &header, const QString &body,

@@ -242,8 +242,9 @@ private:
     };
     Mark here() const;
     void beginOutput(Marks marks);
-    // The output laid out now placed a line or row: what waited for it is placed.
-    void placed();
+    // The output laid out now placed a line or a table row (its wrapped
+    // cells): what waited for it is placed, or it joins what waits.
+    void placed(const std::vector<QStringList> *row = nullptr);
     void closeLabel();
     void endGroup();
 

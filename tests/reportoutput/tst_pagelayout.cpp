@@ -291,6 +291,34 @@ private slots:
         QCOMPARE(allTexts(doc, QRegularExpression("^r\\d")), QStringList({"r1", "r2", "r3", "r4", "r5"}));
     }
 
+    // A caption carried to the next page with a row that keeps too (report
+    // I's month caption over a type row) heads it once: the carried caption
+    // is the continued table's header.
+    void aCarriedCaptionIsTheHeader()
+    {
+        PrintDocument doc;
+        doc.StartDoc();
+        doc.SetFontSize(10);
+        const int row = doc.LineHeight() + 60;
+        leaveRoom(doc, row + row / 2);
+        const QString fmt = QStringLiteral("<1200|>1500;"), caption = QStringLiteral("2024/01|S001;");
+        doc.KeepWithNext();
+        doc.Table(fmt, QString(), caption);
+        doc.KeepWithNext();
+        doc.GroupLabel();
+        doc.Table(fmt, caption, QStringLiteral("T1|1;"), {}, {}, true);
+        doc.Table(fmt, caption, QStringLiteral("金額小計|500;"), {}, {}, true);
+        doc.EndGroup();
+        doc.EndDoc();
+        QCOMPARE(doc.PageCount(), 2);
+        QVERIFY(doc.PageTexts(1).size() == 0);
+        QStringList first;
+        for (const PageText &t : ordered(doc, 2))
+            if (t.x < doc.MarginLeft() + 1200)
+                first << t.text;
+        QCOMPARE(first, QStringList({"2024/01", "T1", QStringLiteral("金額小計")}));
+    }
+
     void aHeadingTallerThanAPageStillEnds()
     {
         // kept outputs that never fit a column go along once, not for ever
@@ -442,6 +470,12 @@ private slots:
                 if (t[i].x == t[0].x && t[i].text != QStringLiteral("2024/01"))
                     firstLabel = i;
             QVERIFY2(t[firstLabel].text != QStringLiteral("金額小計"), qPrintable(QString("page %1").arg(p)));
+            // a caption carried to a new page is not headed by itself again
+            QStringList labels;
+            for (const PageText &x : t)
+                if (x.x == t[0].x)
+                    labels << x.text;
+            QVERIFY2(!labels.join('/').contains(QStringLiteral("2024/01/2024/01")), qPrintable(QString("page %1").arg(p)));
             subtotals += FindTexts(doc, p, QStringLiteral("金額小計")).size();
         }
         // every slice has every row
