@@ -235,6 +235,7 @@ private slots:
         const QString store = FirstText("select min(UStoreID) from TK_I where UStoreID <> ''");
         QTemporaryDir tmp;
         int compared = 0;
+        QStringList differences;   // every file that differs, not only the first
         for (const Case &c : cases()) {
             fmQS412 form;
             const Outputs out = runCase(form, c, store, tmp.path());
@@ -254,12 +255,17 @@ private slots:
             QCOMPARE(QStringList(out.keys()), files);
             for (const QString &f : files) {
                 const QByteArray want = fileBytes(dir + '/' + f), got = out.value(f);
-                QVERIFY2(want == got, qPrintable(c.name + "/" + f + ": " + firstDifference(want, got)));
+                if (want != got)
+                    differences << c.name + "/" + f + ": " +
+                                       (f.endsWith(".xls") ? QStringLiteral("the workbook's bytes differ")
+                                                           : firstDifference(want, got));
                 ++compared;
             }
         }
-        if (!record)
+        if (!record) {
             QVERIFY(compared > 0);
+            QVERIFY2(differences.isEmpty(), qPrintable(differences.join('\n')));
+        }
     }
 };
 
