@@ -47,7 +47,11 @@ for i, b in enumerate([30, 60, 90, 180, 365]):
     RANGES += ["--field", "txtDayRange(%d)=%d" % (i, b)]
 YEAR = ["--field", "txtMonthB=202307", "--field", "txtMonthE=202406", "--field", "txtEndDate=2024/06/30"] + RANGES
 
-# button -> (its page's criteria, buttons pressed before it, stdin answers)
+# button -> (its page's criteria, buttons pressed before it). Left out: the
+# store's own lists (本店銷售明細表, the bill lists 票券發行/回收明細表), which a
+# headquarters database cannot give (it has no sales tables), the ticket
+# queries (one ticket, not a period) and the bank file (it writes a file and
+# asks for the tax number).
 CASES = {
     # 統計報表: one month, all stores
     "cmdPrint1": (MAY, []),
@@ -56,15 +60,12 @@ CASES = {
     "cmdPrintD": (["--field", "txtTKDateS=2024/05/01", "--field", "txtTKDateSE=2024/05/31"], []),
     "cmdPrintE": (MAY, []),
     "cmdPrintH": (MAY, []),
-    "cmdPrintOrderI": (MAY, []),
     "cmdPrintVoid": (MAY, []),
     # 分店回收統計: one month, every redeeming store
     "cmdStoreChk01": (MAY_CU, []),
     "cmdStoreChk02": (MAY_CU, []),
     "cmdStoreChk03": (MAY_CU, []),
     "cmdPrintFG": (MAY_CU, ["cmdStoreChk02"]),
-    "cmdPrintS": (MAY_CU + ["--field", "txtUStoreID2=001"], []),
-    "cmdPrintU": (MAY_CU + ["--field", "txtUStoreID2=001"], []),
     # 特殊報表: twelve months
     "cmdPrintI": (YEAR, []),
     "cmdPrintJ": (YEAR, []),

@@ -267,6 +267,27 @@ private slots:
             QVERIFY2(differences.isEmpty(), qPrintable(differences.join('\n')));
         }
     }
+
+    // A type code stored with a trailing blank keeps its tickets and its name
+    // in report C: its numbers are put to its group as read, never fed back
+    // through a literal, which drops the blank.
+    void paddedTypeCode_data() { AddBackendRows(); }
+    void paddedTypeCode()
+    {
+        QFETCH(QString, backend);
+        TempInstall inst;
+        QS412_OPEN_BACKEND(backend, inst.dat);
+        QVERIFY(CreateFixtureSchema());
+        QVERIFY(loadEdgeChain());
+        fmQS412 form;
+        form.textDateB->setText("2024/05/01");
+        form.textDateE->setText("2024/05/31");
+        const ReportOutput out = RunReport(form, form.cmdPrint3);
+        QVERIFY(out.previewShown);
+        QVERIFY2(out.rows.contains("G100 |禮券100|B2|2024/05/10|X|G0001 -> G0002\r\nG0004|3/3|100|300|270"),
+                 qPrintable(out.rows.join('\n')));
+        QVERIFY(out.rows.contains("|||||合計|40/12"));
+    }
 };
 
 QS412_TEST_MAIN(TestRecorded)
