@@ -119,7 +119,7 @@ def main():
     if not a.no_indexes:
         subprocess.run(psql + ["-d", a.db, "-f", os.path.join(top, "scripts/data/indexes-pg.sql")],
                        env=dict(env, PGOPTIONS="-c client_min_messages=warning"), check=True)
-    sql("ANALYZE")
+    sql("VACUUM ANALYZE")   # a site's tables are vacuumed as they age; a fresh load is not
     print("database %s: %s tickets, %s redeemed in May 2024; load average %s" % (
         a.db, sql("select count(*) from tk_i").strip(),
         sql("select count(*) from tk_i where tkdateu >= '2024-05-01' and tkdateu < '2024-06-01'").strip(),

@@ -64,7 +64,7 @@ void cmdPrintL_Click(fmQS412 &form)
         PrintControl &p = r.vsp();
         const QDate first = r.firstB, last = MonthlyReport::MonthLast(first);
         const std::vector<DayRanges::Window> windows = ranges.Windows(first, cutoff);
-        // the part every statement shares: the month's sales of the store
+        // the month's sales of the store
         const QString sold = QStringLiteral(" where tkdateS >= ") + QuotDate(first) + QStringLiteral("   AND tkdateS <= ") +
                              QuotDate(last);
         // Every type's and redeeming store's figures in one statement: the
