@@ -24,6 +24,10 @@ CREATE INDEX IF NOT EXISTS ix_tk_h_dates ON TK_H (TKDateS);
 -- tickets
 CREATE INDEX IF NOT EXISTS ix_tk_i_tkno ON TK_I (TKNo, TKType);
 CREATE INDEX IF NOT EXISTS ix_tk_i_dateu ON TK_I (TKDateU, TKType);
+-- The period lists and the redemption analyses read one period's redemptions
+-- (the redemption date) and only these columns: from the index alone, the
+-- pages they read grow with the period's redemptions, not with the table.
+CREATE INDEX IF NOT EXISTS ix_tk_i_dateu_cover ON TK_I (TKDateU) INCLUDE (TKType, TKBatch, StoreID, TKNo, UStoreID, CheckNo, TKDateS, TKRemark, TKPrice, DelMark);
 CREATE INDEX IF NOT EXISTS ix_tk_i_dates ON TK_I (TKDateS, TKType);
 CREATE INDEX IF NOT EXISTS ix_tk_i_batch ON TK_I (TKBatch, TKType, StoreID);
 CREATE INDEX IF NOT EXISTS ix_tk_i_store ON TK_I (StoreID, TKDateS, TKRemark);

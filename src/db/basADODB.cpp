@@ -464,6 +464,10 @@ long AdoConnection::Execute(const QString &sql)
 }
 
 namespace {
+// The date kind of a PostgreSQL date or timestamp field, read from the
+// server's text of the value (beside the SQLite kinds 1, 2 and -1).
+constexpr int PgStoredDate = 3;
+
 // 0 plain, 1 date, 2 timestamp, -1 decided by the text (SQLite expressions have no declared type)
 int sqliteDateKind(const char *decl)
 {
@@ -524,7 +528,13 @@ Recordset AdoConnection::open(const QString &sql, const QVariantList &params, bo
     rs.m_rec = std::make_shared<QSqlRecord>(q->record());
     int n = rs.m_rec->count();
     rs.m_dateKinds = std::make_shared<std::vector<int>>(n, 0);
-    if (m_backend == Backend::SQLite) {
+    if (m_backend == Backend::PostgreSQL) {
+        for (int i = 0; i < n; ++i) {
+            const int type = rs.m_rec->field(i).metaType().id();
+            if (type == QMetaType::QDateTime || type == QMetaType::QDate)
+                (*rs.m_dateKinds)[i] = PgStoredDate;
+        }
+    } else if (m_backend == Backend::SQLite) {
         QVariant h = q->result()->handle();
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0) {
             auto *stmt = *static_cast<sqlite3_stmt *const *>(h.constData());
@@ -615,29 +625,74 @@ QVariant Recordset::Value(const QString &name) const
 }
 
 namespace {
-// 'YYYY-MM-DD' or 'YYYY-MM-DD HH:MM:SS' (the stored forms of dates on SQLite)
-QVariant isoTextToDate(const QString &s, int kind)
+// The text of a stored date, 'YYYY-MM-DD' or 'YYYY-MM-DD HH:MM:SS' (SQLite's
+// stored forms, PostgreSQL's output of date and timestamp(0)), as ValueText
+// gives the date or timestamp: "YYYY/MM/DD", with " HH:MM:SS" unless at
+// midnight. Read digit by digit, without a QDateTime, whose local time asks
+// the system for the time zone on every value. False for any other text.
+// SQLite's readers always took the first 19 characters of a longer text
+// (its fraction of a second); PostgreSQL's driver keeps the fraction, so
+// there a longer text is left to it.
+bool storedDateText(QStringView s, QString &out, bool firstNineteen)
 {
-    if (s.size() == 10 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-')) {
-        QDate d = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
-        if (d.isValid())
-            return kind == 2 ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant(d);
-    } else if (s.size() >= 19 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-') && (s[10] == QLatin1Char(' ') || s[10] == QLatin1Char('T'))) {
-        QDateTime t = QDateTime::fromString(s.left(19).replace(10, 1, QLatin1Char(' ')), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (t.isValid())
-            return t;
-    }
-    return {};
+    if (firstNineteen && s.size() > 19)
+        s = s.left(19);
+    const qsizetype n = s.size();
+    if (n != 10 && n != 19)
+        return false;
+    auto digits = [&](qsizetype at, qsizetype count, int &v) {
+        v = 0;
+        for (qsizetype k = at; k < at + count; ++k) {
+            const char16_t c = s[k].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            v = v * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0;
+    if (s[4] != u'-' || s[7] != u'-' || !digits(0, 4, y) || !digits(5, 2, mo) || !digits(8, 2, d) || !QDate::isValid(y, mo, d))
+        return false;
+    if (n == 19 && ((s[10] != u' ' && s[10] != u'T') || s[13] != u':' || s[16] != u':' || !digits(11, 2, h) ||
+                    !digits(14, 2, mi) || !digits(17, 2, sec) || h > 23 || mi > 59 || sec > 59))
+        return false;
+    const bool midnight = h == 0 && mi == 0 && sec == 0;
+    out.resize(midnight ? 10 : 19);
+    QChar *o = out.data();
+    for (qsizetype k = 0; k < (midnight ? 10 : 19); ++k)
+        o[k] = s[k];
+    o[4] = o[7] = u'/';
+    if (!midnight)
+        o[10] = u' ';
+    return true;
 }
 } // namespace
 
 QString Recordset::Text(int i) const
 {
+    const int kind = m_dateKinds && i >= 0 && i < int(m_dateKinds->size()) ? (*m_dateKinds)[i] : 0;
+    if (kind == PgStoredDate && m_q && !m_eof) {
+        // the server's text of the value, before the driver makes a QDateTime of it
+        const QVariant h = m_q->result()->handle();
+        // Qt names the driver's handle by the struct behind libpq's typedef
+        if (h.isValid() && (qstrcmp(h.typeName(), "pg_result*") == 0 || qstrcmp(h.typeName(), "PGresult*") == 0)) {
+            auto *res = *static_cast<PGresult *const *>(h.constData());
+            const int row = m_q->isForwardOnly() ? 0 : m_q->at();
+            if (res && row >= 0 && row < PQntuples(res) && i < PQnfields(res)) {
+                if (PQgetisnull(res, row, i))
+                    return {};
+                QString out;
+                if (storedDateText(QString::fromLatin1(PQgetvalue(res, row, i), PQgetlength(res, row, i)), out, false))
+                    return out;
+            }
+        }
+        return ValueText(Value(i));
+    }
     QVariant v = Value(i);
-    if (m_dateKinds && i < int(m_dateKinds->size()) && (*m_dateKinds)[i] != 0 && v.typeId() == QMetaType::QString) {
-        QVariant d = isoTextToDate(v.toString(), (*m_dateKinds)[i]);
-        if (d.isValid())
-            return ValueText(d);
+    if (kind != 0 && v.typeId() == QMetaType::QString) {
+        QString out;
+        if (storedDateText(v.toString(), out, true))
+            return out;
     }
     return ValueText(v);
 }

@@ -601,6 +601,34 @@ bool FlexGrid::RowVisible(int row) const
     return true;
 }
 
+std::vector<bool> FlexGrid::RowsVisible() const
+{
+    std::vector<bool> visible(size_t(m_rows), true);
+    // The nodes a later row may lie under, their levels rising from the
+    // bottom, each with whether it or a node it lies under is closed. The
+    // nearest node above a row with a level below the row's own (any level
+    // for a plain row) is the top entry below that level; the ones under it
+    // follow down the stack.
+    struct Open {
+        int level;
+        bool closed;
+    };
+    std::vector<Open> nodes;
+    for (int r = m_fixedRows; r < m_rows; ++r) {
+        const bool node = m_rowFlags[r] & RowNodeFlag;
+        const int level = node ? m_rowLevel[r] : 256;
+        while (!nodes.empty() && nodes.back().level >= level)
+            nodes.pop_back();
+        const bool underClosed = !nodes.empty() && nodes.back().closed;
+        visible[size_t(r)] = !(m_rowFlags[r] & RowHiddenFlag) && !underClosed;
+        if (node)
+            nodes.push_back({level, underClosed || (m_rowFlags[r] & RowCollapsedFlag)});
+    }
+    for (int r = 0; r < std::min(m_fixedRows, m_rows); ++r)
+        visible[size_t(r)] = !(m_rowFlags[r] & RowHiddenFlag);
+    return visible;
+}
+
 // ---------------------------------------------------------------- operations
 
 void FlexGrid::Sort(SortKind kind, int col, int row1, int row2)
@@ -837,8 +865,9 @@ VisibleGridRows::VisibleGridRows(const FlexGrid &grid) : m_grid(grid)
     for (int c = 0; c < grid.Cols(); ++c)
         if (!grid.ColHidden(c))
             m_cols.push_back(c);
+    const std::vector<bool> visible = grid.RowsVisible();
     for (int r = 0; r < grid.Rows(); ++r)
-        if (r == 0 || grid.RowVisible(r))
+        if (r == 0 || visible[size_t(r)])
             m_rows.push_back(r);
 }
 
@@ -872,8 +901,14 @@ FlexGridView::FlexGridView(QWidget *parent) : QTableView(parent)
     connect(&m_grid, &FlexGrid::layoutAttributesChanged, this, &FlexGridView::syncLayout);
     connect(&m_grid, &QAbstractItemModel::modelReset, this, &FlexGridView::syncLayout);
     connect(&m_grid, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        if (first == last) {
+            if (!m_grid.RowVisible(first))
+                setRowHidden(first, true);
+            return;
+        }
+        const std::vector<bool> visible = m_grid.RowsVisible();
         for (int r = first; r <= last; ++r)
-            if (!m_grid.RowVisible(r))
+            if (!visible[size_t(r)])
                 setRowHidden(r, true);
     });
     connect(&m_grid, &FlexGrid::currentChanged, this, &FlexGridView::syncCurrent);

@@ -110,6 +110,9 @@ public:
     void Outline(int level);
     // Shown on screen: not hidden and under no closed node.
     bool RowVisible(int row) const;
+    // RowVisible of every row, in one pass over the grid (asking row by row
+    // walks back over the rows above each one).
+    std::vector<bool> RowsVisible() const;
 
     // ---- operations ----
     // Sorts rows row1..row2 (default: every data row) by one column; rows

@@ -381,6 +381,34 @@ private slots:
         QCOMPARE(row2, QStringList({"2024/12/31", "2024/12/31", "100", "100000000000000000000", "-7", "", "", "-6"}));
         QVERIFY_THROWS_EXCEPTION(QsError, rs.Text("nosuchfield"));
 
+        // Dates read from their stored text: what no plain date or timestamp
+        // reads as still reads as before (SQLite keeps any text in a date
+        // column; a PostgreSQL timestamp may carry a fraction of a second).
+        // The streamed form reads the same.
+        const QList<QPair<QString, QString>> stored =
+            backend == "sqlite"
+                ? QList<QPair<QString, QString>>{{"2024-05-01T13:45:10", "2024/05/01 13:45:10"},
+                                                 {"2024-05-01 13:45:10.250", "2024/05/01 13:45:10"},
+                                                 {"2024-05-01 00:00:00.000", "2024/05/01"},
+                                                 {"2024-02-30", "2024-02-30"},
+                                                 {"2024-05-01 24:00:00", "2024-05-01 24:00:00"},
+                                                 {"2024/05/01", "2024/05/01"},
+                                                 {"", ""}}
+                : QList<QPair<QString, QString>>{{"2024-05-01 13:45:10.25", "2024/05/01 13:45:10"},
+                                                 {"2024-05-01 00:00:00.5", "2024/05/01 00:00:00"}};
+        ExecAll({"CREATE TABLE D (k integer, ts timestamp(3), d date)"});
+        for (int k = 0; k < stored.size(); ++k)
+            ExecAll({QStringLiteral("INSERT INTO D VALUES (%1, '%2', NULL)").arg(k).arg(stored[k].first)});
+        for (bool stream : {false, true}) {
+            QStringList got, want;
+            const QString sql = "select ts, d from D order by k";
+            for (Recordset d = stream ? gCN.OpenStream(sql) : gCN.OpenRecordset(sql); !d.EOF_(); d.MoveNext())
+                got << d.Text(0) + "|" + d.Text(1);
+            for (const auto &s : stored)
+                want << s.second + "|";
+            QCOMPARE(got, want);
+        }
+
         // a query read inside the loop of another leaves the outer rows intact
         QStringList seen;
         for (Recordset outer = gCN.OpenRecordset("select i from T order by i"); !outer.EOF_(); outer.MoveNext()) {

@@ -184,6 +184,30 @@ private slots:
         g.SetRowHidden(5, true);
         QVERIFY(!g.RowVisible(5));
 
+        // the one pass agrees with the row-by-row answer on nested, closed,
+        // hidden and deeper-than-next nodes, with two fixed rows
+        FlexGrid n;
+        n.SetCols(1);
+        n.SetFixedRows(2);
+        n.SetRows(2);
+        // level of each row's node (-1 a plain row), closed nodes, hidden rows
+        const QList<int> levels = {1, 2, -1, 3, -1, 2, -1, 1, -1, 3, -1, 2, -1, 0, -1, -1};
+        const QSet<int> closed = {3, 7, 13}, hidden = {4, 8, 12};
+        for (int i = 0; i < levels.size(); ++i) {
+            n.AddItem(QString::number(i));
+            const int r = n.Rows() - 1;
+            if (levels[i] >= 0) {
+                n.SetIsSubtotal(r, true);
+                n.SetRowOutlineLevel(r, levels[i]);
+                n.SetIsCollapsed(r, closed.contains(i));
+            }
+            n.SetRowHidden(r, hidden.contains(i));
+        }
+        const std::vector<bool> pass = n.RowsVisible();
+        for (int r = 0; r < n.Rows(); ++r)
+            QVERIFY2(pass[size_t(r)] == n.RowVisible(r), qPrintable(QString::number(r)));
+        QVERIFY(std::count(pass.begin(), pass.end(), false) > 4);
+
         // the view hides what the outline closes
         FlexGridView v;
         FlexGrid &vg = v.grid();

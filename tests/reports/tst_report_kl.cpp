@@ -184,16 +184,22 @@ private slots:
         // the tags of the day-range fields
         for (QLineEdit *e : fx.form->txtDayRange)
             QCOMPARE(e->property("Tag").toString(), QString(e->text().toInt() > 0 ? "V" : ""));
-        // the redeemed-count and range queries went to the activity log
+        // The statements they count with went to the activity log, each with
+        // its redeemed count and every range: K one per sale month, L one.
         const QString log = QString::fromUtf8(fx.inst.readLog());
-        const int logged = log.count(" => select count(*) as TKCount ");
-        // one redeemed-count query and one per range for every store row of the work grid
-        const FlexGrid &g = *fx.form->fgTemp;
-        const int rangeCols = g.Cols() - (button == "cmdPrintK" ? 6 : 2);
-        int rows = 0;
-        for (const QString &r : expected)
-            rows += r.count('|') + 1 == g.Cols() && !r.startsWith("合計") && !r.startsWith("出售日期") && !r.startsWith("回收店別");
-        QCOMPARE(logged, rows * (1 + rangeCols));
+        const QStringList lines = log.split('\n').filter(" => select tktype , ");
+        auto field = [&](const QString &name) {
+            const QStringList f = fields.filter(QRegularExpression('^' + name + '='));
+            return f.isEmpty() ? QString() : f.first().section('=', 1);
+        };
+        const QString monthB = field("txtMonthB"), monthE = field("txtMonthE").isEmpty() ? monthB : field("txtMonthE");
+        const int months = button == "cmdPrintK"
+                               ? monthE.left(4).toInt() * 12 + monthE.right(2).toInt() - monthB.left(4).toInt() * 12 - monthB.right(2).toInt() + 1
+                               : 1;
+        QCOMPARE(lines.size(), months);
+        const int rangeCols = fx.form->fgTemp->Cols() - (button == "cmdPrintK" ? 6 : 2);
+        for (const QString &l : lines)
+            QCOMPARE(l.count(" then 1 else 0 end)"), 1 + rangeCols);
     }
 
     // The checks in their order, with their messages; a cut-off that is no date

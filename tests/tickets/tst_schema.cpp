@@ -135,7 +135,9 @@ private slots:
         QVERIFY(CreateFixtureSchema());
         const QStringList all = TicketIndexStatements(gCN.backend());
         QVERIFY(all.size() >= 12);
-        const QRegularExpression onlyIndex(QStringLiteral("^CREATE INDEX IF NOT EXISTS \\w+ ON \\w+ \\([\\w, ]+\\)$"));
+        // PostgreSQL's covering indexes carry their other columns in INCLUDE
+        const QRegularExpression onlyIndex(
+            QStringLiteral("^CREATE INDEX IF NOT EXISTS \\w+ ON \\w+ \\([\\w, ]+\\)( INCLUDE \\([\\w, ]+\\))?$"));
         // the trigram index of the log messages is PostgreSQL's alone, with its extension
         const QStringList pgOnly = {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"),
                                     QStringLiteral("CREATE INDEX IF NOT EXISTS ix_xxaplog_logmsg_trgm ON xxAPLOG USING gin (LogMsg gin_trgm_ops)")};
@@ -163,6 +165,9 @@ private slots:
         QStringList pgHq = TicketIndexStatements(AdoConnection::Backend::PostgreSQL, TkSchemaScope::WithoutSales);
         for (const QString &s : pgOnly)
             QVERIFY(pgHq.removeOne(s));
+        // the same indexes on both, a covering one with all its columns as keys on SQLite
+        for (QString &s : pgHq)
+            s.replace(QStringLiteral(") INCLUDE ("), QStringLiteral(", "));
         QCOMPARE(pgHq, TicketIndexStatements(AdoConnection::Backend::SQLite, TkSchemaScope::WithoutSales));
     }
 

@@ -117,46 +117,44 @@ void cmdStoreChk03_Click(fmQS412 &form)
     RunAnalysis(form, form.cmdStoreChk03, QStringLiteral("fmQS412_cmdStoreChk03_Click"),
                 QStringLiteral("回收日期|回收店別|回收單號|回收數|發出日期|贈券店別|單號|張數"), [&](FlexGrid &g) {
         RequireDates(form);
-        gSQL = QStringLiteral("Select TKDateU, UStoreID, CheckNo, Count(TKNo) as SumQty ");
+        // Each bill of the period with its issue bills, in one statement: the
+        // bill's own count is the sum of its issue bills' counts. A bill is
+        // found by its three fields as stored, so one without a date, store
+        // or number (NULL) has no issue bills and shows no row.
+        gSQL = QStringLiteral("Select TKDateU, UStoreID, CheckNo, TKDateS, StoreID, TKRemark, Count(TKNo) as SumQty, ");
+        gSQL += QStringLiteral("       Sum(Count(TKNo)) Over (Partition By TKDateU, UStoreID, CheckNo) as BillQty ");
         gSQL += QStringLiteral(" From TK_I");
         gSQL += PeriodCondition(form);
-        gSQL += QStringLiteral("  Group By TKDateU, UStoreID, CheckNo");
-        gSQL += QStringLiteral("  Order By TKDateU, UStoreID, CheckNo ");
-        // The bills are read whole before their issue bills are asked for: a
-        // second query must not run while PostgreSQL still hands rows over.
-        struct Bill {
-            QString dateU, store, check, qty;
-        };
-        std::vector<Bill> bills;
-        for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
-            bills.push_back({rs.Text(QStringLiteral("TKDateU")), rs.Text(QStringLiteral("UStoreID")),
-                             rs.Text(QStringLiteral("CheckNo")), rs.Text(QStringLiteral("SumQty"))});
-        for (const Bill &bill : bills) {
-            const QColor group = Val(bill.qty) >= ManyTickets ? LightGreen : LightCyan;
-            gSQL = QStringLiteral("Select TKDateS, StoreID, TKRemark, Count(TKNo) as SumQty ");
-            gSQL += QStringLiteral(" From TK_I");
-            gSQL += QStringLiteral("  Where TKDateU = ") + QuotDate(bill.dateU);
-            gSQL += QStringLiteral("  And UStoreID = ") + QuotStr(bill.store);
-            gSQL += QStringLiteral("  And CheckNo = ") + QuotStr(bill.check);
-            gSQL += QStringLiteral("  Group By TKDateS, StoreID, TKRemark ");
-            gSQL += QStringLiteral("  Order By TKDateS, StoreID, TKRemark ");
-            QString previousKey;
-            bool first = true;
-            for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
-                const QString dateS = rs.Text(QStringLiteral("TKDateS")), store = rs.Text(QStringLiteral("StoreID"));
-                const QString key = dateS + store;
-                QStringList cells = first ? QStringList{bill.dateU, bill.store, bill.check, bill.qty}
-                                          : QStringList{QString(), QString(), QString(), QString()};
-                cells << dateS << store << rs.Text(QStringLiteral("TKRemark")) << rs.Text(QStringLiteral("SumQty"));
-                g.AddRow(cells);
-                // another issue bill of the same store and day: the tickets were bought together
-                if (!first && key == previousKey) {
-                    g.SetRowBackColor(g.Rows() - 1, group);
-                    g.SetRowBackColor(g.Rows() - 2, group);
-                }
-                previousKey = key;
-                first = false;
+        gSQL += QStringLiteral("  And UStoreID Is Not Null And CheckNo Is Not Null");
+        gSQL += QStringLiteral("  Group By TKDateU, UStoreID, CheckNo, TKDateS, StoreID, TKRemark");
+        gSQL += QStringLiteral("  Order By TKDateU, UStoreID, CheckNo, TKDateS, StoreID, TKRemark ");
+        enum { DateU, Store, Check, DateS, IssueStore, Remark, Qty, BillQty };
+        QString bill, previousKey;
+        QColor group;
+        for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
+            const QString dateU = rs.Text(DateU), store = rs.Text(Store), check = rs.Text(Check);
+            const QString dateS = rs.Text(DateS), issueStore = rs.Text(IssueStore);
+            // the fields cannot hold the separator: the three texts name one bill
+            const QString thisBill = dateU + QChar(0) + store + QChar(0) + check;
+            const bool first = thisBill != bill;
+            QStringList cells;
+            if (first) {
+                const QString qty = rs.Text(BillQty);
+                cells = QStringList{dateU, store, check, qty};
+                group = Val(qty) >= ManyTickets ? LightGreen : LightCyan;
+                bill = thisBill;
+            } else {
+                cells = QStringList{QString(), QString(), QString(), QString()};
             }
+            const QString key = dateS + issueStore;
+            cells << dateS << issueStore << rs.Text(Remark) << rs.Text(Qty);
+            g.AddRow(cells);
+            // another issue bill of the same store and day: the tickets were bought together
+            if (!first && key == previousKey) {
+                g.SetRowBackColor(g.Rows() - 1, group);
+                g.SetRowBackColor(g.Rows() - 2, group);
+            }
+            previousKey = key;
         }
         g.AutoSize(0, g.Cols() - 1);
     });

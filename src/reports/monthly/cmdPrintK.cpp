@@ -11,7 +11,9 @@
 #include "reports/monthly/MonthlyShape.h"
 #include "reports/monthly/monthlyreports.h"
 #include "startup/errlog.h"
+#include <QHash>
 #include <QLineEdit>
+#include <vector>
 
 namespace {
 // fgTemp: month, store, days, sold, the n + 1 ranges, redeemed, outstanding.
@@ -19,13 +21,45 @@ enum { MonthCol, StoreCol, DaysCol, SoldCol, FirstRangeCol };
 // fgTotal: one row per sale month and store over all types.
 enum { TotMonth, TotStore, TotSold, TotRedeemed, TotKey };
 
-// count(*) and sum(tkprice) of one statement; no result row reads as 0 and 0.
-std::pair<double, double> countAndSum(const QString &sql, bool withSum = true)
+// One selling store's figures of one type and sale month.
+struct StoreMonth {
+    QString store;
+    double sold = 0, soldAmt = 0, redeemed = 0, redeemedAmt = 0;
+    std::vector<double> inRange;   // the n + 1 day ranges
+};
+
+// Every type's and store's figures of one sale month, in one statement: the
+// tickets sold, those back by the cut-off at a redeeming store, and those back
+// in each day range. The conditions are the ones each figure was counted with
+// on its own, as sums over the month's tickets; type -> stores in store order.
+QHash<QString, std::vector<StoreMonth>> monthFigures(const QDate &first, const QDate &last, const QDate &cutoff,
+                                                     const std::vector<DayRanges::Window> &windows)
 {
-    Recordset rs = gCN.OpenRecordset(sql);
-    if (rs.EOF_())
-        return {0, 0};
-    return {Val(rs.Text(QStringLiteral("TKCount"))), withSum ? Val(rs.Text(QStringLiteral("sumAmt"))) : 0};
+    const QString redeemed = QStringLiteral("tkdateu <= ") + QuotDate(cutoff) + QStringLiteral("   AND tkdateu >= ") +
+                             QuotDate(first) + QStringLiteral("   AND UStoreID <> '' ");
+    gSQL = QStringLiteral("select tktype , storeid , count(*) as TKCount , sum(tkprice ) as sumAmt ");
+    gSQL += QStringLiteral(" , sum(case when ") + redeemed + QStringLiteral(" then 1 else 0 end) as RCount ");
+    gSQL += QStringLiteral(" , sum(case when ") + redeemed + QStringLiteral(" then tkprice end) as RAmt ");
+    for (size_t k = 0; k < windows.size(); ++k)
+        gSQL += QStringLiteral(" , sum(case when tkdateu is not null ") + DayRanges::RedeemedIn(windows[k], cutoff) +
+                QStringLiteral("   AND UStoreID <> '' then 1 else 0 end) as InRange%1 ").arg(k);
+    gSQL += QStringLiteral(" from tk_I ");
+    gSQL += QStringLiteral(" where tkdateS >= ") + QuotDate(first) + QStringLiteral("   AND tkdateS <= ") + QuotDate(last);
+    gSQL += QStringLiteral(" group by tktype , storeid order by tktype , storeid ");
+    WriteLog(gSQL);
+    QHash<QString, std::vector<StoreMonth>> out;
+    for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
+        StoreMonth m;
+        m.store = rs.Text(1);
+        m.sold = Val(rs.Text(2));
+        m.soldAmt = Val(rs.Text(3));
+        m.redeemed = Val(rs.Text(4));
+        m.redeemedAmt = Val(rs.Text(5));
+        for (size_t k = 0; k < windows.size(); ++k)
+            m.inRange.push_back(Val(rs.Text(6 + int(k))));
+        out[rs.Text(0)].push_back(std::move(m));
+    }
+    return out;
 }
 
 // The cells of a grid row as one table row; the store codes come from the database.
@@ -75,6 +109,12 @@ void cmdPrintK_Click(fmQS412 &form)
         r.PeriodLine(r.MonthPeriodText(), 10);
 
         PrintControl &p = r.vsp();
+        // every month's figures first, then the tables type by type
+        std::vector<QHash<QString, std::vector<StoreMonth>>> months;
+        for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1)) {
+            months.push_back(monthFigures(first, MonthlyReport::MonthLast(first), cutoff, ranges.Windows(first, cutoff)));
+            MonthlyReport::PumpEvents();
+        }
         const QDate p1 = r.firstB, p2 = MonthlyReport::MonthLast(r.firstE);
         gSQL = QStringLiteral("select distinct tktype from tk_I ");
         gSQL += QStringLiteral(" where tkdateS >= ") + QuotDate(p1);
@@ -85,47 +125,21 @@ void cmdPrintK_Click(fmQS412 &form)
             g.SetRows(1);
             r.TypeHeading(type, format, caption);
 
-            for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1)) {
-                const QDate last = MonthlyReport::MonthLast(first);
+            size_t m = 0;
+            for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1), ++m) {
                 const QString month = MonthlyReport::MonthText(first);
-                // the part every statement of this month and type shares
-                const QString saleMonth = QStringLiteral(" where tkdateS >= ") + QuotDate(first) +
-                                          QStringLiteral("   AND tkdateS <= ") + QuotDate(last);
-                const QString ofType = QStringLiteral("   AND tktype = ") + QuotStr(type);
-                const std::vector<DayRanges::Window> windows = ranges.Windows(first, cutoff);
-
-                gSQL = QStringLiteral("select distinct storeid from tk_I ") + saleMonth + ofType +
-                       QStringLiteral(" order by storeid ");
-                for (Recordset stores = gCN.OpenRecordset(gSQL); !stores.EOF_(); stores.MoveNext()) {
-                    const QString store = stores.Text(QStringLiteral("storeid"));
-                    const QString ofStore = QStringLiteral("   AND storeid = ") + QuotStr(store);
+                for (const StoreMonth &s : months[m].value(type)) {
+                    const QString &store = s.store;
                     g.AddItem(QString());
                     const int row = g.Rows() - 1;
                     g.SetTextMatrix(row, MonthCol, month);
                     g.SetTextMatrix(row, StoreCol, store);
                     g.SetTextMatrix(row, DaysCol, MonthlyReport::Whole(double(DayRanges::DaysCounted(first, cutoff))));
-
-                    gSQL = QStringLiteral("select count(*) as TKCount , sum(tkprice ) as sumAmt  from tk_I ") + saleMonth +
-                           ofType + ofStore;
-                    const auto [sold, soldAmt] = countAndSum(gSQL);
-                    g.SetTextMatrix(row, SoldCol, MonthlyReport::Whole(sold));
-
-                    gSQL = QStringLiteral("select count(*) as TKCount , sum(tkprice ) as sumAmt from tk_I ") + saleMonth +
-                           ofStore + QStringLiteral("   AND tkdateu <= ") + QuotDate(cutoff) +
-                           QStringLiteral("   AND tkdateu >= ") + QuotDate(first) + QStringLiteral("   AND UStoreID <> '' ") +
-                           ofType;
-                    WriteLog(gSQL);
-                    const auto [redeemed, redeemedAmt] = countAndSum(gSQL);
-                    g.SetTextMatrix(row, redeemedCol, MonthlyReport::Whole(redeemed));
-                    g.SetTextMatrix(row, outCol, MonthlyReport::Whole(sold - redeemed));
-
-                    for (int k = 0; k <= n; ++k) {
-                        gSQL = QStringLiteral("select count(*) as TKCount  from tk_I ") + saleMonth + ofStore +
-                               DayRanges::RedeemedIn(windows[k], cutoff) + QStringLiteral("   AND UStoreID <> '' ") +
-                               ofType;
-                        WriteLog(gSQL);
-                        g.SetTextMatrix(row, FirstRangeCol + k, MonthlyReport::Whole(countAndSum(gSQL, false).first));
-                    }
+                    g.SetTextMatrix(row, SoldCol, MonthlyReport::Whole(s.sold));
+                    g.SetTextMatrix(row, redeemedCol, MonthlyReport::Whole(s.redeemed));
+                    g.SetTextMatrix(row, outCol, MonthlyReport::Whole(s.sold - s.redeemed));
+                    for (int k = 0; k <= n; ++k)
+                        g.SetTextMatrix(row, FirstRangeCol + k, MonthlyReport::Whole(s.inRange[size_t(k)]));
 
                     const QString key = month + QStringLiteral("_") + store;
                     int t = tot.FindRow(key, 0, TotKey);
@@ -136,9 +150,8 @@ void cmdPrintK_Click(fmQS412 &form)
                         tot.SetTextMatrix(t, TotStore, store);
                         tot.SetTextMatrix(t, TotKey, key);
                     }
-                    tot.SetTextMatrix(t, TotRedeemed, NumberText(tot.ValueMatrix(t, TotRedeemed) + redeemedAmt));
-                    tot.SetTextMatrix(t, TotSold, NumberText(tot.ValueMatrix(t, TotSold) + soldAmt));
-                    MonthlyReport::PumpEvents();
+                    tot.SetTextMatrix(t, TotRedeemed, NumberText(tot.ValueMatrix(t, TotRedeemed) + s.redeemedAmt));
+                    tot.SetTextMatrix(t, TotSold, NumberText(tot.ValueMatrix(t, TotSold) + s.soldAmt));
                 }
             }
             // a sum of store codes or of day counts means nothing: those two cells stay empty

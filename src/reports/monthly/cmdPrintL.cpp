@@ -11,6 +11,7 @@
 #include "reports/monthly/monthlyreports.h"
 #include "startup/errlog.h"
 #include <QLineEdit>
+#include <vector>
 
 namespace {
 // fgTotal: one row per redeeming store over all types (the count is kept, not printed).
@@ -63,49 +64,56 @@ void cmdPrintL_Click(fmQS412 &form)
         PrintControl &p = r.vsp();
         const QDate first = r.firstB, last = MonthlyReport::MonthLast(first);
         const std::vector<DayRanges::Window> windows = ranges.Windows(first, cutoff);
-        // the part every statement shares: the month's sales of the store
+        // the month's sales of the store
         const QString sold = QStringLiteral(" where tkdateS >= ") + QuotDate(first) + QStringLiteral("   AND tkdateS <= ") +
                              QuotDate(last);
-        const QString bySeller = QStringLiteral("   AND storeid = ") + QuotStr(form.txtUStoreID3->text());
-        gSQL = QStringLiteral("select distinct tktype from tk_I ") + sold + QStringLiteral("   and storeid = ") +
-               QuotStr(form.txtUStoreID3->text()) + QStringLiteral("   AND UStoreID <> ''") +
-               QStringLiteral("   AND tkdateu <= ") + QuotDate(cutoff) + QStringLiteral(" order by tktype ");
-        for (Recordset types = gCN.OpenRecordset(gSQL); !types.EOF_(); types.MoveNext()) {
-            const QString type = types.Text(QStringLiteral("tktype"));
-            const QString ofType = QStringLiteral("   AND tktype = ") + QuotStr(type);
+        // Every type's and redeeming store's figures in one statement: the
+        // tickets back by the cut-off, their amount, and those back in each day
+        // range, each with the conditions it was counted with on its own.
+        const QString ofSeller = QStringLiteral("   and storeid = ") + QuotStr(form.txtUStoreID3->text()) +
+                               QStringLiteral("   AND UStoreID <> ''") + QStringLiteral("   AND tkdateu <= ") + QuotDate(cutoff);
+        const QString fromFirst = QStringLiteral("tkdateu >= ") + QuotDate(first);
+        gSQL = QStringLiteral("select tktype , Ustoreid ");
+        gSQL += QStringLiteral(" , sum(case when ") + fromFirst + QStringLiteral(" then 1 else 0 end) as TKCount ");
+        gSQL += QStringLiteral(" , sum(case when ") + fromFirst + QStringLiteral(" then tkprice end) as sumAmt ");
+        for (int k = 0; k <= n; ++k)
+            gSQL += QStringLiteral(" , sum(case when tkdateu is not null ") + DayRanges::RedeemedIn(windows[size_t(k)], cutoff) +
+                    QStringLiteral(" then 1 else 0 end) as InRange%1 ").arg(k);
+        gSQL += QStringLiteral(" from tk_I ") + sold + ofSeller;
+        gSQL += QStringLiteral(" group by tktype , Ustoreid order by tktype , Ustoreid ");
+        WriteLog(gSQL);
+        struct StoreRow {
+            QString store;
+            double count = 0, amount = 0;
+            std::vector<double> inRange;
+        };
+        std::vector<std::pair<QString, std::vector<StoreRow>>> types;   // in type order
+        for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
+            const QString type = rs.Text(0);
+            if (types.empty() || types.back().first != type)
+                types.push_back({type, {}});
+            StoreRow s;
+            s.store = rs.Text(1);
+            s.count = Val(rs.Text(2));
+            s.amount = Val(rs.Text(3));
+            for (int k = 0; k <= n; ++k)
+                s.inRange.push_back(Val(rs.Text(4 + k)));
+            types.back().second.push_back(std::move(s));
+        }
+        for (const auto &[type, stores] : types) {
             g.SetRows(1);
             r.TypeHeading(type, format, caption);
-
-            gSQL = QStringLiteral("select distinct Ustoreid from tk_I ") + sold + QStringLiteral("   and storeid = ") +
-                   QuotStr(form.txtUStoreID3->text()) + ofType + QStringLiteral("   AND UStoreID <> ''") +
-                   QStringLiteral("   AND tkdateu <= ") + QuotDate(cutoff) + QStringLiteral(" order by Ustoreid ");
-            for (Recordset stores = gCN.OpenRecordset(gSQL); !stores.EOF_(); stores.MoveNext()) {
-                const QString store = stores.Text(QStringLiteral("Ustoreid"));
+            for (const StoreRow &s : stores) {
+                const QString &store = s.store;
                 if (store.isEmpty())
                     continue;
-                const QString atStore = QStringLiteral("   AND UStoreID = ") + QuotStr(store);
                 g.AddItem(QString());
                 const int row = g.Rows() - 1;
                 g.SetTextMatrix(row, 0, store);
-
-                gSQL = QStringLiteral("select count(*) as TKCount , sum(tkprice ) as sumAmt from tk_I ") + sold + bySeller +
-                       QStringLiteral("   AND tkdateu <= ") + QuotDate(cutoff) + QStringLiteral("   AND tkdateu >= ") +
-                       QuotDate(first) + atStore + ofType;
-                WriteLog(gSQL);
-                double count = 0, amount = 0;
-                if (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_()) {
-                    count = Val(rs.Text(QStringLiteral("TKCount")));
-                    amount = Val(rs.Text(QStringLiteral("sumAmt")));
-                }
+                const double count = s.count, amount = s.amount;
                 g.SetTextMatrix(row, totalCol, MonthlyReport::Whole(count));
-
-                for (int k = 0; k <= n; ++k) {
-                    gSQL = QStringLiteral("select count(*) as TKCount  from tk_I ") + sold + bySeller +
-                           DayRanges::RedeemedIn(windows[k], cutoff) + atStore + ofType;
-                    WriteLog(gSQL);
-                    Recordset rs = gCN.OpenRecordset(gSQL);
-                    g.SetTextMatrix(row, 1 + k, MonthlyReport::Whole(rs.EOF_() ? 0 : Val(rs.Text(QStringLiteral("TKCount")))));
-                }
+                for (int k = 0; k <= n; ++k)
+                    g.SetTextMatrix(row, 1 + k, MonthlyReport::Whole(s.inRange[size_t(k)]));
 
                 int t = tot.FindRow(store, 0, TotStore);
                 if (t < 0) {

@@ -8,17 +8,52 @@
 #include "mainwindow/fmQS412.h"
 #include "reports/period/PeriodShape.h"
 #include "reports/period/periodreports.h"
+#include <QHash>
 #include <QLineEdit>
 #include <optional>
 
 namespace {
-QString ticketName(const QString &type)
+// The names of every ticket type, read once: a type's name is the first code
+// row that names it, as a lookup by code finds it.
+QHash<QString, QString> ticketNames()
 {
-    gSQL = QStringLiteral(" Select dscp from xxcode ");
-    gSQL += QStringLiteral("  where code = ") + QuotStr(type);
-    Recordset rs = gCN.OpenRecordset(gSQL);
-    return rs.EOF_() ? QString() : rs.Cell(QStringLiteral("Dscp"));
+    QHash<QString, QString> names;
+    gSQL = QStringLiteral(" Select code, dscp from xxcode ");
+    gSQL += QStringLiteral("  where code Is Not Null");
+    for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
+        const QString code = rs.Text(QStringLiteral("code"));
+        if (!names.contains(code))
+            names.insert(code, rs.Cell(QStringLiteral("Dscp")));
+    }
+    return names;
 }
+
+// One group's key as both statements read it: type, batch, redemption day, store.
+QString groupKey(const QString &type, const QString &batch, const QString &day, const QString &store)
+{
+    return type + QChar(0) + batch + QChar(0) + day + QChar(0) + store;
+}
+
+// A group's ticket numbers in runs of consecutive numbers, one run a line.
+struct Runs {
+    QString text, first, last;
+    double lastValue = 0;
+    long count = 0;
+    void add(const QString &no)
+    {
+        const double value = CVal(no);
+        if (count > 0 && value == lastValue + 1) {
+            last = no;
+        } else {
+            if (count > 0)
+                text += (first == last ? first : first + QStringLiteral(" -> ") + last) + QStringLiteral("\r\n");
+            first = last = no;
+        }
+        lastValue = value;
+        ++count;
+    }
+    QString done() const { return count > 0 ? text + (first == last ? first : first + QStringLiteral(" -> ") + last) : text; }
+};
 } // namespace
 
 void cmdPrint3_Click(fmQS412 &form)
@@ -74,6 +109,24 @@ void cmdPrint3_Click(fmQS412 &form)
         const QString caption = QStringLiteral("券別|券名|發行批次|回收日期|客戶名稱|券號|總數/回收|面額|回收額|售價;");
         const QString format = QStringLiteral("<550|<1700|<1150|<1150|<1150|<2100|>1100|>550|>800|>800;");
 
+        // The numbers of every group in one statement: the period's redeemed
+        // tickets, each put to its group by type, batch, day and store (a
+        // group's fields are the ones its tickets joined on, so they read the
+        // same). The type is part of the group: two types that share a batch
+        // number at one store would otherwise count each other's tickets.
+        const QString uStore = form.txtUStoreID->text().trimmed();
+        gSQL = QStringLiteral("Select TKType, TKBatch, TKDateU, StoreID, TKNo ");
+        gSQL += QStringLiteral("   From TK_I ");
+        gSQL += QStringLiteral("  Where TKdateU >= ") + QuotDate(dateB);
+        gSQL += QStringLiteral("    And TKdateU <= ") + QuotDate(dateE);
+        if (!uStore.isEmpty())
+            gSQL += QStringLiteral("    And UStoreID = ") + QuotStr(form.txtUStoreID->text());
+        gSQL += QStringLiteral("  Order by TKNo");
+        QHash<QString, Runs> numbers;
+        for (Recordset nos = gCN.OpenRecordset(gSQL); !nos.EOF_(); nos.MoveNext())
+            numbers[groupKey(nos.Text(0), nos.Text(1), nos.Text(2), nos.Text(3))].add(nos.Cell(QStringLiteral("TKNo")));
+        const QHash<QString, QString> names = ticketNames();
+
         gSQL = QStringLiteral(" Select h.TKType , h.tkBatch, i.TKDateU , h.TKCust , h.TKPrice , h.TKAmt , h.TKCount , h.storeid");
         gSQL += QStringLiteral("   From TK_I i left join TK_H h");
         gSQL += QStringLiteral("     on i.TKBatch = h.TKBatch");
@@ -91,7 +144,6 @@ void cmdPrint3_Click(fmQS412 &form)
         // is no store of its own, so it prints no heading.
         std::optional<QString> store;
         double grandCount = 0, grandRedeemed = 0;
-        const QString uStore = form.txtUStoreID->text().trimmed();
         for (Recordset groups = gCN.OpenRecordset(gSQL); !groups.EOF_(); groups.MoveNext()) {
             const QString type = groups.Text(QStringLiteral("TKType"));
             const QString batch = groups.Text(QStringLiteral("TKBatch"));
@@ -102,45 +154,16 @@ void cmdPrint3_Click(fmQS412 &form)
             const QString storeID = groups.Text(QStringLiteral("StoreID"));
             if (count == 0)
                 continue;
-            const QString name = ticketName(type);
+            const QString name = names.value(type);
             const double perTicket = amount / count;
-
-            // The numbers of the group in runs of consecutive numbers. The type
-            // is part of the group: two types that share a batch number at one
-            // store would otherwise count each other's tickets.
-            gSQL = QStringLiteral("Select TKNo ");
-            gSQL += QStringLiteral("   From TK_I ");
-            gSQL += QStringLiteral("  Where TKDateU Is Not Null");
-            gSQL += QStringLiteral("    AND TKBatch = ") + QuotStr(batch);
-            gSQL += QStringLiteral("    And TKType = ") + QuotStr(type);
-            gSQL += QStringLiteral("    And TKdateU = ") + QuotDate(redeemedOn);
-            gSQL += QStringLiteral("    And StoreID = ") + QuotStr(storeID);
-            if (!uStore.isEmpty())
-                gSQL += QStringLiteral("   And UStoreID = ") + QuotStr(form.txtUStoreID->text());
-            gSQL += QStringLiteral("  Order by TKNo");
-            QString runs, first, last;
-            double lastValue = 0;
-            long redeemed = 0;
-            for (Recordset nos = gCN.OpenRecordset(gSQL); !nos.EOF_(); nos.MoveNext()) {
-                const QString no = nos.Cell(QStringLiteral("TKNo"));
-                const double value = CVal(no);
-                if (redeemed > 0 && value == lastValue + 1) {
-                    last = no;
-                } else {
-                    if (redeemed > 0)
-                        runs += (first == last ? first : first + QStringLiteral(" -> ") + last) + QStringLiteral("\r\n");
-                    first = last = no;
-                }
-                lastValue = value;
-                ++redeemed;
-            }
-            if (redeemed > 0)
-                runs += first == last ? first : first + QStringLiteral(" -> ") + last;
+            const Runs found = numbers.value(groupKey(type, batch, groups.Text(QStringLiteral("TKDateU")), storeID));
+            const QString runs = found.done();
+            const long redeemed = found.count;
 
             if (!store || *store != storeID) {
                 store = storeID;
                 p.SetTextAlign(PrintDocument::Align::Left);
-                r.Line(QStringLiteral("售出店別：") + TableCell(storeID));
+                r.Heading(QStringLiteral("售出店別：") + TableCell(storeID));
                 p.SetTextAlign(PrintDocument::Align::Center);
                 r.Table(format, caption, QString(), false, QColor(Qt::yellow));
             }
@@ -175,7 +198,7 @@ void cmdPrint3_Click(fmQS412 &form)
             const QString oddFormat = QStringLiteral("<550|<1700|<1150|<1150|<2100|>550|<1200|<1200;");
             r.SkipDown(200);
             p.SetTextAlign(PrintDocument::Align::Left);
-            r.Line(QStringLiteral("異常票券"));
+            r.Heading(QStringLiteral("異常票券"));
             p.SetTextAlign(PrintDocument::Align::Center);
             r.Table(oddFormat, oddCaption, QString(), false, QColor(Qt::yellow));
             long count = 0;
@@ -184,7 +207,7 @@ void cmdPrint3_Click(fmQS412 &form)
                 const QString price = odd.Text(QStringLiteral("TKPrice"));
                 r.Table(oddFormat, oddCaption,
                         odd.Cell(QStringLiteral("TKType")) + QStringLiteral("|") +
-                            ticketName(odd.Text(QStringLiteral("TKType"))) + QStringLiteral("|") +
+                            names.value(odd.Text(QStringLiteral("TKType"))) + QStringLiteral("|") +
                             odd.Cell(QStringLiteral("TKBatch")) + QStringLiteral("|") +
                             Format(odd.Value(QStringLiteral("TKDateU")), QStringLiteral("yyyy/MM/dd")) +
                             QStringLiteral("|") + odd.Cell(QStringLiteral("TKNo")) + QStringLiteral("|") +
