@@ -443,8 +443,9 @@ void checkOutputsWritable(const BatchModal &m, const QStringList &buttons)
         const bool can = o.anyButton ? std::any_of(buttons.begin(), buttons.end(), [&](const QString &b) { return kindOf(b) & o.kinds; })
                                      : bool(kindOf(buttons.last()) & o.kinds);
         if (!can)
-            usage(QStringLiteral("%1: %2 cannot write this file; %1 is %3")
-                      .arg(QLatin1String(o.option), o.anyButton ? QStringLiteral("no button of this run") : buttons.last(),
+            usage(QStringLiteral("%1: %2 this file; %1 is %3")
+                      .arg(QLatin1String(o.option),
+                           o.anyButton ? QStringLiteral("no button of this run writes") : buttons.last() + QStringLiteral(" cannot write"),
                            QLatin1String(o.what)));
     }
 }
