@@ -108,7 +108,11 @@ private slots:
         QCOMPARE(r.code, 0);
         QVERIFY(r.err.contains("檔案合計筆數:3筆"));
         QCOMPARE(bytes("bank.txt"), "OLD\r\n" + records);
-        QCOMPARE(run(may + QStringList{"--save", "bank.txt", "--answer", "yes"}).code, 0);
+        qputenv("QS412_REPORT_TIMING", "1");
+        r = run(may + QStringList{"--save", "bank.txt", "--answer", "yes"});
+        qunsetenv("QS412_REPORT_TIMING");
+        QCOMPARE(r.code, 0);
+        QVERIFY(QRegularExpression("\ntiming: bank file written after [0-9.]+ s\n").match(r.err).hasMatch());
         QCOMPARE(bytes("bank.txt"), records);
         r = run(may + QStringList{"--save", "bank.txt"});
         QCOMPARE(r.code, 1);
