@@ -163,6 +163,13 @@ class TestBankFile : public QObject {
         QVERIFY(setTaxNo("12345678"));
     }
     QStringList filesOut() const { return QDir(outDir).entryList(QDir::Files | QDir::Hidden); }
+    // Nothing written: the old file as it was, or no file (and no staging file) at all.
+    void asItWas(bool existed, const QByteArray &old) const
+    {
+        QCOMPARE(filesOut(), existed ? QStringList{"bank.txt"} : QStringList{});
+        if (existed)
+            QCOMPARE(ReadFileBytes(out), old);
+    }
 
 private slots:
     void cleanup()
@@ -312,9 +319,7 @@ private slots:
                 QVERIFY(r.shown.isEmpty());   // no input box, no dialog, no message box
                 QCOMPARE(r.statements, quint64(0));
                 QVERIFY(!r.written);
-                QCOMPARE(filesOut(), exists ? QStringList{"bank.txt"} : QStringList{});
-                if (exists)
-                    QCOMPARE(ReadFileBytes(out), old);
+                asItWas(exists, old);
             }
         }
     }
@@ -400,9 +405,7 @@ private slots:
             Pressed r = press({answers});
             QCOMPARE(r.messages.last(), message + NotWritten);
             QVERIFY(!r.written);
-            QCOMPARE(filesOut(), answer.isEmpty() ? QStringList{} : QStringList{"bank.txt"});
-            if (!answer.isEmpty())
-                QCOMPARE(ReadFileBytes(out), old);
+            asItWas(!answer.isEmpty(), old);
         }
     }
 
@@ -438,9 +441,7 @@ private slots:
             QVERIFY(error.contains(out));
             for (const QString &m : r.messages)
                 QVERIFY(!m.startsWith("合計轉出筆數"));
-            QCOMPARE(filesOut(), answer.isEmpty() ? QStringList{} : QStringList{"bank.txt"});
-            if (!answer.isEmpty())
-                QCOMPARE(ReadFileBytes(out), old);
+            asItWas(!answer.isEmpty(), old);
         }
     }
 
