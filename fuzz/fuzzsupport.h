@@ -13,7 +13,7 @@ public:
     MsgAnswer MsgBox(const QString &, MsgIcon, MsgButtons, const QString &) override { return MsgAnswer::OK; }
     QString InputBox(const QString &, const QString &, const QString &) override { return {}; }
     void ShowModal(QWidget &) override {}
-    QString SaveFileName(const QString &, const QString &, const QString &) override { return {}; }
+    QString SaveFileName(const QString &, const QString &, const QString &, bool) override { return {}; }
     bool PrinterDialog(QPrinter &) override { return false; }
     void Beep() override {}
 };

@@ -1,5 +1,6 @@
 #include "reportoutput/outputfile.h"
 #include "db/basADODB.h"
+#include "db/sqltrace.h"
 #include "startup/bmZQ0102.h"
 #include "startup/globals.h"
 #include <QDir>
@@ -7,14 +8,21 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
+#include <QElapsedTimer>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace outputfile {
@@ -51,6 +59,7 @@ QList<Held> HeldFiles()
     held.append({gErrFile, QStringLiteral("錯誤記錄檔")});
     held.append({gLogFile, QStringLiteral("作業記錄檔")});
     held.append({gIniFile, QStringLiteral("設定檔")});
+    held.append({StatementTracePath(), QStringLiteral("語法追蹤檔")});
     if (!gAppPath.isEmpty())
         held.append({gAppPath + QStringLiteral("/Report.xls"), QStringLiteral("XLS 範本檔")});
     std::lock_guard<std::mutex> lock(protectedLock());
@@ -219,7 +228,84 @@ QString Refusal(const Resolved &r)
     return {};
 }
 
-// ---- staging files alive, for AbandonAll ----
+// ---- staging files alive, for AbandonAll and the signal handlers ----
+
+// A signal handler may touch nothing that a lock or an allocation guards:
+// the paths are kept in fixed slots as well, each marked ready once complete.
+constexpr int StagingSlots = 64;
+enum SlotState { Free, Filling, Ready };
+struct StagingSlot {
+    std::atomic<int> state{Free};
+    char path[PATH_MAX];
+};
+StagingSlot stagingSlots[StagingSlots];
+std::atomic<bool> signalled{false};
+
+void RegisterSlot(const QByteArray &path)
+{
+    if (path.size() >= PATH_MAX)
+        return;   // too long to remember: the next run's clean-up finds it
+    for (StagingSlot &slot : stagingSlots) {
+        int expected = Free;
+        if (!slot.state.compare_exchange_strong(expected, Filling))
+            continue;
+        memcpy(slot.path, path.constData(), size_t(path.size()) + 1);
+        slot.state.store(Ready);
+        return;
+    }
+}
+
+void ForgetSlot(const QByteArray &path)
+{
+    for (StagingSlot &slot : stagingSlots)
+        if (slot.state.load() == Ready && strcmp(slot.path, path.constData()) == 0) {
+            slot.state.store(Free);
+            return;
+        }
+}
+
+// When this run started: a staging file older than that, which no process
+// holds, was left by a run that was killed.
+const struct timespec runStart = [] {
+    struct timespec t {};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t;
+}();
+
+bool OlderThanRun(const struct stat &st)
+{
+    return st.st_mtim.tv_sec < runStart.tv_sec || (st.st_mtim.tv_sec == runStart.tv_sec && st.st_mtim.tv_nsec < runStart.tv_nsec);
+}
+
+// Removes the staging files in `folder` that killed runs left behind. A live
+// writer holds a lock on its staging file, so a file that can be locked here
+// belongs to nobody.
+void RemoveStaleStaging(const QString &folder)
+{
+    DIR *dir = opendir(Native(folder).constData());
+    if (!dir)
+        return;
+    const int dfd = dirfd(dir);
+    while (const dirent *e = readdir(dir)) {
+        const char *name = e->d_name;
+        const size_t len = strlen(name);
+        if (len < 11 || strncmp(name, ".qs412-", 7) != 0 || strcmp(name + len - 4, ".tmp") != 0)
+            continue;
+        struct stat st {};
+        if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || !OlderThanRun(st))
+            continue;
+        const int fd = openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat now {};
+        // still the same file under that name, and nobody's
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstatat(dfd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev
+            && now.st_ino == st.st_ino)
+            unlinkat(dfd, name, 0);
+        close(fd);
+    }
+    closedir(dir);
+}
 
 std::timed_mutex &commitLock()
 {
@@ -281,6 +367,7 @@ struct OutputFile::Impl {
             std::lock_guard<std::timed_mutex> lock(commitLock());
             unlink(staging.constData());
             liveStaging().remove(staging);
+            ForgetSlot(staging);
             staging.clear();
         }
     }
@@ -305,15 +392,18 @@ bool OutputFile::Open()
     // device's or pipe's content waits in the temporary folder
     const QString folder = d->inPlace ? QDir::tempPath() : QFileInfo(d->where.path).absolutePath();
     QByteArray name = Native(folder + QStringLiteral("/.qs412-XXXXXX.tmp"));
+    RemoveStaleStaging(folder);
     std::lock_guard<std::timed_mutex> lock(commitLock());
-    if (abandoned)
+    if (abandoned || signalled.load())
         return d->fail(QStringLiteral("執行已中止"));
-    d->fd = mkstemps(name.data(), 4);
+    d->fd = mkostemps(name.data(), 4, O_CLOEXEC);
     if (d->fd < 0)
         return d->fail(QStringLiteral("無法建立暫存檔於 ") + folder + QStringLiteral(": ") + SysError(errno));
-    fcntl(d->fd, F_SETFD, FD_CLOEXEC);
+    // held while it lives: the clean-up of other runs leaves it alone
+    flock(d->fd, LOCK_EX | LOCK_NB);
     d->staging = name;
     liveStaging().insert(name);
+    RegisterSlot(name);
     return true;
 }
 
@@ -388,11 +478,12 @@ bool OutputFile::Commit(const std::function<QString(const QString &)> &check)
         return d->fail(QStringLiteral("寫入失敗: ") + SysError(errno));
     {
         std::lock_guard<std::timed_mutex> lock(commitLock());
-        if (abandoned)
+        if (abandoned || signalled.load())
             return d->fail(QStringLiteral("執行已中止"));
         if (rename(d->staging.constData(), Native(d->where.path).constData()) != 0)
             return d->fail(QStringLiteral("無法取代原檔案: ") + SysError(errno));
         liveStaging().remove(d->staging);
+        ForgetSlot(d->staging);
         d->staging.clear();
     }
     // the rename itself on disk
@@ -418,10 +509,143 @@ void AbandonAll()
     std::unique_lock<std::timed_mutex> lock(commitLock(), std::defer_lock);
     const bool locked = lock.try_lock_for(std::chrono::seconds(5));
     abandoned = true;
-    for (const QByteArray &path : liveStaging())
+    for (const QByteArray &path : liveStaging()) {
         unlink(path.constData());
+        ForgetSlot(path);
+    }
     liveStaging().clear();
     Q_UNUSED(locked);
+}
+
+void RemoveStagingNow() noexcept
+{
+    signalled.store(true);
+    for (StagingSlot &slot : stagingSlots)
+        if (slot.state.load() == Ready)
+            unlink(slot.path);
+}
+
+namespace {
+struct sigaction previousInt {}, previousTerm {};
+
+void OnTermination(int sig)
+{
+    RemoveStagingNow();
+    const struct sigaction &before = sig == SIGINT ? previousInt : previousTerm;
+    if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
+        if (before.sa_flags & SA_SIGINFO)
+            before.sa_sigaction(sig, nullptr, nullptr);
+        else
+            before.sa_handler(sig);
+        return;
+    }
+    // end as the signal would have ended the process
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+} // namespace
+
+void CleanUpOnTermination()
+{
+    struct sigaction sa {};
+    sa.sa_handler = OnTermination;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, &previousInt);
+    sigaction(SIGTERM, &sa, &previousTerm);
+}
+
+bool SameFile(const QString &a, const QString &b)
+{
+    const Resolved ra = Resolve(a), rb = Resolve(b);
+    if (!ra.refusal.isEmpty() || !rb.refusal.isEmpty())
+        return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+    if (ra.kind == Resolved::Missing || rb.kind == Resolved::Missing)
+        return ra.kind == rb.kind && ra.path == rb.path;
+    return ra.st.st_dev == rb.st.st_dev && ra.st.st_ino == rb.st.st_ino;
+}
+
+FileStamp Stamp(const QString &path)
+{
+    FileStamp f;
+    struct stat st {};
+    if (stat(Native(path).constData(), &st) != 0)
+        return f;
+    f.exists = true;
+    f.dev = st.st_dev;
+    f.ino = st.st_ino;
+    f.size = st.st_size;
+    f.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return f;
+}
+
+TargetLock::~TargetLock() { Release(); }
+
+void TargetLock::Release()
+{
+    if (m_fd >= 0)
+        close(m_fd);   // drops the lock
+    m_fd = -1;
+}
+
+TargetLock::Result TargetLock::Acquire(const QString &target, int waitMs, const std::function<void()> &waiting, QString *why)
+{
+    auto failed = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return Result::Failed;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const Resolved r = Resolve(target);
+        if (!r.refusal.isEmpty())
+            return failed(r.refusal);
+        if (r.kind == Resolved::Special || r.kind == Resolved::Descriptor)
+            return Result::NotAFile;
+        if (r.kind != Resolved::Missing && r.kind != Resolved::Regular)
+            return failed(Refusal(r));
+        const QByteArray path = Native(r.path);
+        m_created = false;
+        m_fd = open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (m_fd >= 0)
+            m_created = true;
+        else if (errno == EEXIST)
+            m_fd = open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (m_fd < 0)
+            return failed(QStringLiteral("無法開啟 ") + r.path + QStringLiteral(": ") + SysError(errno));
+        while (flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return failed(QStringLiteral("無法鎖定 ") + r.path + QStringLiteral(": ") + SysError(errno));
+            if (clock.elapsed() >= waitMs) {
+                close(m_fd);
+                m_fd = -1;
+                return Result::Busy;
+            }
+            if (waiting)
+                waiting();
+            QThread::msleep(50);
+        }
+        // the holder before may have renamed a new file over the one locked
+        struct stat held {}, now {};
+        if (fstat(m_fd, &held) == 0 && stat(path.constData(), &now) == 0 && held.st_dev == now.st_dev && held.st_ino == now.st_ino) {
+            m_path = r.path;
+            return Result::Locked;
+        }
+        close(m_fd);
+        m_fd = -1;
+    }
+}
+
+void TargetLock::DropCreated()
+{
+    if (m_fd < 0 || !m_created)
+        return;
+    struct stat held {}, now {};
+    const QByteArray path = Native(m_path);
+    if (fstat(m_fd, &held) == 0 && held.st_size == 0 && stat(path.constData(), &now) == 0 && held.st_ino == now.st_ino
+        && held.st_dev == now.st_dev)
+        unlink(path.constData());
+    m_created = false;
 }
 
 void IgnoreFileSignals()

@@ -64,6 +64,58 @@ void Protect(const QString &path, const QString &what);
 // Waits for a rename in progress to complete.
 void AbandonAll();
 
+// The same from a signal handler: removes the staging files not yet
+// committed, with async-signal-safe calls only, and lets no commit follow.
+void RemoveStagingNow() noexcept;
+
+// SIGINT and SIGTERM remove the staging files first, then do what they did
+// before (the handler installed earlier, or end the process).
+void CleanUpOnTermination();
+
+// Whether two paths name one file: the same device and inode when it exists
+// (so a hard link or a symbolic link is caught), the same real path when not.
+bool SameFile(const QString &a, const QString &b);
+
+// What a file was at one moment, to tell whether someone changed it since.
+struct FileStamp {
+    bool exists = false;
+    quint64 dev = 0, ino = 0;
+    qint64 size = 0, mtimeNs = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+FileStamp Stamp(const QString &path);
+
+// An exclusive lock (flock) on the file a target names, for a writer that
+// reads the target before replacing it (an append): a second writer waits
+// instead of renaming its own copy over the first one's. A missing file is
+// created empty so that there is something to lock. The lock is dropped when
+// the object goes.
+class TargetLock {
+public:
+    enum class Result { Locked, NotAFile, Busy, Failed };
+    TargetLock() = default;
+    ~TargetLock();
+    TargetLock(const TargetLock &) = delete;
+    TargetLock &operator=(const TargetLock &) = delete;
+
+    // Tries for up to waitMs, calling `waiting` between tries (a window stays
+    // alive). NotAFile: a device or pipe, which has nothing to lock or read;
+    // Busy: another holder kept it; Failed: `why` says.
+    Result Acquire(const QString &target, int waitMs, const std::function<void()> &waiting, QString *why);
+    // Whether Acquire created the file.
+    bool Created() const { return m_created; }
+    // Removes the file Acquire created while it is still empty: a transfer
+    // that wrote nothing leaves no file behind.
+    void DropCreated();
+    // Lets the next writer in (before a message that waits for the user).
+    void Release();
+
+private:
+    int m_fd = -1;
+    bool m_created = false;
+    QString m_path;
+};
+
 // A file-size limit (ulimit -f) makes writes fail with an error instead of
 // killing the program, and a closed pipe likewise; called once at start.
 void IgnoreFileSignals();

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QWidget>
@@ -81,11 +82,20 @@ MsgAnswer DesktopModal::MsgBox(const QString &text, MsgIcon icon, MsgButtons but
         sbs |= b.sb;
     box.setStandardButtons(sbs);
     box.setDefaultButton(list.first().sb);
+    // Qt lets Esc and the title-bar box click 否; a question of yes and no
+    // closed that way answers neither (the caller may take it as "stop")
+    if (buttons == MsgButtons::YesNo) {
+        QAbstractButton *neither = box.addButton(QMessageBox::Cancel);
+        neither->hide();
+        box.setEscapeButton(neither);
+    }
     int r = box.exec();
     for (const B &b : list)
         if (r == b.sb)
             return b.a;
     // closed with Esc or the title-bar box
+    if (buttons == MsgButtons::YesNo)
+        return MsgAnswer::Cancel;
     return list.size() == 1 ? list.first().a : (sbs & QMessageBox::Cancel ? MsgAnswer::Cancel : list.last().a);
 }
 
@@ -155,13 +165,14 @@ QString FilterSuffix(const QString &qtFilter)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-QString DesktopModal::SaveFileName(const QString &title, const QString &filter, const QString &proposed)
+QString DesktopModal::SaveFileName(const QString &title, const QString &filter, const QString &proposed, bool askOverwrite)
 {
     const QStringList filters = QtFileFilter(filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
     QFileDialog dlg(QApplication::activeWindow(), title, SaveDialogFolder());
     dlg.setObjectName(QStringLiteral("dlgSave"));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !askOverwrite);
     dlg.setNameFilters(filters);
     // a name typed without extension gets the one of the chosen filter
     dlg.setDefaultSuffix(FilterSuffix(filters.value(0)));
@@ -276,9 +287,9 @@ void ScriptedModal::ShowModal(QWidget &window)
         w->hide();
 }
 
-QString ScriptedModal::SaveFileName(const QString &title, const QString &filter, const QString &proposed)
+QString ScriptedModal::SaveFileName(const QString &title, const QString &filter, const QString &proposed, bool askOverwrite)
 {
-    shown.append({QStringLiteral("savefile"), title, proposed, MsgIcon::None, MsgButtons::OK, filter});
+    shown.append({QStringLiteral("savefile"), title, proposed, MsgIcon::None, MsgButtons::OK, filter, askOverwrite});
     if (whileShown)
         whileShown(shown.last());
     if (answers.isEmpty())

@@ -22,7 +22,8 @@ enum class MsgAnswer { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes
 class Modal {
 public:
     virtual ~Modal() = default;
-    // The title defaults to the program's title.
+    // The title defaults to the program's title. A YesNo box closed with Esc
+    // or its title-bar box answers Cancel.
     virtual MsgAnswer MsgBox(const QString &text, MsgIcon icon = MsgIcon::None,
                              MsgButtons buttons = MsgButtons::OK, const QString &title = {}) = 0;
     // Returns the typed text, "" when cancelled.
@@ -31,8 +32,11 @@ public:
     // window's own buttons decide the answer and hide it.
     virtual void ShowModal(QWidget &window) = 0;
     // Returns the chosen path, "" when cancelled. The filter is the program's
-    // "name|pattern|name|pattern|" form.
-    virtual QString SaveFileName(const QString &title, const QString &filter, const QString &proposed) = 0;
+    // "name|pattern|name|pattern|" form. The dialog asks whether to replace a
+    // file that exists, unless the caller asks its own question about it
+    // (askOverwrite false): one question, never two that contradict each other.
+    virtual QString SaveFileName(const QString &title, const QString &filter, const QString &proposed,
+                                 bool askOverwrite = true) = 0;
     virtual bool PrinterDialog(QPrinter &printer) = 0;
     virtual void Beep() = 0;
 };
@@ -53,7 +57,7 @@ public:
     MsgAnswer MsgBox(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &title) override;
     QString InputBox(const QString &prompt, const QString &title, const QString &def) override;
     void ShowModal(QWidget &window) override;
-    QString SaveFileName(const QString &title, const QString &filter, const QString &proposed) override;
+    QString SaveFileName(const QString &title, const QString &filter, const QString &proposed, bool askOverwrite) override;
     bool PrinterDialog(QPrinter &printer) override;
     void Beep() override;
 };
@@ -72,6 +76,7 @@ struct ShownStep {
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::OK;
     QString detail;     // the save dialog's filter, the input box's default
+    bool asksOverwrite = false;   // a save dialog that asks before replacing a file
 };
 
 class ScriptedModal : public Modal {
@@ -89,7 +94,7 @@ public:
     MsgAnswer MsgBox(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &title) override;
     QString InputBox(const QString &prompt, const QString &title, const QString &def) override;
     void ShowModal(QWidget &window) override;
-    QString SaveFileName(const QString &title, const QString &filter, const QString &proposed) override;
+    QString SaveFileName(const QString &title, const QString &filter, const QString &proposed, bool askOverwrite) override;
     bool PrinterDialog(QPrinter &printer) override;
     void Beep() override { ++beeps; }
 

@@ -7,9 +7,18 @@
 #include "db/basParam.h"
 #include "mainwindow/fmQS412.h"
 #include "reports/period/periodreports.h"
+#include "db/sqltrace.h"
+#include "reportoutput/outputfile.h"
 #include "startup/codepage.h"
+#include "startup/desktoptexts.h"
 #include "startup/globals.h"
 #include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -22,8 +31,8 @@ namespace {
 const QByteArray CRLF = "\r\n";
 
 // Redeemed in May: a three-character number, a voided ticket, a number with
-// a Chinese character, a face value with cents; outside: 10:00 on the end
-// date, April, an outstanding ticket.
+// a Chinese character; outside: 10:00 on the end date, April, an outstanding
+// ticket.
 bool loadTickets()
 {
     return LoadTable("TK_I", R"(
@@ -34,7 +43,7 @@ bool loadTickets()
         S01     | B1      | A      | A00004 | 500     | 2024/04/01 | NULL                |          |
         S02     | B2      | B      | 123    | 1000    | 2024/04/01 | 2024/05/31          | S06      |
         S02     | B2      | B      | B00001 | 1000    | 2024/04/01 | 2024/04/30          | S06      |
-        S03     | B3      | C      | 券12   | 12.5    | 2024/04/01 | 2024/05/02          | S05      |
+        S03     | B3      | C      | 券12   | 120     | 2024/04/01 | 2024/05/02          | S05      |
     )");
 }
 
@@ -44,7 +53,7 @@ QByteArray expectedRecords(const QByteArray &tax = "12345678")
     return tax + "00000000000123" + "001000" + "20240531" + CRLF +
            tax + "00000000A00001" + "000500" + "20240501" + CRLF +
            tax + "00000000A00003" + "000500" + "20240520" + CRLF +
-           tax + "0000000000" + ToAnsi(QStringLiteral("券12")) + "0012.5" + "20240502" + CRLF;
+           tax + "0000000000" + ToAnsi(QStringLiteral("券12")) + "000120" + "20240502" + CRLF;
 }
 
 // One press of the button with the answers given (input box, save dialog,
@@ -59,24 +68,49 @@ struct Pressed {
     QStringList messages;
     bool written = false;
     bool windowEnabled = false;
+    QString status;         // the status line
+    quint64 statements = 0; // statements run
 };
 
-Pressed press(const Press &p)
+Pressed press(const Press &p, const std::function<void(const ShownStep &)> &whileShown = {})
 {
     ScriptedModal &m = Scripted();
+    m.whileShown = whileShown;
     for (const QString &a : p.answers)
         m.answers.enqueue(a);
     fmQS412 form;
     form.textDateB->setText(p.dateB);
     form.textDateE->setText(p.dateE);
+    gMsg.clear();
+    const quint64 before = StatementsRun();
     form.cmd2TaiShinFile->click();
-    return {m.shown, m.Messages(), gTaiShinFileWritten, form.isEnabled()};
+    return {m.shown, m.Messages(), gTaiShinFileWritten, form.isEnabled(), gMsg, StatementsRun() - before};
 }
 
-QString summary(int count, const QString &amount, const QString &path)
+// inFile: the records the file holds in all afterwards
+QString summary(int count, const QString &amount, const QString &path, int inFile = -1)
 {
-    return QStringLiteral("合計轉出筆數:%1筆\r\n    轉出金額:%2\r\n轉出檔名:%3").arg(count).arg(amount, path);
+    return QStringLiteral("合計轉出筆數:%1筆\r\n    轉出金額:%2\r\n轉出檔名:%3\r\n檔案合計筆數:%4筆")
+        .arg(count).arg(amount, path).arg(inFile < 0 ? count : inFile);
 }
+
+const QString NotWritten = QStringLiteral("\r\n檔案未寫入任何資料");
+
+// Another writer's lock on a file, as a second transfer holds it.
+struct HeldLock {
+    int fd;
+    explicit HeldLock(const QString &path) : fd(open(QFile::encodeName(path).constData(), O_RDONLY))
+    {
+        flock(fd, LOCK_EX);
+    }
+    void release()
+    {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+    ~HeldLock() { release(); }
+};
 
 bool setTaxNo(const QString &value) { return SetParamValue(QStringLiteral("TaxNo"), value); }
 
@@ -129,6 +163,13 @@ class TestBankFile : public QObject {
         QVERIFY(setTaxNo("12345678"));
     }
     QStringList filesOut() const { return QDir(outDir).entryList(QDir::Files | QDir::Hidden); }
+    // Nothing written: the old file as it was, or no file (and no staging file) at all.
+    void asItWas(bool existed, const QByteArray &old) const
+    {
+        QCOMPARE(filesOut(), existed ? QStringList{"bank.txt"} : QStringList{});
+        if (existed)
+            QCOMPARE(ReadFileBytes(out), old);
+    }
 
 private slots:
     void cleanup()
@@ -152,12 +193,13 @@ private slots:
                 QCOMPARE(line.size(), 37);   // 36 bytes and the CR
         QVERIFY(r.written);
         QVERIFY(r.windowEnabled);
-        QCOMPARE(r.messages, QStringList{summary(4, "2012.5", out)});
+        QCOMPARE(r.messages, QStringList{summary(4, "2120", out)});
         // the tax number came from the parameter: no input box
         const ShownStep &dialog = r.shown.value(0);
         QCOMPARE(dialog.kind, QStringLiteral("savefile"));
         QCOMPARE(dialog.text, QDir::cleanPath(gAppPath + "/../DAT") + "/12345678.txt");
         QCOMPARE(dialog.detail, QStringLiteral("台新註銷檔(*.txt)|*.txt|所有檔案(*)|*.*"));
+        QVERIFY(!dialog.asksOverwrite);   // the program asks its own question
         QCOMPARE(r.shown.value(1).title, QStringLiteral("訊息視窗"));
     }
 
@@ -172,7 +214,7 @@ private slots:
         QVERIFY(SetParamValue("TaxNo", ""));
         const QString prompt = QStringLiteral("未設定統編參數(TaxNo)\r\n請輸入統編(8碼)");
         const QString refused = QStringLiteral("報稅統編參數(TaxNo)設定錯誤\r\n報稅統編(8碼)");
-        for (const char *bad : {"1234567", "", "123456789"}) {
+        for (const char *bad : {"1234567", "", "123456789", "1234567A", "1234\r\n56", "１２３４５６７８"}) {
             Pressed r = press({{bad, out}});
             QCOMPARE(r.shown.value(0).kind, QStringLiteral("inputbox"));
             QCOMPARE(r.shown.value(0).text, prompt);
@@ -193,10 +235,18 @@ private slots:
         QCOMPARE(second.shown.value(0).kind, QStringLiteral("savefile"));
         QCOMPARE(second.shown.value(0).text.section('/', -1), QStringLiteral("87654321.txt"));
         QCOMPARE(ReadFileBytes(out), expectedRecords("87654321"));
+
+        // a value stored by other means is checked as well
+        QVERIFY(setTaxNo("1234567\r"));
+        QFile::remove(out);
+        QCOMPARE(press({{out}}).messages, QStringList{refused});
+        QVERIFY(!QFile::exists(out));
     }
 
-    // An existing file: "確定" overwrites it, "取消" appends to it; a period
-    // with nothing in it leaves a new file empty and an existing one as it was.
+    // An existing file: one question whose buttons say what they do: 是
+    // overwrites, 否 appends; closed without an answer, nothing is written. A
+    // period with nothing in it leaves a new file empty and an existing one as
+    // it was.
     void existingFile_data() { AddBackendRows(); }
     void existingFile()
     {
@@ -206,31 +256,104 @@ private slots:
             return;
         const QByteArray old = "OLD CONTENT\r\n";
         writeFile(out, old);
-        Pressed over = press({{out, "cmdOK"}});
+        Pressed over = press({{out, "Yes"}});
         const ShownStep q = over.shown.value(1);
+        QCOMPARE(q.kind, QStringLiteral("msgbox"));
         QCOMPARE(q.text, QStringLiteral("檔案已存在, 是否要複寫?(") + out + ")\r\n選[否]會附加在原檔案後.");
         QCOMPARE(q.title, QStringLiteral("訊息視窗"));
+        QCOMPARE(q.buttons, MsgButtons::YesNo);
         QCOMPARE(ReadFileBytes(out), expectedRecords());
+        QCOMPARE(over.messages.last(), summary(4, "2120", out));
         QVERIFY(over.written);
 
         writeFile(out, old);
-        Pressed app = press({{out, "cmdCancel"}});
+        Pressed app = press({{out, "No"}});
         QCOMPARE(ReadFileBytes(out), old + expectedRecords());
-        QCOMPARE(app.messages.last(), summary(4, "2012.5", out));
+        QCOMPARE(app.messages.last(), summary(4, "2120", out, 5));
 
-        // dates that are not dates compare with NULL: nothing found
-        for (const char *answer : {"cmdOK", "cmdCancel"}) {
+        // Esc or the title-bar box: no answer, no change, no summary
+        writeFile(out, old);
+        Pressed closed = press({{out, "Cancel"}});
+        QCOMPARE(ReadFileBytes(out), old);
+        QCOMPARE(closed.shown.size(), 2);
+        QVERIFY(!closed.written);
+        QVERIFY(closed.windowEnabled);
+
+        // nothing in the period
+        for (const char *answer : {"Yes", "No"}) {
             writeFile(out, old);
-            Pressed none = press({{out, answer}, "2024/02/30", "2024/13/01"});
+            Pressed none = press({{out, answer}, "2023/05/01", "2023/05/31"});
             QCOMPARE(none.messages.last(), QStringLiteral("沒有查到資料"));
             QCOMPARE(ReadFileBytes(out), old);
             QVERIFY(!none.written);
         }
         QFile::remove(out);
-        Pressed fresh = press({{out}, "2024/02/30", "2024/13/01"});
+        Pressed fresh = press({{out}, "2023/05/01", "2023/05/31"});
         QCOMPARE(fresh.messages, QStringList{"沒有查到資料"});
         QVERIFY(QFile::exists(out));
         QCOMPARE(ReadFileBytes(out), QByteArray());
+    }
+
+    // A period field that is not a date stops the transfer with its message,
+    // before the tax number, the file and any query.
+    void invalidPeriod_data() { AddBackendRows(); }
+    void invalidPeriod()
+    {
+        QFETCH(QString, backend);
+        open(backend);
+        if (QTest::currentTestFailed() || !gCN.IsOpen())   // failed, or skipped without PostgreSQL
+            return;
+        const QByteArray old = "OLD CONTENT\r\n";
+        const struct { const char *b, *e, *status; } cases[] = {
+            {"2024/02/30", "2024/05/31", "起始日期:日期格式錯誤"},
+            {"2024/05/01", "2024/13/01", "截止日期:日期格式錯誤"},
+            {"001", "abc", "起始日期:日期格式錯誤"},
+        };
+        for (const auto &c : cases) {
+            for (bool exists : {false, true}) {
+                QFile::remove(out);
+                if (exists)
+                    writeFile(out, old);
+                Pressed r = press({{out, "Yes"}, c.b, c.e});
+                QCOMPARE(r.status, QString::fromUtf8(c.status));
+                QVERIFY(r.shown.isEmpty());   // no input box, no dialog, no message box
+                QCOMPARE(r.statements, quint64(0));
+                QVERIFY(!r.written);
+                asItWas(exists, old);
+            }
+        }
+    }
+
+    // Appending never puts a ticket in the file twice: a second press on the
+    // same period, or one that overlaps it, is refused as a whole.
+    void noRecordTwice_data() { AddBackendRows(); }
+    void noRecordTwice()
+    {
+        QFETCH(QString, backend);
+        open(backend);
+        if (QTest::currentTestFailed() || !gCN.IsOpen())   // failed, or skipped without PostgreSQL
+            return;
+        QVERIFY(press({{out}}).written);
+        const QByteArray once = ReadFileBytes(out);
+        Pressed again = press({{out, "No"}});
+        QCOMPARE(again.messages.last(), QStringLiteral("檔案中已有本次轉出的 4 筆票券 (券號與回收日期相同)，第一筆:123") + NotWritten);
+        QVERIFY(!again.written);
+        QCOMPARE(ReadFileBytes(out), once);
+
+        // one ticket of the period already there, on the same day; the same
+        // ticket on another day is another record
+        const QByteArray a00003 = "1234567800000000A00003000500" "20240520\r\n";
+        const QByteArray otherDay = "1234567800000000A00001000500" "20240401\r\n";
+        writeFile(out, otherDay + a00003);
+        Pressed overlap = press({{out, "No"}});
+        QCOMPARE(overlap.messages.last(), QStringLiteral("檔案中已有本次轉出的 1 筆票券 (券號與回收日期相同)，第一筆:A00003") + NotWritten);
+        QCOMPARE(ReadFileBytes(out), otherDay + a00003);
+        writeFile(out, otherDay);
+        QVERIFY(press({{out, "No"}}).written);
+        QCOMPARE(ReadFileBytes(out), otherDay + expectedRecords());
+        // overwriting replaces what was there: nothing to compare with
+        QVERIFY(press({{out, "Yes"}}).written);
+        QCOMPARE(ReadFileBytes(out), expectedRecords());
     }
 
     // A value that would be cut or replaced in its field stops the transfer
@@ -249,6 +372,15 @@ private slots:
                                                    << "票券 Z券券券券券券12 的券號超過 14 個位元組: Z券券券券券券12";
             QTest::addRow("%s: not in Big5", b) << b << "Z한1" << "500" << "票券 Z한1 的券號含有 Big5 無法表示的字: Z한1";
             QTest::addRow("%s: face value of 7", b) << b << "Z1" << "1000000" << "票券 Z1 的面額超過 6 個位元組: 1000000";
+            // the bank's numeric fields: whole numbers from 0 up
+            QTest::addRow("%s: no face value", b) << b << "Z1" << "NULL" << "票券 Z1 沒有面額";
+            QTest::addRow("%s: negative", b) << b << "Z1" << "-500" << "票券 Z1 的面額不是 0 以上的整數: -500";
+            QTest::addRow("%s: cents", b) << b << "Z1" << "100.5" << "票券 Z1 的面額不是 0 以上的整數: 100.5";
+            // a ticket number the bank can read as one field of one line
+            QTest::addRow("%s: no number", b) << b << "NULL" << "500" << "回收日期 2024/05/03 的一張票券沒有券號";
+            QTest::addRow("%s: empty number", b) << b << "" << "500" << "回收日期 2024/05/03 的一張票券沒有券號";
+            QTest::addRow("%s: CR LF", b) << b << "Z1\r\n2" << "500" << "票券 Z1\\r\\n2 的券號含有控制字元";
+            QTest::addRow("%s: TAB", b) << b << "Z\t1" << "500" << "票券 Z\\t1 的券號含有控制字元";
         }
     }
     void refusedValue()
@@ -263,7 +395,7 @@ private slots:
         // every other record of the period fits
         QVERIFY(LoadTable("TK_I", {"StoreID", "TKNo", "TKPrice", "TKDateU"}, {{"S01", tkNo, price, "2024/05/03"}}));
         const QByteArray old = "OLD\r\n";
-        for (const QString answer : {"", "cmdOK", "cmdCancel"}) {
+        for (const QString answer : {"", "Yes", "No"}) {
             QFile::remove(out);
             QStringList answers{out};
             if (!answer.isEmpty()) {
@@ -271,11 +403,9 @@ private slots:
                 answers << answer;
             }
             Pressed r = press({answers});
-            QCOMPARE(r.messages.last(), message + "\r\n檔案未寫入任何資料");
+            QCOMPARE(r.messages.last(), message + NotWritten);
             QVERIFY(!r.written);
-            QCOMPARE(filesOut(), answer.isEmpty() ? QStringList{} : QStringList{"bank.txt"});
-            if (!answer.isEmpty())
-                QCOMPARE(ReadFileBytes(out), old);
+            asItWas(!answer.isEmpty(), old);
         }
     }
 
@@ -292,7 +422,7 @@ private slots:
         // bytes, an appended one (100 old bytes) only once the records go
         // onto its end (200 bytes)
         const QByteArray old(100, 'x');
-        for (const QString answer : {"", "cmdOK", "cmdCancel"}) {
+        for (const QString answer : {"", "Yes", "No"}) {
             QFile::remove(out);
             QStringList answers{out};
             if (!answer.isEmpty()) {
@@ -301,7 +431,7 @@ private slots:
             }
             Pressed r;
             {
-                FileSizeLimit limit(answer == "cmdCancel" ? 200 : 120);
+                FileSizeLimit limit(answer == "No" ? 200 : 120);
                 r = press({answers});
             }
             QVERIFY(!r.written);
@@ -311,10 +441,91 @@ private slots:
             QVERIFY(error.contains(out));
             for (const QString &m : r.messages)
                 QVERIFY(!m.startsWith("合計轉出筆數"));
-            QCOMPARE(filesOut(), answer.isEmpty() ? QStringList{} : QStringList{"bank.txt"});
-            if (!answer.isEmpty())
-                QCOMPARE(ReadFileBytes(out), old);
+            asItWas(!answer.isEmpty(), old);
         }
+    }
+
+    // Two transfers to one file: the second waits for the first, then reads
+    // what the first wrote; one that waits too long is refused. A file
+    // replaced while the question was up is not overwritten.
+    void twoTransfers()
+    {
+        open(QStringLiteral("sqlite"));
+        const QByteArray old = "OLD CONTENT\r\n", other = "ANOTHER TRANSFER\r\n";
+        const int wait = gBankFileLockWaitMs;
+        gBankFileLockWaitMs = 300;
+        {
+            writeFile(out, old);
+            HeldLock held(out);
+            Pressed busy = press({{out, "No"}});
+            QCOMPARE(busy.messages.last(), QStringLiteral("檔案正由其他程式寫入中，等候 0.3 秒後仍未完成:") + out + NotWritten);
+            QCOMPARE(ReadFileBytes(out), old);
+            QVERIFY(busy.windowEnabled);
+        }
+
+        // the other transfer renames its file over the one locked, then lets go
+        gBankFileLockWaitMs = 10000;
+        writeFile(out, old);
+        auto held = std::make_shared<HeldLock>(out);
+        QTimer::singleShot(200, [&, held] {
+            writeFile(outDir + "/.other", old + other);
+            QVERIFY(rename(QFile::encodeName(outDir + "/.other").constData(), QFile::encodeName(out).constData()) == 0);
+            held->release();
+        });
+        held.reset();
+        Pressed waited = press({{out, "No"}});
+        QVERIFY(waited.written);
+        QCOMPARE(ReadFileBytes(out), old + other + expectedRecords());
+        QCOMPARE(waited.messages.last(), summary(4, "2120", out, 6));
+
+        // replaced while the user read the question: overwriting would lose it
+        writeFile(out, old);
+        Pressed changed = press({{out, "Yes"}}, [&](const ShownStep &step) {
+            if (step.kind == "msgbox")
+                writeFile(out, old + other);
+        });
+        QCOMPARE(changed.messages.last(), QStringLiteral("檔案在選定後已被其他程式寫入:") + out + NotWritten);
+        QCOMPARE(ReadFileBytes(out), old + other);
+        gBankFileLockWaitMs = wait;
+    }
+
+    // The desktop: the save dialog asks nothing of its own, the question's
+    // buttons read 是 and 否, and Esc leaves the file as it was.
+    void desktopQuestion()
+    {
+        open(QStringLiteral("sqlite"));
+        InstallDesktopTexts();
+        const QByteArray old = "OLD CONTENT\r\n";
+        writeFile(out, old);
+        std::unique_ptr<Modal> scripted = SetModal(std::make_unique<DesktopModal>());
+        bool dialogAsks = true;
+        QStringList buttons;
+        std::function<void()> act = [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (auto *dlg = qobject_cast<QFileDialog *>(w)) {
+                dialogAsks = !dlg->testOption(QFileDialog::DontConfirmOverwrite);
+                dlg->selectFile(out);
+                QMetaObject::invokeMethod(dlg, "accept");
+            } else if (auto *box = qobject_cast<QMessageBox *>(w)) {
+                for (QAbstractButton *b : box->buttons())
+                    if (b->isVisibleTo(box))
+                        buttons << b->text();
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            QTimer::singleShot(20, act);
+        };
+        QTimer::singleShot(0, act);
+        fmQS412 form;
+        form.textDateB->setText("2024/05/01");
+        form.textDateE->setText("2024/05/31");
+        form.cmd2TaiShinFile->click();
+        SetModal(std::move(scripted));
+        QVERIFY(!dialogAsks);
+        QCOMPARE(buttons.size(), 2);
+        QVERIFY2(buttons.value(0).contains(QStringLiteral("是")) && buttons.value(1).contains(QStringLiteral("否")), qPrintable(buttons.join('/')));
+        QCOMPARE(ReadFileBytes(out), old);
+        QVERIFY(!gTaiShinFileWritten);
     }
 
     // Stops before any file: no period, the save dialog cancelled.

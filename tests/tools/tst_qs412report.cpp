@@ -15,10 +15,12 @@ struct Run {
     QStringList err;
 };
 
-Run run(const QStringList &args, const QString &dir)
+Run run(const QStringList &args, const QString &dir, const QProcessEnvironment &env = {})
 {
     QProcess p;
     p.setWorkingDirectory(dir);
+    if (!env.isEmpty())
+        p.setProcessEnvironment(env);
     p.start(Tool, args);
     p.waitForFinished(120000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts)};
@@ -215,17 +217,68 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, message);
         QFile::remove(dir.path() + "/bad.csv");
-        QFile::remove(dir.path() + "/bad.txt");
         const QString otherStart = field.startsWith("txtCU") ? "txtCUDateB=2024/05/01" : "textDateB=2024/05/01";
         const QString otherEnd = field.startsWith("txtCU") ? "txtCUDateE=2024/05/31" : "textDateE=2024/05/31";
         Run r = run({"--connect", cs, "--button", button, "--field", otherStart, "--field", otherEnd, "--field", field + "=" + value,
-                     "--field", "txtUStoreID2=001", "--csv", "bad.csv", "--save", "bad.txt"},
+                     "--field", "txtUStoreID2=001", "--csv", "bad.csv"},
                     dir.path());
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains("status: " + message), qPrintable(r.err.join('\n')));
         QVERIFY2(!r.err.join('\n').contains("error:"), qPrintable(r.err.join('\n')));
         QVERIFY(!QFile::exists(dir.path() + "/bad.csv"));
-        QVERIFY(!QFile::exists(dir.path() + "/bad.txt"));
+    }
+
+    // A file that no pressed button can write, a grid print with no analysis
+    // before it, a time limit the clock cannot count: refused before anything
+    // runs, naming the option.
+    void refusedBeforeRunning_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("error");
+        const QString xls = "--xls: cmdQueryB cannot write this file";
+        QTest::newRow("xls after a grid button") << QStringList{"--button", "cmdQueryB", "--xls", "n.xls"} << xls;
+        QTest::newRow("pdf after an analysis") << QStringList{"--button", "cmdStoreChk01", "--pdf", "n.pdf"}
+                                               << "--pdf: cmdStoreChk01 cannot write this file";
+        QTest::newRow("csv after the bank file") << QStringList{"--button", "cmdPrint1", "--button", "cmd2TaiShinFile", "--save", "n.txt", "--csv", "n.csv"}
+                                                 << "--csv: cmd2TaiShinFile cannot write this file";
+        QTest::newRow("save after a report") << QStringList{"--button", "cmdPrint1", "--save", "n.txt"}
+                                             << "--save: no button of this run writes this file";
+        QTest::newRow("grid print alone") << QStringList{"--button", "cmdPrintFG", "--csv", "n.csv"}
+                                          << "cmdPrintFG prints the grid of an analysis";
+        QTest::newRow("grid print after a report") << QStringList{"--button", "cmdPrint1", "--button", "cmdPrintFG", "--csv", "n.csv"}
+                                                   << "cmdPrintFG prints the grid of an analysis";
+        for (const char *t : {"1e10", "inf", "nan", "0", "-5", "2678401", "9e999"})
+            QTest::addRow("timeout %s", t) << QStringList{"--button", "cmdPrint1", "--csv", "n.csv", "--timeout", t}
+                                           << "--timeout takes a number of seconds above 0, at most 2678400";
+    }
+    void refusedBeforeRunning()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, error);
+        Run r = run(QStringList{"--connect", cs} + args, dir.path());
+        QCOMPARE(r.code, 3);
+        QVERIFY2(r.err.value(0).startsWith("error: " + error), qPrintable(r.err.join('\n')));
+        QVERIFY(!r.err.join('\n').contains("status:"));   // nothing ran
+        QCOMPARE(QDir(dir.path()).entryList({"n.*"}), QStringList());
+    }
+
+    // Every button counts: one that stops or fails sets the status, also
+    // when a later one succeeds (whose files are written).
+    void everyButtonCounts()
+    {
+        const QStringList may = {"--field", "textDateB=2024/05/01", "--field", "textDateE=2024/05/31"};
+        // a report, then a query that stops
+        Run r = run(QStringList{"--connect", cs} + may + QStringList{"--button", "cmdPrint1", "--button", "cmdQueryB", "--csv", "e.csv"}, dir.path());
+        QCOMPARE(r.code, 1);   // no ticket number for the query
+        QVERIFY(r.err.contains("status: 請輸入票券號碼"));
+        QVERIFY(!QFile::exists(dir.path() + "/e.csv"));
+        // a bank file refused (no tax number typed), then a report: the report's file, and status 1
+        r = run(QStringList{"--connect", cs} + may + QStringList{"--button", "cmd2TaiShinFile", "--button", "cmdPrint1", "--save", "e.txt", "--csv", "e.csv"},
+                dir.path());
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.err.contains("message: 報稅統編參數(TaxNo)設定錯誤 報稅統編(8碼)"));
+        QVERIFY(r.err.contains("error: --save " + dir.path() + "/e.txt was not written"));
+        QVERIFY(FromAnsi(ReadFileBytes(dir.path() + "/e.csv")).startsWith(QStringLiteral("回收期間統計表(A),")));
     }
 
     // The connection string kept off the command line: a file only its owner
@@ -275,6 +328,7 @@ private slots:
             WS1     | 票券取消回收 | 取消回收:禮券500券號:A00001 | 2024/05/01 10:00:00
             WS4     | 票券取消回收 | 取消回收:禮券100券號:A00001 | 2024/05/04 11:00:00
             WS8     | 票券取消回收 | 券號A00009                  | 2024/05/02 10:00:00
+            WS9     | 票券取消回收 | 取消回收:禮券500券號:A00009 | 2024/05/01 09:00:00
         )"));
         gCN.Close();
         const QStringList conn = {"--connect", qcs};
@@ -317,9 +371,43 @@ private slots:
         r = run(conn + QStringList{"--field", "txtTKNo=Z99999", "--button", "cmdPrintF", "--csv", "none.csv"}, dir.path());
         QCOMPARE(r.code, 1);
         QVERIFY(!QFile::exists(dir.path() + "/none.csv"));
+        // failing midway (a readable message, then one that is not): the
+        // CSV is what it was; a later good query does not hide the failure
+        const QByteArray before = "what was there\r\n";
+        auto writeBefore = [&](const QString &name) {
+            QFile f(dir.path() + "/" + name);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(before);
+        };
+        writeBefore("bad.csv");
         r = run(conn + QStringList{"--field", "txtTKNo=A00009", "--button", "cmdQuery", "--csv", "bad.csv"}, dir.path());
         QCOMPARE(r.code, 2);
         QVERIFY(r.err.join('\n').contains("error: 處理程序: (fmQS412_cmdQuery_Click)"));
+        QCOMPARE(ReadFileBytes(dir.path() + "/bad.csv"), before);
+        r = run(conn + QStringList{"--field", "txtTKNo=A00009", "--button", "cmdQuery", "--button", "cmdStoreChk03", "--csv", "bad.csv"},
+                dir.path());
+        QCOMPARE(r.code, 2);
+        QCOMPARE(csvLines("bad.csv").value(0), QStringLiteral("回收日期,回收店別,回收單號,回收數,發出日期,贈券店別,單號,張數"));
+
+        // refused input: status 1, the CSV as it was
+        const QStringList typeOnly = {"--field", "txtTKType2=A", "--field", "txtTKTypeName2=禮券500"};
+        for (const auto &[fields, button, status] :
+             {std::tuple{typeOnly, "cmdQueryB", "status: 請輸入票券號碼"}, std::tuple{QStringList{"--field", "txtTKNo=A00001"}, "cmdQueryB", "status: 請先指定券別"},
+              std::tuple{QStringList{}, "cmdQuery", "status: 請輸入票券號碼"}}) {
+            writeBefore("refused.csv");
+            r = run(conn + fields + QStringList{"--button", button, "--csv", "refused.csv"}, dir.path());
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(status), qPrintable(r.err.join('\n')));
+            QCOMPARE(ReadFileBytes(dir.path() + "/refused.csv"), before);
+        }
+
+        // timing of the query and of its export
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QS412_REPORT_TIMING", "1");
+        r = run(conn + ticket + QStringList{"--button", "cmdQueryB", "--csv", "g.csv"}, dir.path(), env);
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.err.filter(QRegularExpression("^timing: grid ready after [0-9.]+ s$")).size(), 1);
+        QCOMPARE(r.err.filter(QRegularExpression("^timing: grid exported after [0-9.]+ s$")).size(), 1);
     }
 
     // The "分店回收統計" page: the analyses save the grid as shown, the lists
@@ -377,6 +465,13 @@ private slots:
             QCOMPARE(xls.split('\n').value(0).toInt(), lines.size() + 1);
             QCOMPARE(xls.split('\n').value(1), title);
             QVERIFY(toolOutput("pdftotext", {dir.path() + "/r.pdf", "-"}).contains(title));
+        }
+        // a reversed period stops an analysis: status 1, the CSV as it was
+        for (const char *button : {"cmdStoreChk01", "cmdStoreChk02", "cmdStoreChk03"}) {
+            r = run(page + QStringList{"--field", "txtCUDateB=2024/06/01", "--button", button, "--csv", "c3.csv"}, dir.path());
+            QCOMPARE(r.code, 1);
+            QVERIFY(r.err.contains("status: 日期設定錯誤"));
+            QVERIFY(csvLines("c3.csv").value(1).startsWith("2024/05/03,S02,R5,3"));
         }
         // a blank store stops the list with its message
         r = run(page + QStringList{"--button", "cmdPrintU", "--csv", "none.csv"}, dir.path());

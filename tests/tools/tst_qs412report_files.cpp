@@ -9,9 +9,14 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>
+#include <QThread>
 #include <QtTest>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -317,9 +322,20 @@ private slots:
             r = run({"--connect", cs, "--button", QLatin1String(button), "--csv", "h.csv"}, dir.path());
             QVERIFY2(r.code == 3, button);
         }
-        // one file named twice
-        QCOMPARE(run(withConnection({"--csv", "h.csv", "--xls", "./h.csv"}), dir.path()).code, 3);
-        QVERIFY(!QFile::exists(dir.path() + "/h.csv"));
+        // one file named twice: by another path, a symbolic link (also to a
+        // file not yet there), a hard link
+        QTemporaryDir twice(dir.path() + "/twice-XXXXXX");
+        const QString t = twice.path();
+        QVERIFY(QFile::link(t + "/h.csv", t + "/soft.csv"));
+        writeFile(t + "/old.csv", "old");
+        QVERIFY(::link(QFile::encodeName(t + "/old.csv").constData(), QFile::encodeName(t + "/hard.csv").constData()) == 0);
+        for (const auto &[a, b] : {std::pair{"h.csv", "./h.csv"}, std::pair{"h.csv", "soft.csv"}, std::pair{"old.csv", "hard.csv"}}) {
+            r = run(withConnection({"--csv", QLatin1String(a), "--pdf", QLatin1String(b)}), t);
+            QCOMPARE(r.code, 3);
+            QVERIFY2(r.err.value(0).startsWith("error: --csv and --pdf name the same file"), qPrintable(r.err.join('\n')));
+        }
+        QVERIFY(!QFile::exists(t + "/h.csv"));
+        QCOMPARE(ReadFileBytes(t + "/old.csv"), QByteArray("old"));
 
         // a database that cannot be opened says why
         r = run({"--connect", "DRIVER={SQLite3 ODBC Driver};Database=missing.db;PWD=S3cr3t;", "--button", "cmdPrint1"}, dir.path());
@@ -362,6 +378,99 @@ private slots:
         QVERIFY(r.err.contains(QStringLiteral("status: 開始列印")));
         QCOMPARE(QDir(staging.path()).entryList({".qs412-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
         QVERIFY(!QFileInfo(fifo).isFile());
+    }
+
+    // A staging file left by a killed run goes: at SIGTERM or SIGINT from the
+    // run itself, otherwise with the next run that writes beside it, when it
+    // is older than that run and nobody holds it.
+    void stagingFilesLeftBehind_data()
+    {
+        QTest::addColumn<int>("sig");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void stagingFilesLeftBehind()
+    {
+        QFETCH(int, sig);
+        // the content waits in the temporary folder until the pipe has a reader
+        QTemporaryDir tmp, staging;
+        const QString fifo = tmp.path() + "/nobody";
+        QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", staging.path());
+        p.setProcessEnvironment(env);
+        p.start(Tool, withConnection({"--csv", fifo}));
+        QVERIFY(p.waitForStarted());
+        const QStringList pattern{".qs412-*.tmp"};
+        QElapsedTimer t;
+        t.start();
+        while (QDir(staging.path()).entryList(pattern, QDir::Files | QDir::Hidden).isEmpty() && t.elapsed() < 60000)
+            QThread::msleep(50);
+        QCOMPARE(QDir(staging.path()).entryList(pattern, QDir::Files | QDir::Hidden).size(), 1);
+        kill(pid_t(p.processId()), sig);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);   // ended by the signal, as before
+        QCOMPARE(QDir(staging.path()).entryList(pattern, QDir::Files | QDir::Hidden), QStringList());
+
+        // left by runs killed with SIGKILL: an old one nobody holds goes; one
+        // held by a live writer, one newer than the run, and other names stay
+        QTemporaryDir work(dir.path() + "/stale-XXXXXX");
+        auto make = [&](const QString &name, int ageSeconds) {
+            const QString path = work.path() + "/" + name;
+            writeFile(path, "partial");
+            struct timeval times[2];
+            gettimeofday(&times[0], nullptr);
+            times[0].tv_sec -= ageSeconds;
+            times[1] = times[0];
+            utimes(QFile::encodeName(path).constData(), times);
+            return path;
+        };
+        make(".qs412-OLD111.tmp", 3600);
+        const QString held = make(".qs412-HELD22.tmp", 3600);
+        make(".qs412-NEW333.tmp", -3600);
+        make("other.tmp", 3600);
+        const int fd = ::open(QFile::encodeName(held).constData(), O_RDONLY);
+        QVERIFY(flock(fd, LOCK_EX) == 0);
+        QCOMPARE(run(withConnection({"--csv", work.path() + "/out.csv"}), dir.path()).code, 0);
+        ::close(fd);
+        QCOMPARE(entries(work.path()), (QStringList{".qs412-HELD22.tmp", ".qs412-NEW333.tmp", "other.tmp", "out.csv"}));
+    }
+
+    // The statement trace: a relative path from where the run started; a file
+    // it cannot open, the open database or an output file is refused.
+    void statementTrace()
+    {
+        QTemporaryDir work(dir.path() + "/trace-XXXXXX");
+        QVERIFY(QFile::copy(dir.path() + "/store.db", work.path() + "/store.db"));
+        const QByteArray db = ReadFileBytes(work.path() + "/store.db");
+        QVERIFY(QFile::link(work.path() + "/t.csv", work.path() + "/link.csv"));
+        auto traced = [&](const QString &trace, const QStringList &more) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("QS412_SQL_TRACE", trace);
+            return run(QStringList{"--connect", cs} + reportA + more, work.path(), 0, env);
+        };
+        Run r = traced("trace.sql", {"--csv", "a.csv"});
+        QCOMPARE(r.code, 0);
+        const QString sql = QString::fromUtf8(ReadFileBytes(work.path() + "/trace.sql"));
+        QVERIFY2(sql.contains("TK_I", Qt::CaseInsensitive) && sql.contains("\n;\n"), qPrintable(sql.left(200)));
+
+        const struct { QString trace; QStringList more; QString error; } refused[] = {
+            {"missing/trace.sql", {"--csv", "b.csv"}, "error: QS412_SQL_TRACE: cannot write " + work.path() + "/missing/trace.sql"},
+            {".", {"--csv", "b.csv"}, "error: QS412_SQL_TRACE: cannot write " + work.path() + ": a folder"},
+            {"t.csv", {"--csv", "t.csv"}, "error: QS412_SQL_TRACE names the file of --csv"},
+            {"t.csv", {"--pdf", "link.csv"}, "error: QS412_SQL_TRACE names the file of --pdf"},
+            {"store.db", {"--csv", "b.csv"}, "error: QS412_SQL_TRACE names the open database"},
+        };
+        for (const auto &c : refused) {
+            r = traced(c.trace, c.more);
+            QCOMPARE(r.code, 3);
+            QVERIFY2(r.err.join('\n').contains(c.error), qPrintable(r.err.join('\n')));
+            QVERIFY(!QFile::exists(work.path() + "/b.csv"));
+        }
+        QCOMPARE(ReadFileBytes(work.path() + "/store.db"), db);
+        QVERIFY(ReadFileBytes(work.path() + "/t.csv").isEmpty());
     }
 
     // The server's notices (WARNING, HINT) are messages of the run, never

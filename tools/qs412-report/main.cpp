@@ -6,17 +6,20 @@
 // a password on the command line is visible to every local user.
 //
 // Buttons are pressed in order on one window; the output files are those of
-// the last. Exit status, a promise to the scheduler:
+// the last (the bank file: of the bank button). Exit status, a promise to the
+// scheduler, the worst of every button pressed:
 //   0  every requested file was written whole;
-//   1  the report stopped with a message (no preview); no file was written;
-//   2  a failure: an error record was made during the run, a file could not
-//      be written whole, the database could not be opened, or the time limit
-//      ran out; an `error:` line says which. A file that was not written
-//      whole is left as it was;
+//   1  a button stopped with a message (no preview, no grid, no bank file);
+//      its files were not touched;
+//   2  a failure: an error record was made during the run, a requested file
+//      was not written or not whole, the database could not be opened, or
+//      the time limit ran out; an `error:` line says which. A file that was
+//      not written whole is left as it was;
 //   3  the command line was wrong (an unknown option, field or button, a
-//      button the runner does not press, a field value its field refuses);
-//      nothing was run and no file written.
+//      button the runner does not press, a file no pressed button can write,
+//      a field value its field refuses); nothing was run and no file written.
 #include "db/basADODB.h"
+#include "db/sqltrace.h"
 #include "db/dbglobals.h"
 #include "mainwindow/basVS.h"
 #include "mainwindow/criteria.h"
@@ -40,7 +43,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QQueue>
+#include <QSet>
 #include <QTabWidget>
+#include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -108,6 +114,18 @@ QString buttonRefusal(const QString &button)
                                    "set the field with --field NAME=VALUE; --help lists the buttons");
 }
 
+enum ButtonKind { ReportButton = 1, GridButton = 2, BankButton = 4 };
+
+ButtonKind kindOf(const QString &button)
+{
+    if (button == QLatin1String("cmd2TaiShinFile"))
+        return BankButton;
+    return fillsGrid(button) ? GridButton : ReportButton;
+}
+
+// The grid print prints the grid an analysis filled before it.
+bool isAnalysis(const QString &button) { return button.startsWith(QLatin1String("cmdStoreChk")); }
+
 QString caption(const QAbstractButton *b) { return b->text().remove(QLatin1Char('&')); }
 
 // The pages' names, for the help text.
@@ -118,6 +136,8 @@ QString pageOf(const fmQS412 &form, const QWidget *w)
             return form.tabPage->tabText(i);
     return {};
 }
+
+QString outputsHelp();
 
 void printHelp()
 {
@@ -139,21 +159,23 @@ void printHelp()
         "  --save FILE            the answer to a save-file dialog outside the preview (the bank file)\n"
         "  --input TEXT           the next answer to an input box\n"
         "  --answer yes|no        the next answer to a question\n"
-        "  --timeout SECONDS      end a run that takes longer (status 2, no output file)\n"
+        "  --timeout SECONDS      end a run that takes longer (status 2, no output file); at most 31 days\n"
         "\n"
         "A file is written whole or not at all: it is made beside the target and renamed over it when\n"
         "complete (a symbolic link is followed). A device, a FIFO or /dev/stdout is written in place once\n"
         "the content is complete. Refused: a folder, a read-only file or folder, a block device, and the\n"
         "files the program holds open (the database, the logs, the settings file).\n"
         "\n"
-        "Exit status:\n"
+        "Exit status (the worst of every button pressed):\n"
         "  0  every requested file was written whole\n"
-        "  1  the report stopped with a message and no preview; no file was written\n"
-        "  2  a failure (an error record, a file not written whole, no database, the time limit); see the error: lines;\n"
-        "     a file not written whole is left as it was\n"
-        "  3  the command line was wrong; nothing was run\n"
+        "  1  a button stopped with a message (no preview, no grid, no bank file); its files were not touched\n"
+        "  2  a failure (an error record, a requested file not written or not whole, no database, the time limit);\n"
+        "     see the error: lines; a file not written whole is left as it was\n"
+        "  3  the command line was wrong (also a file that no pressed button can write); nothing was run\n"
         "\n"
         "Output on stderr, one line each: status: (the status line), message: (boxes, PostgreSQL notices), error:.\n");
+
+    out += outputsHelp();
 
     fmQS412 form;
     out += QStringLiteral("\nButtons:\n");
@@ -240,7 +262,8 @@ private:
     void watch(double seconds)
     {
         std::unique_lock<std::mutex> lock(m_m);
-        if (m_cv.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return m_done; }))
+        const auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+        if (m_cv.wait_for(lock, limit, [this] { return m_done; }))
             return;
         // files not yet complete never reach their targets
         outputfile::AbandonAll();
@@ -261,16 +284,18 @@ public:
     QQueue<bool> answers;   // --answer values, in order
     QQueue<QString> inputs; // --input values, in order
     QString csv, xls, pdf, save;
+    QSet<QString> written;    // the requested files written whole
+    QSet<QString> failed;     // those whose writing failed, already said
     bool lastButton = true;   // only the last button's preview is saved
     bool previewShown = false, exportFailed = false;
-    bool errorRecord = false; // any error record during the whole run
-    QString lastRecord;       // its body, already on stderr
+    int errorRecords = 0;     // error records during the whole run
+    QString lastRecord;       // the last one's body, already on stderr
     std::function<void()> onPreview;
 
     // Every error record, silent ones included, fails the run.
     void Record(const QString &body)
     {
-        errorRecord = true;
+        ++errorRecords;
         lastRecord = body;
         say("error:", body);
     }
@@ -282,6 +307,12 @@ public:
             say("message:", text);
         if (buttons == MsgButtons::OK)
             return MsgAnswer::OK;
+        // a question of yes and no left unanswered is closed, as with Esc:
+        // neither answer is taken for granted (the bank file then writes nothing)
+        if (buttons == MsgButtons::YesNo && answers.isEmpty()) {
+            say("error:", QStringLiteral("no --answer yes|no for this question: it was closed unanswered"));
+            return MsgAnswer::Cancel;
+        }
         bool yes = !answers.isEmpty() && answers.dequeue();
         switch (buttons) {
         case MsgButtons::YesNo:
@@ -322,9 +353,13 @@ public:
             window.close();
     }
     // Inside a preview the file its button is saving; elsewhere --save.
-    QString SaveFileName(const QString &, const QString &, const QString &) override
+    QString SaveFileName(const QString &, const QString &, const QString &, bool) override
     {
-        return savingPreview ? pendingSave : save;
+        if (savingPreview)
+            return pendingSave;
+        if (save.isEmpty())
+            say("error:", QStringLiteral("the button asks where to write its file (the bank file): name it with --save FILE"));
+        return save;
     }
     bool PrinterDialog(QPrinter &) override { return false; }
     void Beep() override {}
@@ -333,6 +368,7 @@ public:
     {
         say("error:", QStringLiteral("cannot write ") + path + QStringLiteral(": ") + reason);
         exportFailed = true;
+        failed.insert(path);
     }
 
 private:
@@ -355,14 +391,64 @@ private:
             const SaveOutcome &done = pv.LastSave();
             if (!done.ok)
                 cannotWrite(path, done.reason.isEmpty() ? QStringLiteral("not written") : done.reason);
+            else
+                written.insert(path);
         };
         saveWith(pv.cmdSaveDoc, csv);
         saveWith(pv.cmdSaveXLS, xls);
         QString why;
-        if (!pdf.isEmpty() && !pv.vsp.SavePdf(pdf, 0, 0, &why))
-            cannotWrite(pdf, why);
+        if (!pdf.isEmpty()) {
+            if (pv.vsp.SavePdf(pdf, 0, 0, &why))
+                written.insert(pdf);
+            else
+                cannotWrite(pdf, why);
+        }
     }
 };
+
+// ---------------------------------------------------------------- what each button can write
+
+// What each kind of button can write, by option. The command line is checked
+// against it before anything runs, the help lists it, and after the run every
+// file named here must have been written. A new format is one more row here
+// (and its writer in savePreview).
+struct OutputOption {
+    const char *option;
+    QString BatchModal::*path;
+    int kinds;        // the ButtonKinds that write it
+    bool anyButton;   // written by any such button of the run, not only by the last
+    const char *what;
+};
+const OutputOption Outputs[] = {
+    {"--csv", &BatchModal::csv, ReportButton | GridButton, false, "the last button's export (a report) or its grid (a grid button)"},
+    {"--xls", &BatchModal::xls, ReportButton, false, "the last button's export, when it is a report"},
+    {"--pdf", &BatchModal::pdf, ReportButton, false, "the last button's pages, when it is a report"},
+    {"--save", &BatchModal::save, BankButton, true, "the bank file (cmd2TaiShinFile), wherever it is in the run"},
+};
+
+QString outputsHelp()
+{
+    QString out = QStringLiteral("\nWhat each file option takes (a file no pressed button can write is a command-line error):\n");
+    for (const OutputOption &o : Outputs)
+        out += QStringLiteral("  %1 %2\n").arg(QLatin1String(o.option), -8).arg(QLatin1String(o.what));
+    return out;
+}
+
+// Refuses a command line that asks for a file no pressed button can write.
+void checkOutputsWritable(const BatchModal &m, const QStringList &buttons)
+{
+    for (const OutputOption &o : Outputs) {
+        if ((m.*o.path).isEmpty())
+            continue;
+        const bool can = o.anyButton ? std::any_of(buttons.begin(), buttons.end(), [&](const QString &b) { return kindOf(b) & o.kinds; })
+                                     : bool(kindOf(buttons.last()) & o.kinds);
+        if (!can)
+            usage(QStringLiteral("%1: %2 this file; %1 is %3")
+                      .arg(QLatin1String(o.option),
+                           o.anyButton ? QStringLiteral("no button of this run writes") : buttons.last() + QStringLiteral(" cannot write"),
+                           QLatin1String(o.what)));
+    }
+}
 } // namespace
 
 int run(QApplication &app);
@@ -372,6 +458,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     outputfile::IgnoreFileSignals();
+    // a run ended by SIGTERM or SIGINT leaves no staging file behind
+    outputfile::CleanUpOnTermination();
     // stderr carries only prefixed lines: Qt's own notes (the screenless
     // platform's window hints, a missing runtime folder) are not for the reader
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
@@ -442,10 +530,12 @@ int run(QApplication &app)
                 usage(QStringLiteral("--answer takes yes or no"));
             batch->answers.enqueue(v == QLatin1String("yes"));
         } else if (a == QLatin1String("--timeout")) {
+            // a limit beyond what the clock can count would end the run at once
+            constexpr double MaxTimeout = 31 * 24 * 3600.0;
             bool ok = false;
             timeout = value().toDouble(&ok);
-            if (!ok || !(timeout > 0))
-                usage(QStringLiteral("--timeout takes a number of seconds above 0"));
+            if (!ok || !std::isfinite(timeout) || !(timeout > 0) || timeout > MaxTimeout)
+                usage(QStringLiteral("--timeout takes a number of seconds above 0, at most %1 (31 days)").arg(MaxTimeout, 0, 'f', 0));
         } else {
             usage(QStringLiteral("unknown option ") + a);
         }
@@ -477,13 +567,32 @@ int run(QApplication &app)
         if (!why.isEmpty())
             usage(why);
     }
-    // ---- output files named twice ----
-    const QList<QPair<const char *, QString>> outputs = {
-        {"--csv", batch->csv}, {"--xls", batch->xls}, {"--pdf", batch->pdf}, {"--save", batch->save}};
+    // the grid print has nothing to print until an analysis filled the grid
+    for (int i = 0; i < buttons.size(); ++i)
+        if (buttons[i] == QLatin1String("cmdPrintFG") && std::none_of(buttons.begin(), buttons.begin() + i, isAnalysis))
+            usage(QStringLiteral("cmdPrintFG prints the grid of an analysis: press cmdStoreChk01, cmdStoreChk02 or cmdStoreChk03 before it"));
+    checkOutputsWritable(*batch, buttons);
+
+    // ---- output files named twice (also through a link) ----
+    QList<QPair<QString, QString>> outputs;   // option, file
+    for (const OutputOption &o : Outputs)
+        if (!((*batch).*o.path).isEmpty())
+            outputs.append({QLatin1String(o.option), (*batch).*o.path});
     for (int i = 0; i < outputs.size(); ++i)
         for (int j = i + 1; j < outputs.size(); ++j)
-            if (!outputs[i].second.isEmpty() && outputs[i].second == outputs[j].second)
-                usage(QStringLiteral("%1 and %2 name the same file: %3").arg(QLatin1String(outputs[i].first), QLatin1String(outputs[j].first), outputs[i].second));
+            if (outputfile::SameFile(outputs[i].second, outputs[j].second))
+                usage(QStringLiteral("%1 and %2 name the same file: %3").arg(outputs[i].first, outputs[j].first, outputs[i].second));
+
+    // ---- the statement trace: a file it can write, and none of the outputs ----
+    const QString trace = StatementTracePath();
+    if (!trace.isEmpty()) {
+        const QString why = OpenStatementTrace();
+        if (!why.isEmpty())
+            refuse(QStringLiteral("QS412_SQL_TRACE: ") + why);
+        for (const auto &out : outputs)
+            if (outputfile::SameFile(trace, out.second))
+                refuse(QStringLiteral("QS412_SQL_TRACE names the file of %1: %2").arg(out.first, out.second));
+    }
 
     BatchModal &m = *batch;
     SetModal(std::move(batch));
@@ -511,6 +620,10 @@ int run(QApplication &app)
             say("error:", QStringLiteral("cannot open the database: ") + MaskPassword(connect));
             return 2;
         }
+        // the trace would write into the database
+        for (const QString &db : OpenDatabaseFiles())
+            if (!trace.isEmpty() && outputfile::SameFile(trace, db))
+                refuse(QStringLiteral("QS412_SQL_TRACE names the open database: ") + db);
         SetDBType(&gCN, connect);
         gHeadquartersConnected = hq;
 
@@ -545,43 +658,84 @@ int run(QApplication &app)
                 usage(QStringLiteral("no such button: ") + button);
             pressed << b;
         }
-        // QS412_REPORT_TIMING=1: how long the handler took to its preview (benchmarks)
+        // QS412_REPORT_TIMING=1: how long each handler took to its preview,
+        // grid or bank file, and a grid's export (benchmarks)
+        const bool timing = qEnvironmentVariableIntValue("QS412_REPORT_TIMING");
         QElapsedTimer clock;
-        m.onPreview = [&clock] {
-            if (qEnvironmentVariableIntValue("QS412_REPORT_TIMING"))
-                say("timing:", QStringLiteral("preview ready after %1 s").arg(clock.nsecsElapsed() / 1e9, 0, 'f', 3));
+        auto time = [&](const char *what) {
+            if (timing)
+                say("timing:", QStringLiteral("%1 after %2 s").arg(QLatin1String(what)).arg(clock.nsecsElapsed() / 1e9, 0, 'f', 3));
         };
+        m.onPreview = [&] { time("preview ready"); };
+
+        // Every button counts: the run's status is the worst of them.
+        exitCode = 0;
         for (int i = 0; i < pressed.size(); ++i) {
             QPushButton *b = pressed[i];
             // an earlier button may be what makes a later one available
             if (!b->isEnabled())
                 usage(QStringLiteral("the button is not available: ") + b->objectName());
+            const QString name = b->objectName();
             m.lastButton = i == pressed.size() - 1;
             m.previewShown = m.exportFailed = false;
+            gTaiShinFileWritten = false;
+            const int recordsBefore = m.errorRecords;
+            const quint64 statementsBefore = StatementsRun();
             clock.start();
             b->click();
+
+            int status = 0;
+            switch (kindOf(name)) {
+            case ReportButton: status = m.previewShown ? 0 : 1; break;
+            case BankButton:
+                // 0 only when the file was written whole and the summary shown
+                status = gTaiShinFileWritten ? 0 : 1;
+                if (gTaiShinFileWritten) {
+                    m.written.insert(m.save);
+                    time("bank file written");
+                }
+                break;
+            case GridButton:
+                // a grid button that refuses its input (a missing number, a
+                // date that is none) stops with its message before any query
+                status = StatementsRun() == statementsBefore ? 1 : 0;
+                break;
+            }
+            if (m.exportFailed || m.errorRecords != recordsBefore)
+                status = 2;
+            // a grid is saved only when its query ran to its end
+            if (kindOf(name) == GridButton && m.lastButton && status == 0) {
+                time("grid ready");
+                const FlexGrid &grid = (isAnalysis(name) ? form.fgCU : form.fgList)->grid();
+                QString why;
+                clock.start();
+                if (!m.csv.isEmpty()) {
+                    if (SaveCSV(VisibleGridRows(grid), m.csv, &why))
+                        m.written.insert(m.csv);
+                    else {
+                        m.cannotWrite(m.csv, why);
+                        status = 2;
+                    }
+                    time("grid exported");
+                }
+            }
+            exitCode = std::max(exitCode, status);
         }
 
-        // ---- the exit status ----
-        const QString last = buttons.last();
-        if (fillsGrid(last)) {
-            if (qEnvironmentVariableIntValue("QS412_REPORT_TIMING"))
-                say("timing:", QStringLiteral("grid ready after %1 s").arg(clock.nsecsElapsed() / 1e9, 0, 'f', 3));
-            exitCode = 0;
-            const FlexGrid &grid = (last.startsWith(QLatin1String("cmdStoreChk")) ? form.fgCU : form.fgList)->grid();
-            QString why;
-            if (!m.csv.isEmpty() && !SaveCSV(VisibleGridRows(grid), m.csv, &why))
-                m.cannotWrite(m.csv, why);
-        } else if (last == QLatin1String("cmd2TaiShinFile")) {
-            // the bank file: 0 only when it was written whole and the summary shown
-            exitCode = gTaiShinFileWritten ? 0 : 1;
-        } else {
-            exitCode = m.previewShown ? 0 : 1;
+        // ---- every requested file written ----
+        for (const OutputOption &o : Outputs) {
+            const QString &path = m.*o.path;
+            if (path.isEmpty() || m.written.contains(path) || m.failed.contains(path))
+                continue;
+            say("error:", QStringLiteral("%1 %2 was not written").arg(QLatin1String(o.option), path));
+            // a button that stopped already says why (status 1)
+            if (exitCode == 0)
+                exitCode = 2;
         }
-        if (m.exportFailed || m.errorRecord)
+        if (m.errorRecords > 0)
             exitCode = 2;
     } catch (const ProgramEnd &) {
-        exitCode = m.errorRecord ? 2 : 1;
+        exitCode = m.errorRecords > 0 ? 2 : 1;
     } catch (const std::exception &e) {
         say("error:", QString::fromUtf8(e.what()));
         exitCode = 2;

@@ -4,10 +4,12 @@
 #include "db/basADODB.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
+#include "mainwindow/basVS.h"
 #include "mainwindow/fmQS412.h"
 #include "reportoutput/FlexGrid.h"
 #include "reports/checks/checks.h"
 #include "startup/errlog.h"
+#include "startup/globals.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +29,14 @@ void RunAnalysis(fmQS412 &form, QPushButton *button, const QString &label, const
                  const std::function<void(FlexGrid &)> &fill)
 {
     FlexGrid &g = form.fgCU->grid();
+    // a period that ends before it starts would show an empty grid as if no
+    // ticket had come back: the analysis stops with the message of the page's reports
+    const QDateTime from = ParseDate(form.txtCUDateB->text()), to = ParseDate(form.txtCUDateE->text());
+    if (from.isValid() && to.isValid() && from > to) {
+        gMsg = QStringLiteral("日期設定錯誤");
+        DispElaMsg(form.elaMsg, gMsg);
+        return;
+    }
     try {
         SetPrintFGTag(form, button->text());
         QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -1,13 +1,15 @@
 // The bank's cancellation file: every ticket redeemed in the period as one
 // 36-byte record in code page 950, for the bank's own program to read. The
-// bank cancels what the file says, so a record is written only when every
-// value fits its field, and the file on disk is either what it was or the
-// whole transfer, never something in between.
+// bank cancels what the file says, so a transfer is written only when every
+// value is a valid field and no ticket is in the file twice, and the file on
+// disk is either what it was or the whole transfer, never something in
+// between, also when two transfers go to one file at once.
 #include "db/basADODB.h"
 #include "db/basParam.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
 #include "dialogs/frmSure.h"
+#include "mainwindow/basVS.h"
 #include "mainwindow/fmQS412.h"
 #include "reports/period/periodreports.h"
 #include "reportoutput/outputfile.h"
@@ -22,6 +24,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QSet>
 #include <memory>
 
 namespace {
@@ -33,10 +37,19 @@ constexpr long FileAccessError = 75;
     throw QsError(FileAccessError, QStringLiteral("無法寫入輸出檔:") + path + QStringLiteral(" (") + reason + QLatin1Char(')'));
 }
 
+// A transfer that is not written, and why: which ticket, which field.
+struct Refusal {
+    QString text;
+};
+
+// Where a ticket's record sits in the file: ticket number and redemption
+// date, the pair that must not be in one file twice.
+QByteArray recordKey(const QByteArray &record) { return record.mid(8, 14) + record.mid(28, 8); }
+
 // Where the records go: the program's output file, so the target changes only
 // once the whole transfer is written and checked. Appending starts the staged
 // file with the old content, which keeps an appended file whole as well when a
-// write fails.
+// write fails, and notes which tickets the file already holds.
 class BankFile {
 public:
     BankFile(const QString &path, bool append) : m_path(path), m_out(path)
@@ -48,18 +61,26 @@ public:
             QFile old(path);
             if (!old.open(QIODevice::ReadOnly))
                 cannotWrite(path, old.errorString());
-            QByteArray chunk;
-            while (!(chunk = old.read(1 << 16)).isEmpty())
+            QByteArray chunk, partial;
+            while (!(chunk = old.read(1 << 16)).isEmpty()) {
                 Write(chunk);
+                note(partial + chunk, partial);
+            }
             if (old.error() != QFileDevice::NoError)
                 cannotWrite(path, old.errorString());
+            if (!partial.isEmpty())
+                note(partial + "\n", partial);
         }
     }
 
-    void Write(const QByteArray &record)
+    // Appends a record of this transfer; false (and nothing written) when the
+    // file already holds that ticket on that day.
+    bool Add(const QByteArray &record)
     {
-        if (!m_out.Write(record))
-            cannotWrite(m_path, m_out.Reason());
+        if (m_held.contains(recordKey(record)))
+            return false;
+        Write(record);
+        return true;
     }
 
     // The file becomes the whole transfer.
@@ -69,14 +90,37 @@ public:
             cannotWrite(m_path, m_out.Reason());
     }
 
+    // Lines the file held before this transfer.
+    long OldLines() const { return m_oldLines; }
+
 private:
+    void Write(const QByteArray &bytes)
+    {
+        if (!m_out.Write(bytes))
+            cannotWrite(m_path, m_out.Reason());
+    }
+    // Counts the complete lines of `text` and notes the tickets of those that
+    // are records; what follows the last line end is kept for the next chunk.
+    void note(const QByteArray &text, QByteArray &rest)
+    {
+        qsizetype from = 0;
+        for (qsizetype nl; (nl = text.indexOf('\n', from)) >= 0; from = nl + 1) {
+            QByteArray line = text.mid(from, nl - from);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (line.isEmpty())
+                continue;
+            ++m_oldLines;
+            if (line.size() == 36)
+                m_held.insert(recordKey(line));
+        }
+        rest = text.mid(from);
+    }
+
     QString m_path;
     outputfile::OutputFile m_out;
-};
-
-// A value that would be cut or replaced in its field: which ticket, which field.
-struct Refusal {
-    QString text;
+    QSet<QByteArray> m_held;
+    long m_oldLines = 0;
 };
 
 QString checked(const QString &value, int width, const QString &field, const QString &ticket)
@@ -92,6 +136,35 @@ QString checked(const QString &value, int width, const QString &field, const QSt
     }
     return value;
 }
+
+// A control character shown as what it is: a message names the ticket on one line.
+QString visible(QString text)
+{
+    return text.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"))
+        .replace(QLatin1Char('\t'), QLatin1String("\\t"));
+}
+
+// The bank reads a ticket number as one field of one line: it must be there,
+// without a character that ends or splits a line.
+void checkTicketNo(const QString &tkNo, const QString &used)
+{
+    if (tkNo.isEmpty())
+        throw Refusal{QStringLiteral("回收日期 ") + used + QStringLiteral(" 的一張票券沒有券號")};
+    for (QChar c : tkNo)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            throw Refusal{QStringLiteral("票券 ") + visible(tkNo) + QStringLiteral(" 的券號含有控制字元")};
+}
+
+// The bank's numeric fields take whole numbers from 0 up, digits only.
+void checkPrice(const QString &price, const QString &tkNo)
+{
+    static const QRegularExpression whole(QStringLiteral("^[0-9]+$"));
+    if (price.isEmpty())
+        throw Refusal{QStringLiteral("票券 ") + tkNo + QStringLiteral(" 沒有面額")};
+    if (!whole.match(price).hasMatch())
+        throw Refusal{QStringLiteral("票券 ") + tkNo + QStringLiteral(" 的面額不是 0 以上的整數: ") + price};
+}
+
 QString yyyymmdd(QDate d)
 {
     return QStringLiteral("%1%2%3").arg(d.year(), 4, 10, QLatin1Char('0')).arg(d.month(), 2, 10, QLatin1Char('0')).arg(d.day(), 2, 10, QLatin1Char('0'));
@@ -105,6 +178,29 @@ QByteArray ansi(const QString &record)
             return ToAnsi(record);
     return record.toLatin1();
 }
+
+// A period field that holds no date would compare with NULL and find
+// nothing: the transfer stops before any query, with the field named.
+bool periodIsDates(fmQS412 &form)
+{
+    for (const auto &[field, name] : {std::pair{form.textDateB, QStringLiteral("起始日期")}, std::pair{form.textDateE, QStringLiteral("截止日期")}}) {
+        if (!IsDate(field->text())) {
+            gMsg = name + QStringLiteral(":日期格式錯誤");
+            DispElaMsg(form.elaMsg, gMsg);
+            field->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
+// A tax number is eight digits: anything else would shift every field of
+// every record after it.
+bool validTaxNo(const QString &taxNo)
+{
+    static const QRegularExpression eight(QStringLiteral("^[0-9]{8}$"));
+    return eight.match(taxNo).hasMatch();
+}
 } // namespace
 
 void cmd2TaiShinFile_Click(fmQS412 &form)
@@ -112,6 +208,7 @@ void cmd2TaiShinFile_Click(fmQS412 &form)
     const QString label = QStringLiteral("fmQS412_cmd2TaiShinFile_Click");
     gTaiShinFileWritten = false;
     std::unique_ptr<BankFile> file;
+    outputfile::TargetLock lock;
     try {
         const QString dateB = form.textDateB->text();
         const QString dateE = form.textDateE->text();
@@ -119,6 +216,8 @@ void cmd2TaiShinFile_Click(fmQS412 &form)
             frmSure::instance().SHOWMSG(QStringLiteral("請輸入日期期間"), QString(), QStringLiteral("N"));
             return;
         }
+        if (!periodIsDates(form))
+            return;
 
         QString taxNo;
         getParamValue(QStringLiteral("TaxNo"), taxNo);
@@ -127,37 +226,67 @@ void cmd2TaiShinFile_Click(fmQS412 &form)
             // blanks typed around the number are not part of it (the parameter
             // is stored trimmed, and would then fail this very check)
             taxNo = TrimBlanks(modal().InputBox(QStringLiteral("未設定統編參數(TaxNo)") + CRLF + QStringLiteral("請輸入統編(8碼)")));
-        if (taxNo.size() != 8) {
+        if (!validTaxNo(taxNo)) {
             modal().MsgBox(QStringLiteral("報稅統編參數(TaxNo)設定錯誤") + CRLF + QStringLiteral("報稅統編(8碼)"), MsgIcon::Critical);
             return;
         }
         if (asked)
             SetParamValue(QStringLiteral("TaxNo"), taxNo);
 
+        // the question below is the only one about an existing file
         const QString folder = QDir::cleanPath(gAppPath + QStringLiteral("/../DAT"));
         const QString path = modal().SaveFileName(QStringLiteral("另存新檔"),
                                                   QStringLiteral("台新註銷檔(*.txt)|*.txt|所有檔案(*)|*.*"),
-                                                  folder + QLatin1Char('/') + taxNo + QStringLiteral(".txt"));
+                                                  folder + QLatin1Char('/') + taxNo + QStringLiteral(".txt"), false);
         ResetMousePointer();
         if (path.isEmpty())
             return;
 
-        // "確定" overwrites; "取消" appends, as the question says
-        const bool existed = QFileInfo::exists(path);
+        // 是 overwrites and 否 appends, as the question says; a question closed
+        // without an answer writes nothing: a file for the bank must not grow
+        // by accident
+        const outputfile::FileStamp asked_about = outputfile::Stamp(path);
         bool append = false;
-        if (existed) {
-            bool shortSize = false;
-            append = !frmSure::instance().SHOWMSG(QStringLiteral("檔案已存在, 是否要複寫?(") + path + QStringLiteral(")") + CRLF +
-                                                      QStringLiteral("選[否]會附加在原檔案後."),
-                                                  QStringLiteral("訊息視窗"), QStringLiteral("Y"), nullptr, QStringLiteral("確定"),
-                                                  QStringLiteral("取消"), shortSize, QString());
+        if (asked_about.exists) {
+            const MsgAnswer a = modal().MsgBox(QStringLiteral("檔案已存在, 是否要複寫?(") + path + QStringLiteral(")") + CRLF +
+                                                   QStringLiteral("選[否]會附加在原檔案後."),
+                                               MsgIcon::Question, MsgButtons::YesNo, QStringLiteral("訊息視窗"));
+            if (a != MsgAnswer::Yes && a != MsgAnswer::No)
+                return;
+            append = a == MsgAnswer::No;
+        }
+
+        // the window waits disabled, so that nothing starts a second transfer
+        form.setEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+
+        // another transfer to the same file finishes first: its records are
+        // then part of what this one reads, checks and keeps
+        QString why;
+        bool told = false;
+        switch (lock.Acquire(path, gBankFileLockWaitMs, [&] {
+                    if (!told) {
+                        DispElaMsg(form.elaMsg, QStringLiteral("等候其他程式寫完檔案:") + path);
+                        told = true;
+                    }
+                    QApplication::processEvents();
+                }, &why)) {
+        case outputfile::TargetLock::Result::Locked:
+        case outputfile::TargetLock::Result::NotAFile: break;
+        case outputfile::TargetLock::Result::Busy:
+            throw Refusal{QStringLiteral("檔案正由其他程式寫入中，等候 ") + QString::number(gBankFileLockWaitMs / 1000.0) +
+                          QStringLiteral(" 秒後仍未完成:") + path};
+        case outputfile::TargetLock::Result::Failed: cannotWrite(path, why);
+        }
+        // replacing the file, or writing a new one, that another transfer
+        // wrote meanwhile would lose that transfer
+        if (!append && !lock.Created()) {
+            const outputfile::FileStamp now = outputfile::Stamp(path);
+            if (asked_about.exists ? now != asked_about : now.size > 0)
+                throw Refusal{QStringLiteral("檔案在選定後已被其他程式寫入:") + path};
         }
         file = std::make_unique<BankFile>(path, append);
 
-        // the records are written as the rows come, and the window answers
-        // meanwhile; it waits disabled so that nothing starts a second transfer
-        form.setEnabled(false);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         gSQL = QStringLiteral("Select * ");
         gSQL += QStringLiteral(" From TK_I  ");
         gSQL += QStringLiteral(" where TKdateU >= ") + QuotDate(dateB);
@@ -167,9 +296,8 @@ void cmd2TaiShinFile_Click(fmQS412 &form)
         if (rs.EOF_()) {
             rs.Close();
             // a new file stays, empty; an existing one keeps its content
-            if (!existed)
-                file->Commit();
             file.reset();
+            lock.Release();
             ResetMousePointer();
             form.setEnabled(true);
             frmSure::instance().SHOWMSG(QStringLiteral("沒有查到資料"), QString(), QStringLiteral("N"));
@@ -179,7 +307,8 @@ void cmd2TaiShinFile_Click(fmQS412 &form)
         const int noField = rs.FieldIndex(QStringLiteral("TKNo"));
         const int priceField = rs.FieldIndex(QStringLiteral("TKPrice"));
         const int dateField = rs.FieldIndex(QStringLiteral("TKDateU"));
-        long count = 0;
+        long count = 0, twice = 0;
+        QString firstTwice;
         double amount = 0;
         QElapsedTimer sinceEvents;
         sinceEvents.start();
@@ -190,13 +319,16 @@ void cmd2TaiShinFile_Click(fmQS412 &form)
             const QString price = rs.Text(priceField);
             const QDate used = ParseDate(rs.Value(dateField)).date();
             if (!used.isValid() || used.year() < 1000 || used.year() > 9999)
-                throw Refusal{QStringLiteral("票券 ") + tkNo + QStringLiteral(" 的回收日期不是日期: ") + rs.Text(dateField)};
+                throw Refusal{QStringLiteral("票券 ") + visible(tkNo) + QStringLiteral(" 的回收日期不是日期: ") + rs.Text(dateField)};
+            checkTicketNo(tkNo, used.toString(QStringLiteral("yyyy/MM/dd")));
+            checkPrice(price, tkNo);
             record = PadRightB(checked(taxNo, 8, QStringLiteral("統編"), tkNo), 8);
             record += PadZeroB(checked(tkNo, 14, QStringLiteral("券號"), tkNo), 14);
             record += PadZeroB(checked(price, 6, QStringLiteral("面額"), tkNo), 6);
             record += PadRightB(yyyymmdd(used), 8);
             record += CRLF;
-            file->Write(ansi(record));
+            if (!file->Add(ansi(record)) && twice++ == 0)
+                firstTwice = tkNo;
             ++count;
             amount += Val(price);
             // 20 times a second is enough for a window that only has to stay alive
@@ -206,22 +338,34 @@ void cmd2TaiShinFile_Click(fmQS412 &form)
             }
         }
         rs.Close();
+        if (twice > 0)
+            throw Refusal{QStringLiteral("檔案中已有本次轉出的 ") + QString::number(twice) +
+                          QStringLiteral(" 筆票券 (券號與回收日期相同)，第一筆:") + firstTwice};
+        const long inFile = file->OldLines() + count;
         file->Commit();
         file.reset();
+        lock.Release();
         ResetMousePointer();
         form.setEnabled(true);
         frmSure::instance().SHOWMSG(QStringLiteral("合計轉出筆數:") + QString::number(count) + QStringLiteral("筆") + CRLF +
-                                        QStringLiteral("    轉出金額:") + NumberText(amount) + CRLF + QStringLiteral("轉出檔名:") + path,
+                                        QStringLiteral("    轉出金額:") + NumberText(amount) + CRLF + QStringLiteral("轉出檔名:") + path +
+                                        CRLF + QStringLiteral("檔案合計筆數:") + QString::number(inFile) + QStringLiteral("筆"),
                                     QStringLiteral("訊息視窗"), QStringLiteral("N"));
         gTaiShinFileWritten = true;
     } catch (const Refusal &r) {
         file.reset();
+        lock.DropCreated();
+        lock.Release();
         ResetMousePointer();
         form.setEnabled(true);
         frmSure::instance().SHOWMSG(r.text + CRLF + QStringLiteral("檔案未寫入任何資料"), QStringLiteral("訊息視窗"), QStringLiteral("N"));
     } catch (const std::exception &e) {
         file.reset();
+        lock.DropCreated();
+        lock.Release();
         gTaiShinFileWritten = false;
+        ResetMousePointer();
+        form.setEnabled(true);
         ShowErrLog(label, e);
     }
     form.setEnabled(true);

@@ -14,3 +14,5 @@ void cmd2TaiShinFile_Click(fmQS412 &form);   // 轉台新註銷檔
 // Whether the last cmd2TaiShinFile_Click wrote its file whole and showed its
 // summary (the batch runner's exit status for that button).
 inline bool gTaiShinFileWritten = false;
+// How long a transfer waits for another one writing the same file.
+inline int gBankFileLockWaitMs = 30000;
