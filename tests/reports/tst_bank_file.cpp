@@ -306,7 +306,7 @@ private slots:
         const QByteArray old = "OLD CONTENT\r\n";
         const struct { const char *b, *e, *status; } cases[] = {
             {"2024/02/30", "2024/05/31", "起始日期:日期格式錯誤"},
-            {"2024/05/01", "2024/13/01", "截止日期:日期格式錯誤"},
+            {"2024/05/01", "2024/13/01", "結束日期:日期格式錯誤"},
             {"001", "abc", "起始日期:日期格式錯誤"},
         };
         for (const auto &c : cases) {

@@ -10,6 +10,7 @@
 #include "db/dbglobals.h"
 #include "dialogs/frmSure.h"
 #include "mainwindow/basVS.h"
+#include "mainwindow/criteria.h"
 #include "mainwindow/fmQS412.h"
 #include "reports/period/periodreports.h"
 #include "reportoutput/outputfile.h"
@@ -179,21 +180,6 @@ QByteArray ansi(const QString &record)
     return record.toLatin1();
 }
 
-// A period field that holds no date would compare with NULL and find
-// nothing: the transfer stops before any query, with the field named.
-bool periodIsDates(fmQS412 &form)
-{
-    for (const auto &[field, name] : {std::pair{form.textDateB, QStringLiteral("起始日期")}, std::pair{form.textDateE, QStringLiteral("截止日期")}}) {
-        if (!IsDate(field->text())) {
-            gMsg = name + QStringLiteral(":日期格式錯誤");
-            DispElaMsg(form.elaMsg, gMsg);
-            field->setFocus();
-            return false;
-        }
-    }
-    return true;
-}
-
 // A tax number is eight digits: anything else would shift every field of
 // every record after it.
 bool validTaxNo(const QString &taxNo)
@@ -216,7 +202,9 @@ void cmd2TaiShinFile_Click(fmQS412 &form)
             frmSure::instance().SHOWMSG(QStringLiteral("請輸入日期期間"), QString(), QStringLiteral("N"));
             return;
         }
-        if (!periodIsDates(form))
+        // a period field that holds no date would compare with NULL and find
+        // nothing: the transfer stops before any query, with the field named
+        if (!PeriodFieldsOK(form, form.textDateB, form.textDateE))
             return;
 
         QString taxNo;
