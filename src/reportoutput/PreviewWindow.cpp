@@ -106,7 +106,9 @@ void PreviewWindow::buildUi()
     button(cmdNext, "cmdNext", none, QStringLiteral("下一頁"));
     button(cmdLast, "cmdLast", none, QStringLiteral("最後一頁"));
     button(cmdSaveXLS, "cmdSaveXLS", QStringLiteral("存檔XLS"), none);
+    button(cmdSaveXLSX, "cmdSaveXLSX", QStringLiteral("存檔XLSX"), QStringLiteral("Excel 活頁簿 (.xlsx)：數字與日期存成可計算的儲存格"));
     button(cmdSaveDoc, "cmdSaveDoc", QStringLiteral("存檔CSV"), none);
+    button(cmdSavePDF, "cmdSavePDF", QStringLiteral("存檔PDF"), none);
     button(cmdPrintPage, "cmdPrintPage", QStringLiteral("列印本頁"), none);
     button(cmdPrint, "cmdPrint", QStringLiteral("&P 列印"), none);
     button(cmdExit, "cmdExit", QStringLiteral("離開"), none);
@@ -162,6 +164,8 @@ void PreviewWindow::buildUi()
     connect(cmdLast, &QPushButton::clicked, this, &PreviewWindow::cmdLast_Click);
     connect(cmdSaveXLS, &QPushButton::clicked, this, &PreviewWindow::cmdSaveXLS_Click);
     connect(cmdSaveDoc, &QPushButton::clicked, this, &PreviewWindow::cmdSaveDoc_Click);
+    connect(cmdSaveXLSX, &QPushButton::clicked, this, &PreviewWindow::cmdSaveXLSX_Click);
+    connect(cmdSavePDF, &QPushButton::clicked, this, &PreviewWindow::cmdSavePDF_Click);
     connect(cmdPrintPage, &QPushButton::clicked, this, &PreviewWindow::cmdPrintPage_Click);
     connect(cmdPrint, &QPushButton::clicked, this, &PreviewWindow::cmdPrint_Click);
     connect(cmdExit, &QPushButton::clicked, this, &QWidget::hide);
@@ -249,6 +253,7 @@ void PreviewWindow::ResetPage(std::optional<int> pvFGCols)
         fgList.SetCols(saveable ? std::max(1, *pvFGCols) : 100);
         cmdSaveDoc->setVisible(saveable);
         cmdSaveXLS->setVisible(saveable);
+        cmdSaveXLSX->setVisible(saveable);
     } catch (const std::exception &e) {
         WriteErrLog(QStringLiteral("frmPrint_ResetPage"), e);
     }
@@ -354,6 +359,22 @@ void PreviewWindow::cmdSaveXLS_Click()
 void PreviewWindow::cmdSaveDoc_Click()
 {
     m_lastSave = SaveDocCSV(m_windowName, fgList, fvHeader);
+    showSaved(m_lastSave);
+}
+
+void PreviewWindow::cmdSaveXLSX_Click()
+{
+    m_lastSave = SaveDocXLSX(m_windowName, fgList, fvHeader);
+    showSaved(m_lastSave);
+}
+
+void PreviewWindow::cmdSavePDF_Click()
+{
+    m_lastSave = {};
+    if (vsp.PageCount() == 0)
+        return;
+    WaitCursor wait;
+    m_lastSave = SaveDocPDF(m_windowName, vsp, fvHeader, JobProgress{this, {}});
     showSaved(m_lastSave);
 }
 

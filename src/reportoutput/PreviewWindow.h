@@ -26,8 +26,8 @@ public:
 
     QFrame *vsFrame = nullptr;
     QPushButton *cmdSetupPrinter = nullptr, *cmdFirst = nullptr, *cmdPrevious = nullptr, *cmdNext = nullptr,
-                *cmdLast = nullptr, *cmdSaveXLS = nullptr, *cmdSaveDoc = nullptr, *cmdPrintPage = nullptr,
-                *cmdPrint = nullptr, *cmdExit = nullptr;
+                *cmdLast = nullptr, *cmdSaveXLS = nullptr, *cmdSaveXLSX = nullptr, *cmdSaveDoc = nullptr,
+                *cmdSavePDF = nullptr, *cmdPrintPage = nullptr, *cmdPrint = nullptr, *cmdExit = nullptr;
     // The page on screen "n / N"; a number typed into it goes to that page.
     QSpinBox *txtPage = nullptr;
     // Status line under the pages: where a saved file went.
@@ -42,8 +42,8 @@ public:
     // The export routines' name for this window ("frmVSPBlank", "frmPrint").
     QString WindowName() const { return m_windowName; }
 
-    // How the last press of "存檔CSV" or "存檔XLS" ended (the batch runner's
-    // exit status rests on it).
+    // How the last press of a save button ("存檔CSV", "存檔XLS", "存檔XLSX",
+    // "存檔PDF") ended (the batch runner's exit status rests on it).
     const SaveOutcome &LastSave() const { return m_lastSave; }
 
 protected:
@@ -65,6 +65,8 @@ private:
     void cmdLast_Click();
     void cmdSaveXLS_Click();
     void cmdSaveDoc_Click();
+    void cmdSaveXLSX_Click();
+    void cmdSavePDF_Click();
     void cmdPrintPage_Click();
     void cmdPrint_Click();
     void showSaved(const SaveOutcome &outcome);

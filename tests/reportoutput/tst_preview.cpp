@@ -74,16 +74,17 @@ private slots:
             if (auto *b = qobject_cast<QPushButton *>(bar->itemAt(i)->widget()))
                 order << b->objectName() + "=" + (b->text().isEmpty() ? b->toolTip() : b->text());
         QCOMPARE(order, QStringList({"cmdSetupPrinter=指定印表機", "cmdFirst=第一頁", "cmdPrevious=上一頁",
-                                     "cmdNext=下一頁", "cmdLast=最後一頁", "cmdSaveXLS=存檔XLS", "cmdSaveDoc=存檔CSV",
-                                     "cmdPrintPage=列印本頁", "cmdPrint=&P 列印", "cmdExit=離開"}));
+                                     "cmdNext=下一頁", "cmdLast=最後一頁", "cmdSaveXLS=存檔XLS", "cmdSaveXLSX=存檔XLSX",
+                                     "cmdSaveDoc=存檔CSV", "cmdSavePDF=存檔PDF", "cmdPrintPage=列印本頁", "cmdPrint=&P 列印",
+                                     "cmdExit=離開"}));
 
         // save buttons follow the export column count, also back and forth on one window
         w->ResetPage(10);
-        QVERIFY(!w->cmdSaveDoc->isHidden() && !w->cmdSaveXLS->isHidden());
+        QVERIFY(!w->cmdSaveDoc->isHidden() && !w->cmdSaveXLS->isHidden() && !w->cmdSaveXLSX->isHidden());
         QCOMPARE(w->fgList.Cols(), 10);
         QCOMPARE(w->fgList.Rows(), 0);
         w->ResetPage();
-        QVERIFY(w->cmdSaveDoc->isHidden() && w->cmdSaveXLS->isHidden());
+        QVERIFY(w->cmdSaveDoc->isHidden() && w->cmdSaveXLS->isHidden() && w->cmdSaveXLSX->isHidden());
         QCOMPARE(w->fgList.Cols(), 100);
         w->ResetPage(10);
         QCOMPARE(w->vsp.TableSeparators(), kind == "frmPrint" ? QStringLiteral("#;") : QStringLiteral("|;"));

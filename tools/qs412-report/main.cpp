@@ -60,7 +60,7 @@ void say(const char *kind, const QString &text)
 const char *const UsageText =
     "usage: qs412-report --connect CONNSTR | --connect-file FILE [--hq] [--ini FILE] [--apid ID]\n"
     "                    --button NAME [--button NAME]... [--field NAME=VALUE]...\n"
-    "                    [--csv FILE] [--xls FILE] [--pdf FILE] [--save FILE] [--input TEXT]... [--answer yes|no]...\n"
+    "                    [--csv FILE] [--xls FILE] [--xlsx FILE] [--pdf FILE] [--save FILE] [--input TEXT]... [--answer yes|no]...\n"
     "                    [--timeout SECONDS]\n"
     "       qs412-report --help\n";
 
@@ -135,6 +135,7 @@ void printHelp()
         "  --button NAME          a button to press; several are pressed in order on one window\n"
         "  --field NAME=VALUE     a field's text, checked as the field checks it when the user leaves it\n"
         "  --csv FILE, --xls FILE the last report's export (the preview's 存檔CSV / 存檔XLS), or a grid button's grid (CSV)\n"
+        "  --xlsx FILE            the last report's export as a typed workbook (the preview's 存檔XLSX)\n"
         "  --pdf FILE             the last report's pages as PDF\n"
         "  --save FILE            the answer to a save-file dialog outside the preview (the bank file)\n"
         "  --input TEXT           the next answer to an input box\n"
@@ -260,7 +261,7 @@ class BatchModal : public Modal {
 public:
     QQueue<bool> answers;   // --answer values, in order
     QQueue<QString> inputs; // --input values, in order
-    QString csv, xls, pdf, save;
+    QString csv, xls, xlsx, pdf, save;
     bool lastButton = true;   // only the last button's preview is saved
     bool previewShown = false, exportFailed = false;
     bool errorRecord = false; // any error record during the whole run
@@ -358,6 +359,7 @@ private:
         };
         saveWith(pv.cmdSaveDoc, csv);
         saveWith(pv.cmdSaveXLS, xls);
+        saveWith(pv.cmdSaveXLSX, xlsx);
         QString why;
         if (!pdf.isEmpty() && !pv.vsp.SavePdf(pdf, 0, 0, &why))
             cannotWrite(pdf, why);
@@ -429,6 +431,7 @@ int run(QApplication &app)
         else if (a == QLatin1String("--button")) buttons << value();
         else if (a == QLatin1String("--csv")) batch->csv = value();
         else if (a == QLatin1String("--xls")) batch->xls = value();
+        else if (a == QLatin1String("--xlsx")) batch->xlsx = value();
         else if (a == QLatin1String("--pdf")) batch->pdf = value();
         else if (a == QLatin1String("--field")) {
             QString f = value();
@@ -457,6 +460,7 @@ int run(QApplication &app)
 
     batch->csv = absolute(batch->csv);
     batch->xls = absolute(batch->xls);
+    batch->xlsx = absolute(batch->xlsx);
     batch->pdf = absolute(batch->pdf);
     batch->save = absolute(batch->save);
     ini = absolute(ini);
@@ -479,7 +483,7 @@ int run(QApplication &app)
     }
     // ---- output files named twice ----
     const QList<QPair<const char *, QString>> outputs = {
-        {"--csv", batch->csv}, {"--xls", batch->xls}, {"--pdf", batch->pdf}, {"--save", batch->save}};
+        {"--csv", batch->csv}, {"--xls", batch->xls}, {"--xlsx", batch->xlsx}, {"--pdf", batch->pdf}, {"--save", batch->save}};
     for (int i = 0; i < outputs.size(); ++i)
         for (int j = i + 1; j < outputs.size(); ++j)
             if (!outputs[i].second.isEmpty() && outputs[i].second == outputs[j].second)
