@@ -1,6 +1,7 @@
 #include "reportoutput/PreviewWindow.h"
 #include "reportoutput/export.h"
 #include "startup/errlog.h"
+#include "startup/modal.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -33,6 +34,8 @@ struct WaitCursor {
 // and lets the windows repaint meanwhile. Shared by value with the engine,
 // which calls it after every page.
 constexpr int FewPages = 3;
+// A job longer than this asks before it is sent.
+constexpr int LongJobPages = 50;
 
 struct JobProgress {
     QWidget *owner;
@@ -298,11 +301,46 @@ void PreviewWindow::cmdSetupPrinter_Click()
         std::unique_ptr<QPrinter> printer = vsp.PrinterDialog();
         if (!printer)
             return;
-        WaitCursor wait;
-        vsp.PrintAsked(*printer, vsp.PreviewPage(), JobProgress{this, {}});
+        m_printer = std::move(printer);
+        sendJob(*m_printer);
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("cmdSetupPrinter_Click"), e);
     }
+}
+
+QPrinter *PreviewWindow::jobPrinter(bool &fromDialog)
+{
+    fromDialog = false;
+    if (m_printer)
+        return m_printer.get();
+    if (IsPrinterInstalled(vsp.Device())) {
+        m_devicePrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_devicePrinter->setPrinterName(vsp.Device());
+        m_devicePrinter->setDocName(QStringLiteral("QS412"));
+        return m_devicePrinter.get();
+    }
+    // no printer of its own and none set as the default: the user picks one
+    m_printer = vsp.PrinterDialog();
+    fromDialog = m_printer != nullptr;
+    return m_printer.get();
+}
+
+bool PreviewWindow::sendJob(QPrinter &printer)
+{
+    const int pages = int(vsp.PagesAsked(printer, vsp.PreviewPage()).size());
+    if (pages > LongJobPages
+        && modal().MsgBox(QStringLiteral("共 %1 頁，確定列印?").arg(pages), MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
+        return false;
+    // the job puts the copies into its pages and sets the printer's own count
+    // to one: the printer keeps the user's count for the next job
+    const int copies = printer.copyCount();
+    WaitCursor wait;
+    struct Restore {
+        QPrinter &p;
+        int copies;
+        ~Restore() { p.setCopyCount(copies); }
+    } restore{printer, copies};
+    return vsp.PrintAsked(printer, vsp.PreviewPage(), JobProgress{this, {}});
 }
 
 void PreviewWindow::cmdFirst_Click()
@@ -383,8 +421,11 @@ void PreviewWindow::cmdPrintPage_Click()
     try {
         if (vsp.PageCount() == 0)
             return;
-        WaitCursor wait;
-        vsp.PrintDoc(vsp.PreviewPage(), vsp.PreviewPage());
+        bool fromDialog = false;
+        if (QPrinter *printer = jobPrinter(fromDialog)) {
+            printer->setPrintRange(QPrinter::CurrentPage);
+            sendJob(*printer);
+        }
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("cmdPrintPage_Click"), e);
     }
@@ -394,8 +435,16 @@ void PreviewWindow::cmdPrint_Click()
 {
     cmdPrint->setEnabled(false);
     try {
-        WaitCursor wait;
-        vsp.PrintDoc(0, 0, JobProgress{this, {}});
+        bool fromDialog = false;
+        if (vsp.PageCount() > 0) {
+            if (QPrinter *printer = jobPrinter(fromDialog)) {
+                // a printer kept from an earlier dialog prints the whole document; a dialog
+                // shown just now prints what it asked for
+                if (!fromDialog)
+                    printer->setPrintRange(QPrinter::AllPages);
+                sendJob(*printer);
+            }
+        }
     } catch (const std::exception &e) {
         ShowErrLogRet(QStringLiteral("cmdPrint_Click"), e);
     }

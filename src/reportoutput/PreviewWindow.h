@@ -9,9 +9,11 @@
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class QLabel;
+class QPrinter;
 class QSpinBox;
 
 class PreviewWindow : public QWidget {
@@ -70,8 +72,18 @@ private:
     void cmdPrintPage_Click();
     void cmdPrint_Click();
     void showSaved(const SaveOutcome &outcome);
+    // The printer of "&P 列印" and "列印本頁": the one chosen in this preview's
+    // print dialog, else the document's printer, else the print dialog (its
+    // choice is kept). Null when the user cancelled the dialog.
+    QPrinter *jobPrinter(bool &fromDialog);
+    // Sends a job, after asking when it is long; false when not sent.
+    bool sendJob(QPrinter &printer);
 
     QString m_windowName, m_separators, m_fontName;
     QLabel *m_pageLabel = nullptr;
     SaveOutcome m_lastSave;
+    // The printer and options confirmed in the print dialog, for the rest of this preview.
+    std::unique_ptr<QPrinter> m_printer;
+    // The printer of a job on the document's own printer (no dialog).
+    std::unique_ptr<QPrinter> m_devicePrinter;
 };

@@ -45,6 +45,16 @@ void fillPages(PreviewWindow &w, int pages)
 }
 
 void click(QPushButton *b) { b->click(); }
+
+// The number of the last "line n" paragraph on a page.
+int FindLastLine(const PrintDocument &doc, int page)
+{
+    int last = 0;
+    for (const PageText &t : doc.PageTexts(page))
+        if (t.text.startsWith(QLatin1String("line ")))
+            last = std::max(last, t.text.mid(5).toInt());
+    return last;
+}
 } // namespace
 
 class TestPreview : public QObject {
@@ -357,25 +367,104 @@ private slots:
         }
     }
 
-    void printingFailureIsReportedAndTheWindowStaysUsable()
+    // With no printer of its own and no default, "&P 列印" and "列印本頁" ask
+    // for one with the print dialog instead of failing; the choice stays.
+    void noPrinterAsksForOne()
     {
         TempInstall inst;
         frmVSPBlank w;
         if (!w.vsp.Device().isEmpty())
-            QSKIP("this machine has a default printer; the failure needs a machine without one");
+            QSKIP("this machine has a default printer; the case needs a machine without one");
         ScriptedModal &m = Scripted();
         w.ResetPage(3);
-        w.vsp.StartDoc();
-        w.vsp.Paragraph("x");
+        fillPages(w, 2);
         w.vsp.EndDoc();
-        click(w.cmdPrint);
-        QCOMPARE(m.Messages().size(), 1);
-        QVERIFY(m.Messages()[0].contains("cmdPrint_Click"));
-        QVERIFY(QString::fromUtf8(inst.readErr()).contains("cmdPrint_Click"));
+        w.vsp.SetPreviewPage(2);
+        click(w.cmdPrint);                          // the dialog, cancelled: nothing printed, nothing said
+        QCOMPARE(m.shown.size(), 1);
+        QCOMPARE(m.shown[0].kind, QStringLiteral("printer"));
+        QVERIFY(m.Messages().isEmpty());
         QVERIFY(w.cmdPrint->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
-        click(w.cmdPrintPage);
-        QVERIFY(m.Messages().last().contains("cmdPrintPage_Click"));
+        QVERIFY(inst.readErr().isEmpty());
+
+        const QString queue = TestQueue();
+        QS412_REQUIRE_QUEUE(queue);
+        const QString title = QStringLiteral("qs412nodefault%1").arg(QCoreApplication::applicationPid());
+        m.answers.enqueue(QStringLiteral("OK"));
+        m.printerChoice = [&](QPrinter &p) {
+            p.setPrinterName(queue);
+            p.setDocName(title);
+        };
+        click(w.cmdPrintPage);                      // the page on screen, on the printer chosen
+        QCOMPARE(m.shown.size(), 2);
+        const QString pdf = CupsPdfOf(title);
+        QVERIFY2(!pdf.isEmpty(), "no PDF from the cups-pdf queue");
+        QCOMPARE(PdfPages(pdf), 1);
+        QVERIFY(PdfText(pdf).contains(QStringLiteral("line %1").arg(FindLastLine(w.vsp, 2))));
+        QFile::remove(pdf);
+        click(w.cmdPrint);                          // the choice stays: no second dialog
+        QCOMPARE(m.shown.size(), 2);
+        const QString all = CupsPdfOf(title);
+        QVERIFY(!all.isEmpty());
+        QCOMPARE(PdfPages(all), 2);
+        QFile::remove(all);
+        QVERIFY(m.Messages().isEmpty());
+    }
+
+    // The printer and options of "指定印表機" become the preview's printer;
+    // a job of more than 50 pages asks first, and "No" sends nothing.
+    void chosenPrinterStaysAndLongJobsAsk()
+    {
+        const QString queue = TestQueue();
+        QS412_REQUIRE_QUEUE(queue);
+        TempInstall inst;
+        frmVSPBlank w;
+        w.ResetPage(3);
+        fillPages(w, 51);
+        w.vsp.EndDoc();
+        QCOMPARE(w.vsp.PageCount(), 51);
+        ScriptedModal &m = Scripted();
+        const QString title = QStringLiteral("qs412chosen%1").arg(QCoreApplication::applicationPid());
+        m.answers.enqueue(QStringLiteral("OK"));
+        m.printerChoice = [&](QPrinter &p) {
+            p.setPrinterName(queue);
+            p.setDocName(title);
+            p.setPrintRange(QPrinter::PageRange);
+            p.setPageRanges(QPageRanges::fromString(QStringLiteral("3")));
+            p.setCopyCount(2);
+            p.setCollateCopies(true);
+        };
+        click(w.cmdSetupPrinter);                   // two copies of page 3: short, no question
+        QCOMPARE(m.shown.size(), 1);
+        QString pdf = CupsPdfOf(title);
+        QVERIFY2(!pdf.isEmpty(), "no PDF from the cups-pdf queue");
+        QCOMPARE(PdfPages(pdf), 2);
+        QFile::remove(pdf);
+
+        m.answers.enqueue(QStringLiteral("No"));
+        click(w.cmdPrint);                          // 51 pages, twice: asked, refused
+        QCOMPARE(m.shown.size(), 2);
+        QCOMPARE(m.shown[1].kind, QStringLiteral("msgbox"));
+        QCOMPARE(m.shown[1].text, QStringLiteral("共 102 頁，確定列印?"));
+        QCOMPARE(m.shown[1].buttons, MsgButtons::YesNo);
+        QCOMPARE(CupsPdfOf(title, 3000), QString());
+
+        click(w.cmdPrintPage);                      // the page on screen, on the kept printer, in two copies
+        QCOMPARE(m.shown.size(), 2);
+        pdf = CupsPdfOf(title);
+        QVERIFY(!pdf.isEmpty());
+        QCOMPARE(PdfPages(pdf), 2);
+        QFile::remove(pdf);
+
+        m.answers.enqueue(QStringLiteral("Yes"));
+        click(w.cmdPrint);
+        QCOMPARE(m.shown.size(), 3);
+        pdf = CupsPdfOf(title, 120000);
+        QVERIFY(!pdf.isEmpty());
+        QCOMPARE(PdfPages(pdf), 102);
+        QFile::remove(pdf);
+        QVERIFY(m.Messages().filter(QStringLiteral("cmdPrint")).isEmpty());
     }
 
     void pageFrame()
