@@ -1,4 +1,5 @@
 #include "reportoutput/PreviewWindow.h"
+#include "reportoutput/FlowLayout.h"
 #include "reportoutput/export.h"
 #include "startup/errlog.h"
 #include "startup/modal.h"
@@ -7,17 +8,19 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
-#include <QHBoxLayout>
+#include <QShowEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -71,6 +74,10 @@ PreviewWindow::PreviewWindow(const QString &windowName, const QString &separator
     setObjectName(windowName);
     buildUi();
     setWindowTitle(QStringLiteral("報表預覽畫面"));
+    // opens on the whole of the screen's free area and no larger, also
+    // where no window manager maximises it
+    if (QScreen *s = screen())
+        setGeometry(s->availableGeometry());
     setWindowState(Qt::WindowMaximized);
     vsp.SetPreview(true);
     vsp.SetPreviewPage(1);
@@ -89,9 +96,9 @@ void PreviewWindow::buildUi()
     vsFrame->setFrameShape(QFrame::StyledPanel);
     vsFrame->setToolTip(QStringLiteral("按一下切換整頁顯示 / 縮放比例"));
     vsFrame->installEventFilter(this);
-    auto *bar = new QHBoxLayout(vsFrame);
+    // the bar wraps onto a second row rather than push the window past the screen
+    auto *bar = new FlowLayout(vsFrame, 4);
     bar->setContentsMargins(6, 4, 6, 4);
-    bar->setSpacing(4);
 
     auto button = [&](QPushButton *&b, const char *name, const QString &caption, const QString &tip) {
         b = new QPushButton(caption, vsFrame);
@@ -136,9 +143,14 @@ void PreviewWindow::buildUi()
     m_pageLabel->setObjectName(QStringLiteral("lblPage"));
     m_pageLabel->setMinimumWidth(60);
     m_pageLabel->setAlignment(Qt::AlignCenter);
-    bar->insertWidget(5, txtPage);
-    bar->insertWidget(6, m_pageLabel);
-    bar->addStretch(1);
+    // the page box and its zoom label after the page buttons
+    QList<QLayoutItem *> items;
+    while (QLayoutItem *item = bar->takeAt(0))
+        items << item;
+    items.insert(5, new QWidgetItem(txtPage));
+    items.insert(6, new QWidgetItem(m_pageLabel));
+    for (QLayoutItem *item : items)
+        bar->addItem(item);
     connect(txtPage, &QSpinBox::valueChanged, this, [this](int n) {
         if (n != vsp.PreviewPage())
             vsp.SetPreviewPage(n);
@@ -220,6 +232,30 @@ bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void PreviewWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    FitToScreen();
+}
+
+void PreviewWindow::FitToScreen()
+{
+    QScreen *s = screen();
+    if (!s)
+        return;
+    const QRect avail = s->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int dw = frame.width() - width(), dh = frame.height() - height();
+    const QSize fits(std::min(width(), avail.width() - dw), std::min(height(), avail.height() - dh));
+    if (fits != size())
+        resize(fits);
+    const QRect now = frameGeometry();
+    const QPoint inside(std::clamp(now.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - now.width())),
+                        std::clamp(now.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - now.height())));
+    if (inside != now.topLeft())
+        move(inside);
 }
 
 void PreviewWindow::closeEvent(QCloseEvent *event)

@@ -41,6 +41,9 @@ public:
     void AddFGLine(const QString &pvLine);
     bool IsPrinterInstalled(const QString &pvPrinter);
 
+    // Keeps the window inside the free area of its screen (runs when shown).
+    void FitToScreen();
+
     // The export routines' name for this window ("frmVSPBlank", "frmPrint").
     QString WindowName() const { return m_windowName; }
 
@@ -53,6 +56,7 @@ protected:
                   QWidget *parent);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     // The settings ResetPage gives a document, also applied at load by frmPrint.
     void applyPageSettings();
 

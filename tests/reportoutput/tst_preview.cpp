@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -79,7 +80,7 @@ private slots:
 
         // the bar: buttons in their order, captions and tooltips
         QStringList order;
-        auto *bar = qobject_cast<QHBoxLayout *>(w->vsFrame->layout());
+        QLayout *bar = w->vsFrame->layout();
         for (int i = 0; i < bar->count(); ++i)
             if (auto *b = qobject_cast<QPushButton *>(bar->itemAt(i)->widget()))
                 order << b->objectName() + "=" + (b->text().isEmpty() ? b->toolTip() : b->text());
@@ -465,6 +466,48 @@ private slots:
         QCOMPARE(PdfPages(pdf), 102);
         QFile::remove(pdf);
         QVERIFY(m.Messages().filter(QStringLiteral("cmdPrint")).isEmpty());
+    }
+
+    // The window opens inside the screen's free area and no larger, and its
+    // button bar wraps so that every button, 離開 included, stays reachable.
+    // (Under Xvfb with QS412_SHOT_DIR set, the screen is saved for a look.)
+    void fitsTheScreen_data() { windows_data(); }
+    void fitsTheScreen()
+    {
+        QFETCH(QString, kind);
+        TempInstall inst;
+        auto w = makeWindow(kind);
+        w->ResetPage(4);
+        fillPages(*w, 2);
+        w->vsp.EndDoc();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QTest::qWait(50);
+        const QRect avail = w->screen()->availableGeometry();
+        QVERIFY2(avail.contains(w->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6").arg(w->frameGeometry().x())
+                     .arg(w->frameGeometry().y()).arg(w->frameGeometry().width()).arg(w->frameGeometry().height())
+                     .arg(avail.width()).arg(avail.height())));
+        for (QPushButton *b : w->vsFrame->findChildren<QPushButton *>()) {
+            if (b->isHidden())
+                continue;
+            const QRect r(b->mapTo(w.get(), QPoint(0, 0)), b->size());
+            QVERIFY2(w->rect().contains(r), qPrintable(b->objectName()));
+        }
+        // narrower than the bar's one row: the bar wraps instead of cutting buttons off
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(420, 500);
+        QTest::qWait(50);
+        QVERIFY(w->width() <= 420 + 1);
+        const QRect exit(w->cmdExit->mapTo(w.get(), QPoint(0, 0)), w->cmdExit->size());
+        QVERIFY2(w->rect().contains(exit), qPrintable(QStringLiteral("%1,%2").arg(exit.right()).arg(w->width())));
+        QVERIFY(w->vsp.geometry().top() >= w->vsFrame->geometry().bottom());
+        const QString shots = qEnvironmentVariable("QS412_SHOT_DIR");
+        if (!shots.isEmpty()) {
+            w->setGeometry(avail);
+            w->showMaximized();
+            QTest::qWait(300);
+            w->screen()->grabWindow(0).save(shots + QStringLiteral("/preview-%1.png").arg(kind));
+        }
     }
 
     void pageFrame()
