@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -898,6 +900,18 @@ FlexGridView::FlexGridView(QWidget *parent) : QTableView(parent)
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &FlexGridView::syncCaptionHeader);
 
+    // a load ends when the program gives the event loop back: then the columns fit
+    m_fitTimer = new QTimer(this);
+    m_fitTimer->setSingleShot(true);
+    m_fitTimer->setInterval(0);
+    connect(m_fitTimer, &QTimer::timeout, this, &FlexGridView::FitColumns);
+    connect(&m_grid, &QAbstractItemModel::modelReset, m_fitTimer, qOverload<>(&QTimer::start));
+    connect(&m_grid, &QAbstractItemModel::rowsInserted, m_fitTimer, qOverload<>(&QTimer::start));
+    connect(&m_grid, &QAbstractItemModel::dataChanged, m_fitTimer, qOverload<>(&QTimer::start));
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setMinimumSectionSize(8);
+    viewport()->setMouseTracking(true);   // the resize pointer over a caption edge
+
     connect(&m_grid, &FlexGrid::layoutAttributesChanged, this, &FlexGridView::syncLayout);
     connect(&m_grid, &QAbstractItemModel::modelReset, this, &FlexGridView::syncLayout);
     connect(&m_grid, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
@@ -947,10 +961,21 @@ FlexGridView::FlexGridView(QWidget *parent) : QTableView(parent)
 
 void FlexGridView::syncLayout()
 {
+    // the grid's widths only where the program changed them: a width the
+    // user dragged or the fit widened stays through an outline step
+    m_appliedWidths.resize(size_t(m_grid.Cols()), -1);
+    bool reapplied = false;
     for (int c = 0; c < m_grid.Cols(); ++c) {
-        setColumnWidth(c, TwipsToPx(m_grid.ColWidth(c)));
+        const int px = TwipsToPx(m_grid.ColWidth(c));
+        if (m_appliedWidths[size_t(c)] != px) {
+            setColumnWidth(c, px);
+            m_appliedWidths[size_t(c)] = px;
+            reapplied = true;
+        }
         setColumnHidden(c, m_grid.ColHidden(c));
     }
+    if (reapplied)
+        m_fitTimer->start();
     // one pass over the outline instead of asking row by row
     struct Open { int level; bool closed; };
     std::vector<Open> stack;
@@ -991,4 +1016,73 @@ void FlexGridView::syncCurrent()
     else
         selectionModel()->clearCurrentIndex();
     m_syncing = false;
+}
+
+void FlexGridView::FitColumns()
+{
+    if (!model())
+        return;
+    for (int c = 0; c < m_grid.Cols(); ++c) {
+        if (isColumnHidden(c))
+            continue;
+        // the rows around the screen (Qt's hint reads the rows in view and
+        // a bounded number beside them), and the captions as the header shows them
+        const int want = std::max(sizeHintForColumn(c), horizontalHeader()->sectionSizeHint(c));
+        if (columnWidth(c) < want)
+            setColumnWidth(c, want);
+    }
+}
+
+int FlexGridView::captionEdgeAt(const QPoint &pos) const
+{
+    const int row = rowAt(pos.y());
+    if (row < 0 || row >= m_grid.FixedRows())
+        return -1;
+    constexpr int Grip = 4;   // pixels either side of the line
+    for (int c = m_grid.Cols() - 1; c >= 0; --c) {
+        if (isColumnHidden(c))
+            continue;
+        const int right = columnViewportPosition(c) + columnWidth(c);
+        if (std::abs(pos.x() - right) <= Grip)
+            return c;
+    }
+    return -1;
+}
+
+void FlexGridView::mousePressEvent(QMouseEvent *e)
+{
+    const int c = e->button() == Qt::LeftButton ? captionEdgeAt(e->position().toPoint()) : -1;
+    if (c < 0)
+        return QTableView::mousePressEvent(e);
+    m_dragCol = c;
+    m_dragStartX = e->position().toPoint().x();
+    m_dragStartWidth = columnWidth(c);
+    e->accept();
+}
+
+void FlexGridView::mouseMoveEvent(QMouseEvent *e)
+{
+    if (m_dragCol >= 0) {
+        setColumnWidth(m_dragCol, std::max(horizontalHeader()->minimumSectionSize(),
+                                           m_dragStartWidth + e->position().toPoint().x() - m_dragStartX));
+        e->accept();
+        return;
+    }
+    if (e->buttons() == Qt::NoButton) {
+        if (captionEdgeAt(e->position().toPoint()) >= 0)
+            viewport()->setCursor(Qt::SplitHCursor);
+        else
+            viewport()->unsetCursor();
+    }
+    QTableView::mouseMoveEvent(e);
+}
+
+void FlexGridView::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (m_dragCol >= 0 && e->button() == Qt::LeftButton) {
+        m_dragCol = -1;
+        e->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(e);
 }

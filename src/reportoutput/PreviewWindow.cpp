@@ -1,22 +1,26 @@
 #include "reportoutput/PreviewWindow.h"
+#include "reportoutput/FlowLayout.h"
 #include "reportoutput/export.h"
 #include "startup/errlog.h"
+#include "startup/modal.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
-#include <QHBoxLayout>
+#include <QShowEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -33,6 +37,8 @@ struct WaitCursor {
 // and lets the windows repaint meanwhile. Shared by value with the engine,
 // which calls it after every page.
 constexpr int FewPages = 3;
+// A job longer than this asks before it is sent.
+constexpr int LongJobPages = 50;
 
 struct JobProgress {
     QWidget *owner;
@@ -68,6 +74,10 @@ PreviewWindow::PreviewWindow(const QString &windowName, const QString &separator
     setObjectName(windowName);
     buildUi();
     setWindowTitle(QStringLiteral("報表預覽畫面"));
+    // opens on the whole of the screen's free area and no larger, also
+    // where no window manager maximises it
+    if (QScreen *s = screen())
+        setGeometry(s->availableGeometry());
     setWindowState(Qt::WindowMaximized);
     vsp.SetPreview(true);
     vsp.SetPreviewPage(1);
@@ -86,9 +96,9 @@ void PreviewWindow::buildUi()
     vsFrame->setFrameShape(QFrame::StyledPanel);
     vsFrame->setToolTip(QStringLiteral("按一下切換整頁顯示 / 縮放比例"));
     vsFrame->installEventFilter(this);
-    auto *bar = new QHBoxLayout(vsFrame);
+    // the bar wraps onto a second row rather than push the window past the screen
+    auto *bar = new FlowLayout(vsFrame, 4);
     bar->setContentsMargins(6, 4, 6, 4);
-    bar->setSpacing(4);
 
     auto button = [&](QPushButton *&b, const char *name, const QString &caption, const QString &tip) {
         b = new QPushButton(caption, vsFrame);
@@ -106,7 +116,9 @@ void PreviewWindow::buildUi()
     button(cmdNext, "cmdNext", none, QStringLiteral("下一頁"));
     button(cmdLast, "cmdLast", none, QStringLiteral("最後一頁"));
     button(cmdSaveXLS, "cmdSaveXLS", QStringLiteral("存檔XLS"), none);
+    button(cmdSaveXLSX, "cmdSaveXLSX", QStringLiteral("存檔XLSX"), QStringLiteral("Excel 活頁簿 (.xlsx)：數字與日期存成可計算的儲存格"));
     button(cmdSaveDoc, "cmdSaveDoc", QStringLiteral("存檔CSV"), none);
+    button(cmdSavePDF, "cmdSavePDF", QStringLiteral("存檔PDF"), none);
     button(cmdPrintPage, "cmdPrintPage", QStringLiteral("列印本頁"), none);
     button(cmdPrint, "cmdPrint", QStringLiteral("&P 列印"), none);
     button(cmdExit, "cmdExit", QStringLiteral("離開"), none);
@@ -131,9 +143,14 @@ void PreviewWindow::buildUi()
     m_pageLabel->setObjectName(QStringLiteral("lblPage"));
     m_pageLabel->setMinimumWidth(60);
     m_pageLabel->setAlignment(Qt::AlignCenter);
-    bar->insertWidget(5, txtPage);
-    bar->insertWidget(6, m_pageLabel);
-    bar->addStretch(1);
+    // the page box and its zoom label after the page buttons
+    QList<QLayoutItem *> items;
+    while (QLayoutItem *item = bar->takeAt(0))
+        items << item;
+    items.insert(5, new QWidgetItem(txtPage));
+    items.insert(6, new QWidgetItem(m_pageLabel));
+    for (QLayoutItem *item : items)
+        bar->addItem(item);
     connect(txtPage, &QSpinBox::valueChanged, this, [this](int n) {
         if (n != vsp.PreviewPage())
             vsp.SetPreviewPage(n);
@@ -162,6 +179,8 @@ void PreviewWindow::buildUi()
     connect(cmdLast, &QPushButton::clicked, this, &PreviewWindow::cmdLast_Click);
     connect(cmdSaveXLS, &QPushButton::clicked, this, &PreviewWindow::cmdSaveXLS_Click);
     connect(cmdSaveDoc, &QPushButton::clicked, this, &PreviewWindow::cmdSaveDoc_Click);
+    connect(cmdSaveXLSX, &QPushButton::clicked, this, &PreviewWindow::cmdSaveXLSX_Click);
+    connect(cmdSavePDF, &QPushButton::clicked, this, &PreviewWindow::cmdSavePDF_Click);
     connect(cmdPrintPage, &QPushButton::clicked, this, &PreviewWindow::cmdPrintPage_Click);
     connect(cmdPrint, &QPushButton::clicked, this, &PreviewWindow::cmdPrint_Click);
     connect(cmdExit, &QPushButton::clicked, this, &QWidget::hide);
@@ -215,6 +234,30 @@ bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void PreviewWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    FitToScreen();
+}
+
+void PreviewWindow::FitToScreen()
+{
+    QScreen *s = screen();
+    if (!s)
+        return;
+    const QRect avail = s->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int dw = frame.width() - width(), dh = frame.height() - height();
+    const QSize fits(std::min(width(), avail.width() - dw), std::min(height(), avail.height() - dh));
+    if (fits != size())
+        resize(fits);
+    const QRect now = frameGeometry();
+    const QPoint inside(std::clamp(now.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - now.width())),
+                        std::clamp(now.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - now.height())));
+    if (inside != now.topLeft())
+        move(inside);
+}
+
 void PreviewWindow::closeEvent(QCloseEvent *event)
 {
     // the title-bar box does what 離開 does: the window belongs to its report run
@@ -249,6 +292,7 @@ void PreviewWindow::ResetPage(std::optional<int> pvFGCols)
         fgList.SetCols(saveable ? std::max(1, *pvFGCols) : 100);
         cmdSaveDoc->setVisible(saveable);
         cmdSaveXLS->setVisible(saveable);
+        cmdSaveXLSX->setVisible(saveable);
     } catch (const std::exception &e) {
         WriteErrLog(QStringLiteral("frmPrint_ResetPage"), e);
     }
@@ -293,11 +337,46 @@ void PreviewWindow::cmdSetupPrinter_Click()
         std::unique_ptr<QPrinter> printer = vsp.PrinterDialog();
         if (!printer)
             return;
-        WaitCursor wait;
-        vsp.PrintAsked(*printer, vsp.PreviewPage(), JobProgress{this, {}});
+        m_printer = std::move(printer);
+        sendJob(*m_printer);
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("cmdSetupPrinter_Click"), e);
     }
+}
+
+QPrinter *PreviewWindow::jobPrinter(bool &fromDialog)
+{
+    fromDialog = false;
+    if (m_printer)
+        return m_printer.get();
+    if (IsPrinterInstalled(vsp.Device())) {
+        m_devicePrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_devicePrinter->setPrinterName(vsp.Device());
+        m_devicePrinter->setDocName(QStringLiteral("QS412"));
+        return m_devicePrinter.get();
+    }
+    // no printer of its own and none set as the default: the user picks one
+    m_printer = vsp.PrinterDialog();
+    fromDialog = m_printer != nullptr;
+    return m_printer.get();
+}
+
+bool PreviewWindow::sendJob(QPrinter &printer)
+{
+    const int pages = int(vsp.PagesAsked(printer, vsp.PreviewPage()).size());
+    if (pages > LongJobPages
+        && modal().MsgBox(QStringLiteral("共 %1 頁，確定列印?").arg(pages), MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
+        return false;
+    // the job puts the copies into its pages and sets the printer's own count
+    // to one: the printer keeps the user's count for the next job
+    const int copies = printer.copyCount();
+    WaitCursor wait;
+    struct Restore {
+        QPrinter &p;
+        int copies;
+        ~Restore() { p.setCopyCount(copies); }
+    } restore{printer, copies};
+    return vsp.PrintAsked(printer, vsp.PreviewPage(), JobProgress{this, {}});
 }
 
 void PreviewWindow::cmdFirst_Click()
@@ -358,13 +437,32 @@ void PreviewWindow::cmdSaveDoc_Click()
     showSaved(m_lastSave);
 }
 
+void PreviewWindow::cmdSaveXLSX_Click()
+{
+    m_lastSave = SaveDocXLSX(m_windowName, fgList, fvHeader);
+    showSaved(m_lastSave);
+}
+
+void PreviewWindow::cmdSavePDF_Click()
+{
+    m_lastSave = {};
+    if (vsp.PageCount() == 0)
+        return;
+    WaitCursor wait;
+    m_lastSave = SaveDocPDF(m_windowName, vsp, fvHeader, JobProgress{this, {}});
+    showSaved(m_lastSave);
+}
+
 void PreviewWindow::cmdPrintPage_Click()
 {
     try {
         if (vsp.PageCount() == 0)
             return;
-        WaitCursor wait;
-        vsp.PrintDoc(vsp.PreviewPage(), vsp.PreviewPage());
+        bool fromDialog = false;
+        if (QPrinter *printer = jobPrinter(fromDialog)) {
+            printer->setPrintRange(QPrinter::CurrentPage);
+            sendJob(*printer);
+        }
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("cmdPrintPage_Click"), e);
     }
@@ -374,8 +472,16 @@ void PreviewWindow::cmdPrint_Click()
 {
     cmdPrint->setEnabled(false);
     try {
-        WaitCursor wait;
-        vsp.PrintDoc(0, 0, JobProgress{this, {}});
+        bool fromDialog = false;
+        if (vsp.PageCount() > 0) {
+            if (QPrinter *printer = jobPrinter(fromDialog)) {
+                // a printer kept from an earlier dialog prints the whole document; a dialog
+                // shown just now prints what it asked for
+                if (!fromDialog)
+                    printer->setPrintRange(QPrinter::AllPages);
+                sendJob(*printer);
+            }
+        }
     } catch (const std::exception &e) {
         ShowErrLogRet(QStringLiteral("cmdPrint_Click"), e);
     }

@@ -9,9 +9,11 @@
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class QLabel;
+class QPrinter;
 class QSpinBox;
 
 class PreviewWindow : public QWidget {
@@ -26,8 +28,8 @@ public:
 
     QFrame *vsFrame = nullptr;
     QPushButton *cmdSetupPrinter = nullptr, *cmdFirst = nullptr, *cmdPrevious = nullptr, *cmdNext = nullptr,
-                *cmdLast = nullptr, *cmdSaveXLS = nullptr, *cmdSaveDoc = nullptr, *cmdPrintPage = nullptr,
-                *cmdPrint = nullptr, *cmdExit = nullptr;
+                *cmdLast = nullptr, *cmdSaveXLS = nullptr, *cmdSaveXLSX = nullptr, *cmdSaveDoc = nullptr,
+                *cmdSavePDF = nullptr, *cmdPrintPage = nullptr, *cmdPrint = nullptr, *cmdExit = nullptr;
     // The page on screen "n / N"; a number typed into it goes to that page.
     QSpinBox *txtPage = nullptr;
     // Status line under the pages: where a saved file went.
@@ -39,11 +41,14 @@ public:
     void AddFGLine(const QString &pvLine);
     bool IsPrinterInstalled(const QString &pvPrinter);
 
+    // Keeps the window inside the free area of its screen (runs when shown).
+    void FitToScreen();
+
     // The export routines' name for this window ("frmVSPBlank", "frmPrint").
     QString WindowName() const { return m_windowName; }
 
-    // How the last press of "存檔CSV" or "存檔XLS" ended (the batch runner's
-    // exit status rests on it).
+    // How the last press of a save button ("存檔CSV", "存檔XLS", "存檔XLSX",
+    // "存檔PDF") ended (the batch runner's exit status rests on it).
     const SaveOutcome &LastSave() const { return m_lastSave; }
 
 protected:
@@ -51,6 +56,7 @@ protected:
                   QWidget *parent);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     // The settings ResetPage gives a document, also applied at load by frmPrint.
     void applyPageSettings();
 
@@ -65,11 +71,23 @@ private:
     void cmdLast_Click();
     void cmdSaveXLS_Click();
     void cmdSaveDoc_Click();
+    void cmdSaveXLSX_Click();
+    void cmdSavePDF_Click();
     void cmdPrintPage_Click();
     void cmdPrint_Click();
     void showSaved(const SaveOutcome &outcome);
+    // The printer of "&P 列印" and "列印本頁": the one chosen in this preview's
+    // print dialog, else the document's printer, else the print dialog (its
+    // choice is kept). Null when the user cancelled the dialog.
+    QPrinter *jobPrinter(bool &fromDialog);
+    // Sends a job, after asking when it is long; false when not sent.
+    bool sendJob(QPrinter &printer);
 
     QString m_windowName, m_separators, m_fontName;
     QLabel *m_pageLabel = nullptr;
     SaveOutcome m_lastSave;
+    // The printer and options confirmed in the print dialog, for the rest of this preview.
+    std::unique_ptr<QPrinter> m_printer;
+    // The printer of a job on the document's own printer (no dialog).
+    std::unique_ptr<QPrinter> m_devicePrinter;
 };

@@ -4,6 +4,8 @@
 #include "reportoutput/biff8.h"
 #include "reportoutput/outputfile.h"
 #include "reportoutput/xlsfile.h"
+#include "reportoutput/xlsxfile.h"
+#include "reportoutput/PrintDocument.h"
 #include "startup/bmZQ0102.h"
 #include "startup/codepage.h"
 #include "startup/errlog.h"
@@ -245,6 +247,25 @@ bool WriteCSV(const ReportRows &pFG, const QString &psFileName, const QString &l
     }
 }
 
+const QString XlsxLabel = QStringLiteral("frmVSPBlank_SaveXLSX");
+
+// A save button: the dialog, the writer (given the chosen name, the reason
+// to fill), then the program folder as the current folder again.
+SaveOutcome SaveDocAs(const QString &label, const QString &filter, const QString &fvHeader,
+                      const std::function<bool(const QString &file, QString *why)> &write)
+{
+    SaveOutcome done;
+    try {
+        done.file = AskSaveName(filter, fvHeader);
+        if (!done.file.isEmpty())
+            done.ok = write(done.file, &done.reason);
+    } catch (const std::exception &e) {
+        Crashed(label, e, &done.reason);
+    }
+    QDir::setCurrent(AppPath());
+    return done;
+}
+
 } // namespace
 
 QString ExportFileName(const QString &fvHeader)
@@ -326,4 +347,52 @@ SaveOutcome SaveDocXLS(const QString &windowName, const ReportRows &rows, const 
     }
     QDir::setCurrent(AppPath());
     return done;
+}
+
+bool SaveXLSX(const ReportRows &pFG, const QString &psFileName, QString *why)
+{
+    try {
+        outputfile::OutputFile out(psFileName);
+        if (!out.Open())
+            return CantOpen(psFileName, out.Reason(), why);
+        QString reason;
+        bool tooBig = false;
+        if (!xlsx::WriteWorkbook(pFG, out.StagingPath(), reason, tooBig)) {
+            if (tooBig) {
+                ShowMsg(reason + QStringLiteral("，無法存成 XLSX 檔，未寫入任何檔案。\n請改用「存檔CSV」。"));
+                return Failed(why, reason);
+            }
+            return WriteFailed(XlsxLabel, psFileName, reason, why);
+        }
+        if (!out.Commit(xlsx::Incomplete))
+            return WriteFailed(XlsxLabel, psFileName, out.Reason(), why);
+        return true;
+    } catch (const std::exception &e) {
+        return Crashed(XlsxLabel, e, why);
+    }
+}
+
+SaveOutcome SaveDocXLSX(const QString &windowName, const ReportRows &rows, const QString &fvHeader)
+{
+    return SaveDocAs(windowName + QStringLiteral("_cmdSaveXLSX_Click"), QStringLiteral("xlsx檔案(*.xlsx)|*.xlsx|所有檔案|*.*|"),
+                     fvHeader, [&rows](const QString &file, QString *why) { return SaveXLSX(rows, file, why); });
+}
+
+SaveOutcome SaveDocPDF(const QString &windowName, PrintDocument &doc, const QString &fvHeader,
+                       const std::function<bool(int, int)> &progress)
+{
+    const QString label = windowName + QStringLiteral("_cmdSavePDF_Click");
+    return SaveDocAs(label, QStringLiteral("pdf檔案(*.pdf)|*.pdf|所有檔案|*.*|"), fvHeader,
+                     [&](const QString &file, QString *why) {
+                         const QString refused = outputfile::TargetRefusal(file);
+                         if (!refused.isEmpty())
+                             return CantOpen(file, refused, why);
+                         QString reason;
+                         if (doc.SavePdf(file, 0, 0, &reason, progress))
+                             return true;
+                         // a stopped job is the user's choice, not a failure to tell
+                         if (reason == QLatin1String("已取消"))
+                             return Failed(why, reason);
+                         return WriteFailed(label, file, reason, why);
+                     });
 }

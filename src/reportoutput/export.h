@@ -1,8 +1,11 @@
 #pragma once
-// The "存檔CSV" and "存檔XLS" buttons of both preview windows, and the
-// workbook writers behind them.
+// The save buttons of both preview windows ("存檔CSV", "存檔XLS",
+// "存檔XLSX", "存檔PDF"), and the writers behind them.
 #include "reportoutput/reportrows.h"
 #include <QString>
+#include <functional>
+
+class PrintDocument;
 
 // What became of a press of a save button.
 struct SaveOutcome {
@@ -16,6 +19,11 @@ struct SaveOutcome {
 // gives the proposed file name.
 SaveOutcome SaveDocCSV(const QString &windowName, const ReportRows &rows, const QString &fvHeader);
 SaveOutcome SaveDocXLS(const QString &windowName, const ReportRows &rows, const QString &fvHeader);
+SaveOutcome SaveDocXLSX(const QString &windowName, const ReportRows &rows, const QString &fvHeader);
+// The document's pages through the same writer as the batch runner's PDF
+// (PrintDocument::SavePdf), with its checks; `progress` as for a print job.
+SaveOutcome SaveDocPDF(const QString &windowName, PrintDocument &doc, const QString &fvHeader,
+                       const std::function<bool(int, int)> &progress = {});
 
 // Every writer below writes the whole file or leaves the target as it was
 // (see outputfile.h), shows the user why it could not, and returns true only
@@ -33,6 +41,10 @@ bool Save2XLS(const ReportRows &pFG, const QString &psFileName, QString *why = n
 // psFileName), else psFileName itself.
 bool Save2SampleXLS(const ReportRows &pFG, const QString &psFileName, const QString &psTemplate = {},
                     QString *why = nullptr);
+
+// A workbook of the new format (.xlsx, replacing the file) with one sheet
+// "REPORT": the grid rows and nothing else, each cell typed (xlsxfile.h).
+bool SaveXLSX(const ReportRows &pFG, const QString &psFileName, QString *why = nullptr);
 
 // The name the save dialog proposes: fvHeader, or the program name followed by "報表輸出".
 QString ExportFileName(const QString &fvHeader);

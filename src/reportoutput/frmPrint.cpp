@@ -12,6 +12,7 @@ frmPrint::frmPrint(QWidget *parent)
     try {
         cmdSaveDoc->hide();
         cmdSaveXLS->hide();
+        cmdSaveXLSX->hide();
         // a logo file that is missing or no picture simply leaves the frame without logo
         if (!gLogoFile.isEmpty() && FileExists(gLogoFile))
             imgLogo.load(gLogoFile);

@@ -7,6 +7,7 @@ frmVSPBlank::frmVSPBlank(QWidget *parent)
     try {
         cmdSaveDoc->hide();
         cmdSaveXLS->hide();
+        cmdSaveXLSX->hide();
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("Form_Load"), e);
     }

@@ -3,6 +3,7 @@
 #include "startup/qserror.h"
 #include <QApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -237,6 +238,82 @@ private slots:
         QCOMPARE(v.model()->rowCount(), 51);
         QVERIFY(v.isColumnHidden(1));
         QCOMPARE(v.model()->data(v.model()->index(50, 0)).toString(), QStringLiteral("49"));
+    }
+
+    // After a load every visible column is as wide as its widest text on
+    // screen and its caption; the grid's own widths (what printing reads) stay.
+    void columnsFitTheirTexts()
+    {
+        FlexGridView v;
+        v.resize(500, 200);
+        FlexGrid &g = v.grid();
+        g.SetFormatString("<日期|<回收來源分析的帳單號碼|>金額");
+        for (int c = 0; c < 3; ++c)
+            g.SetColWidth(c, 300);
+        g.SetRedraw(false);
+        for (int i = 0; i < 40; ++i)
+            g.AddItem(QStringLiteral("2026/12/%1 10:00:00\tB%2\t1,%3").arg(i % 28 + 1, 2, 10, QLatin1Char('0')).arg(i).arg(i, 3, 10, QLatin1Char('0')));
+        g.SetRedraw(true);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QCoreApplication::processEvents();
+        const QFontMetrics fm(g.Font());
+        QVERIFY2(v.columnWidth(0) > fm.horizontalAdvance("2026/12/01 10:00:00"), qPrintable(QString::number(v.columnWidth(0))));
+        QVERIFY(v.columnWidth(1) > fm.horizontalAdvance("回收來源分析的帳單號碼"));
+        QVERIFY(v.columnWidth(2) > fm.horizontalAdvance("1,039"));
+        QCOMPARE(g.ColWidth(0), 300);
+        // a reload with a longer text widens again; a hidden column stays hidden
+        g.SetColHidden(2, true);
+        g.SetTextMatrix(3, 1, u"B-0000000000000000000000000001");
+        QCoreApplication::processEvents();
+        QVERIFY(v.columnWidth(1) > fm.horizontalAdvance("B-0000000000000000000000000001"));
+        QVERIFY(v.isColumnHidden(2));
+    }
+
+    // Dragging a column's edge resizes it: in the header (once the caption
+    // row has scrolled away) and in the caption row itself.
+    void dragResizesColumns()
+    {
+        FlexGridView v;
+        v.resize(400, 150);
+        FlexGrid &g = v.grid();
+        g.SetFormatString("<日期|<帳單號");
+        for (int i = 0; i < 100; ++i)
+            g.AddItem(QStringLiteral("2026/12/13\tB%1").arg(i));
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QCoreApplication::processEvents();
+        auto drag = [](QWidget *w, QPoint from, int dx) {
+            const QPoint to = from + QPoint(dx, 0);
+            QMouseEvent press(QEvent::MouseButtonPress, from, w->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, {});
+            QApplication::sendEvent(w, &press);
+            for (int step = 1; step <= 4; ++step) {
+                const QPoint at = from + QPoint(dx * step / 4, 0);
+                QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+                QApplication::sendEvent(w, &move);
+            }
+            QMouseEvent release(QEvent::MouseButtonRelease, to, w->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, {});
+            QApplication::sendEvent(w, &release);
+        };
+
+        // the caption row on screen: its right edge of column 0
+        const int w0 = v.columnWidth(0);
+        const QRect cap = v.visualRect(g.index(0, 0));
+        drag(v.viewport(), QPoint(cap.right() + 1, cap.center().y()), 50);
+        QCOMPARE(v.columnWidth(0), w0 + 50);
+        QCOMPARE(g.Row() <= 0 || g.Row() == 1, true);   // no row picked by the drag
+
+        // scrolled: the header shows the captions and its edge drags
+        g.SetTopRow(60);
+        QHeaderView *h = v.horizontalHeader();
+        QVERIFY(!h->isHidden());
+        const int w1 = v.columnWidth(1);
+        const int edge = h->sectionViewportPosition(1) + h->sectionSize(1) - 1;
+        drag(h->viewport(), QPoint(edge, h->height() / 2), 70);
+        QCOMPARE(v.columnWidth(1), w1 + 70);
+        // an outline step keeps what the user dragged
+        g.SetRowHidden(5, true);
+        QCOMPARE(v.columnWidth(1), w1 + 70);
     }
 
     // The captions stay in view while the list scrolls: the column header

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -45,6 +46,16 @@ void fillPages(PreviewWindow &w, int pages)
 }
 
 void click(QPushButton *b) { b->click(); }
+
+// The number of the last "line n" paragraph on a page.
+int FindLastLine(const PrintDocument &doc, int page)
+{
+    int last = 0;
+    for (const PageText &t : doc.PageTexts(page))
+        if (t.text.startsWith(QLatin1String("line ")))
+            last = std::max(last, t.text.mid(5).toInt());
+    return last;
+}
 } // namespace
 
 class TestPreview : public QObject {
@@ -69,21 +80,22 @@ private slots:
 
         // the bar: buttons in their order, captions and tooltips
         QStringList order;
-        auto *bar = qobject_cast<QHBoxLayout *>(w->vsFrame->layout());
+        QLayout *bar = w->vsFrame->layout();
         for (int i = 0; i < bar->count(); ++i)
             if (auto *b = qobject_cast<QPushButton *>(bar->itemAt(i)->widget()))
                 order << b->objectName() + "=" + (b->text().isEmpty() ? b->toolTip() : b->text());
         QCOMPARE(order, QStringList({"cmdSetupPrinter=指定印表機", "cmdFirst=第一頁", "cmdPrevious=上一頁",
-                                     "cmdNext=下一頁", "cmdLast=最後一頁", "cmdSaveXLS=存檔XLS", "cmdSaveDoc=存檔CSV",
-                                     "cmdPrintPage=列印本頁", "cmdPrint=&P 列印", "cmdExit=離開"}));
+                                     "cmdNext=下一頁", "cmdLast=最後一頁", "cmdSaveXLS=存檔XLS", "cmdSaveXLSX=存檔XLSX",
+                                     "cmdSaveDoc=存檔CSV", "cmdSavePDF=存檔PDF", "cmdPrintPage=列印本頁", "cmdPrint=&P 列印",
+                                     "cmdExit=離開"}));
 
         // save buttons follow the export column count, also back and forth on one window
         w->ResetPage(10);
-        QVERIFY(!w->cmdSaveDoc->isHidden() && !w->cmdSaveXLS->isHidden());
+        QVERIFY(!w->cmdSaveDoc->isHidden() && !w->cmdSaveXLS->isHidden() && !w->cmdSaveXLSX->isHidden());
         QCOMPARE(w->fgList.Cols(), 10);
         QCOMPARE(w->fgList.Rows(), 0);
         w->ResetPage();
-        QVERIFY(w->cmdSaveDoc->isHidden() && w->cmdSaveXLS->isHidden());
+        QVERIFY(w->cmdSaveDoc->isHidden() && w->cmdSaveXLS->isHidden() && w->cmdSaveXLSX->isHidden());
         QCOMPARE(w->fgList.Cols(), 100);
         w->ResetPage(10);
         QCOMPARE(w->vsp.TableSeparators(), kind == "frmPrint" ? QStringLiteral("#;") : QStringLiteral("|;"));
@@ -356,25 +368,146 @@ private slots:
         }
     }
 
-    void printingFailureIsReportedAndTheWindowStaysUsable()
+    // With no printer of its own and no default, "&P 列印" and "列印本頁" ask
+    // for one with the print dialog instead of failing; the choice stays.
+    void noPrinterAsksForOne()
     {
         TempInstall inst;
         frmVSPBlank w;
         if (!w.vsp.Device().isEmpty())
-            QSKIP("this machine has a default printer; the failure needs a machine without one");
+            QSKIP("this machine has a default printer; the case needs a machine without one");
         ScriptedModal &m = Scripted();
         w.ResetPage(3);
-        w.vsp.StartDoc();
-        w.vsp.Paragraph("x");
+        fillPages(w, 2);
         w.vsp.EndDoc();
-        click(w.cmdPrint);
-        QCOMPARE(m.Messages().size(), 1);
-        QVERIFY(m.Messages()[0].contains("cmdPrint_Click"));
-        QVERIFY(QString::fromUtf8(inst.readErr()).contains("cmdPrint_Click"));
+        w.vsp.SetPreviewPage(2);
+        click(w.cmdPrint);                          // the dialog, cancelled: nothing printed, nothing said
+        QCOMPARE(m.shown.size(), 1);
+        QCOMPARE(m.shown[0].kind, QStringLiteral("printer"));
+        QVERIFY(m.Messages().isEmpty());
         QVERIFY(w.cmdPrint->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
-        click(w.cmdPrintPage);
-        QVERIFY(m.Messages().last().contains("cmdPrintPage_Click"));
+        QVERIFY(inst.readErr().isEmpty());
+
+        const QString queue = TestQueue();
+        QS412_REQUIRE_QUEUE(queue);
+        const QString title = QStringLiteral("qs412nodefault%1").arg(QCoreApplication::applicationPid());
+        m.answers.enqueue(QStringLiteral("OK"));
+        m.printerChoice = [&](QPrinter &p) {
+            p.setPrinterName(queue);
+            p.setDocName(title);
+        };
+        click(w.cmdPrintPage);                      // the page on screen, on the printer chosen
+        QCOMPARE(m.shown.size(), 2);
+        const QString pdf = CupsPdfOf(title);
+        QVERIFY2(!pdf.isEmpty(), "no PDF from the cups-pdf queue");
+        QCOMPARE(PdfPages(pdf), 1);
+        QVERIFY(PdfText(pdf).contains(QStringLiteral("line %1").arg(FindLastLine(w.vsp, 2))));
+        QFile::remove(pdf);
+        click(w.cmdPrint);                          // the choice stays: no second dialog
+        QCOMPARE(m.shown.size(), 2);
+        const QString all = CupsPdfOf(title);
+        QVERIFY(!all.isEmpty());
+        QCOMPARE(PdfPages(all), 2);
+        QFile::remove(all);
+        QVERIFY(m.Messages().isEmpty());
+    }
+
+    // The printer and options of "指定印表機" become the preview's printer;
+    // a job of more than 50 pages asks first, and "No" sends nothing.
+    void chosenPrinterStaysAndLongJobsAsk()
+    {
+        const QString queue = TestQueue();
+        QS412_REQUIRE_QUEUE(queue);
+        TempInstall inst;
+        frmVSPBlank w;
+        w.ResetPage(3);
+        fillPages(w, 51);
+        w.vsp.EndDoc();
+        QCOMPARE(w.vsp.PageCount(), 51);
+        ScriptedModal &m = Scripted();
+        const QString title = QStringLiteral("qs412chosen%1").arg(QCoreApplication::applicationPid());
+        m.answers.enqueue(QStringLiteral("OK"));
+        m.printerChoice = [&](QPrinter &p) {
+            p.setPrinterName(queue);
+            p.setDocName(title);
+            p.setPrintRange(QPrinter::PageRange);
+            p.setPageRanges(QPageRanges::fromString(QStringLiteral("3")));
+            p.setCopyCount(2);
+            p.setCollateCopies(true);
+        };
+        click(w.cmdSetupPrinter);                   // two copies of page 3: short, no question
+        QCOMPARE(m.shown.size(), 1);
+        QString pdf = CupsPdfOf(title);
+        QVERIFY2(!pdf.isEmpty(), "no PDF from the cups-pdf queue");
+        QCOMPARE(PdfPages(pdf), 2);
+        QFile::remove(pdf);
+
+        m.answers.enqueue(QStringLiteral("No"));
+        click(w.cmdPrint);                          // 51 pages, twice: asked, refused
+        QCOMPARE(m.shown.size(), 2);
+        QCOMPARE(m.shown[1].kind, QStringLiteral("msgbox"));
+        QCOMPARE(m.shown[1].text, QStringLiteral("共 102 頁，確定列印?"));
+        QCOMPARE(m.shown[1].buttons, MsgButtons::YesNo);
+        QCOMPARE(CupsPdfOf(title, 3000), QString());
+
+        click(w.cmdPrintPage);                      // the page on screen, on the kept printer, in two copies
+        QCOMPARE(m.shown.size(), 2);
+        pdf = CupsPdfOf(title);
+        QVERIFY(!pdf.isEmpty());
+        QCOMPARE(PdfPages(pdf), 2);
+        QFile::remove(pdf);
+
+        m.answers.enqueue(QStringLiteral("Yes"));
+        click(w.cmdPrint);
+        QCOMPARE(m.shown.size(), 3);
+        pdf = CupsPdfOf(title, 120000);
+        QVERIFY(!pdf.isEmpty());
+        QCOMPARE(PdfPages(pdf), 102);
+        QFile::remove(pdf);
+        QVERIFY(m.Messages().filter(QStringLiteral("cmdPrint")).isEmpty());
+    }
+
+    // The window opens inside the screen's free area and no larger, and its
+    // button bar wraps so that every button, 離開 included, stays reachable.
+    // (Under Xvfb with QS412_SHOT_DIR set, the screen is saved for a look.)
+    void fitsTheScreen_data() { windows_data(); }
+    void fitsTheScreen()
+    {
+        QFETCH(QString, kind);
+        TempInstall inst;
+        auto w = makeWindow(kind);
+        w->ResetPage(4);
+        fillPages(*w, 2);
+        w->vsp.EndDoc();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QTest::qWait(50);
+        const QRect avail = w->screen()->availableGeometry();
+        QVERIFY2(avail.contains(w->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6").arg(w->frameGeometry().x())
+                     .arg(w->frameGeometry().y()).arg(w->frameGeometry().width()).arg(w->frameGeometry().height())
+                     .arg(avail.width()).arg(avail.height())));
+        for (QPushButton *b : w->vsFrame->findChildren<QPushButton *>()) {
+            if (b->isHidden())
+                continue;
+            const QRect r(b->mapTo(w.get(), QPoint(0, 0)), b->size());
+            QVERIFY2(w->rect().contains(r), qPrintable(b->objectName()));
+        }
+        // narrower than the bar's one row: the bar wraps instead of cutting buttons off
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(420, 500);
+        QTest::qWait(50);
+        QVERIFY(w->width() <= 420 + 1);
+        const QRect exit(w->cmdExit->mapTo(w.get(), QPoint(0, 0)), w->cmdExit->size());
+        QVERIFY2(w->rect().contains(exit), qPrintable(QStringLiteral("%1,%2").arg(exit.right()).arg(w->width())));
+        QVERIFY(w->vsp.geometry().top() >= w->vsFrame->geometry().bottom());
+        const QString shots = qEnvironmentVariable("QS412_SHOT_DIR");
+        if (!shots.isEmpty()) {
+            w->setGeometry(avail);
+            w->showMaximized();
+            QTest::qWait(300);
+            w->screen()->grabWindow(0).save(shots + QStringLiteral("/preview-%1.png").arg(kind));
+        }
     }
 
     void pageFrame()

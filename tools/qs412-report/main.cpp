@@ -66,7 +66,7 @@ void say(const char *kind, const QString &text)
 const char *const UsageText =
     "usage: qs412-report --connect CONNSTR | --connect-file FILE [--hq] [--ini FILE] [--apid ID]\n"
     "                    --button NAME [--button NAME]... [--field NAME=VALUE]...\n"
-    "                    [--csv FILE] [--xls FILE] [--pdf FILE] [--save FILE] [--input TEXT]... [--answer yes|no]...\n"
+    "                    [--csv FILE] [--xls FILE] [--xlsx FILE] [--pdf FILE] [--save FILE] [--input TEXT]... [--answer yes|no]...\n"
     "                    [--timeout SECONDS]\n"
     "       qs412-report --help\n";
 
@@ -155,6 +155,7 @@ void printHelp()
         "  --button NAME          a button to press; several are pressed in order on one window\n"
         "  --field NAME=VALUE     a field's text, checked as the field checks it when the user leaves it\n"
         "  --csv FILE, --xls FILE the last report's export (the preview's 存檔CSV / 存檔XLS), or a grid button's grid (CSV)\n"
+        "  --xlsx FILE            the last report's export as a typed workbook (the preview's 存檔XLSX)\n"
         "  --pdf FILE             the last report's pages as PDF\n"
         "  --save FILE            the answer to a save-file dialog outside the preview (the bank file)\n"
         "  --input TEXT           the next answer to an input box\n"
@@ -283,7 +284,7 @@ class BatchModal : public Modal {
 public:
     QQueue<bool> answers;   // --answer values, in order
     QQueue<QString> inputs; // --input values, in order
-    QString csv, xls, pdf, save;
+    QString csv, xls, xlsx, pdf, save;
     QSet<QString> written;    // the requested files written whole
     QSet<QString> failed;     // those whose writing failed, already said
     bool lastButton = true;   // only the last button's preview is saved
@@ -396,6 +397,7 @@ private:
         };
         saveWith(pv.cmdSaveDoc, csv);
         saveWith(pv.cmdSaveXLS, xls);
+        saveWith(pv.cmdSaveXLSX, xlsx);
         QString why;
         if (!pdf.isEmpty()) {
             if (pv.vsp.SavePdf(pdf, 0, 0, &why))
@@ -422,6 +424,7 @@ struct OutputOption {
 const OutputOption Outputs[] = {
     {"--csv", &BatchModal::csv, ReportButton | GridButton, false, "the last button's export (a report) or its grid (a grid button)"},
     {"--xls", &BatchModal::xls, ReportButton, false, "the last button's export, when it is a report"},
+    {"--xlsx", &BatchModal::xlsx, ReportButton, false, "the last button's typed workbook, when it is a report"},
     {"--pdf", &BatchModal::pdf, ReportButton, false, "the last button's pages, when it is a report"},
     {"--save", &BatchModal::save, BankButton, true, "the bank file (cmd2TaiShinFile), wherever it is in the run"},
 };
@@ -517,6 +520,7 @@ int run(QApplication &app)
         else if (a == QLatin1String("--button")) buttons << value();
         else if (a == QLatin1String("--csv")) batch->csv = value();
         else if (a == QLatin1String("--xls")) batch->xls = value();
+        else if (a == QLatin1String("--xlsx")) batch->xlsx = value();
         else if (a == QLatin1String("--pdf")) batch->pdf = value();
         else if (a == QLatin1String("--field")) {
             QString f = value();
@@ -547,6 +551,7 @@ int run(QApplication &app)
 
     batch->csv = absolute(batch->csv);
     batch->xls = absolute(batch->xls);
+    batch->xlsx = absolute(batch->xlsx);
     batch->pdf = absolute(batch->pdf);
     batch->save = absolute(batch->save);
     ini = absolute(ini);
