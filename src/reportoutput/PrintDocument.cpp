@@ -446,6 +446,15 @@ QStringList PrintDocument::wrap(const QString &line, const FontEntry &f, int wid
 {
     if (width <= 0 || lineWidth(line, f) <= width)
         return {line};
+    if (keepWords) {
+        // blanks after the last word print nothing: a code read with the
+        // blanks of a fixed-width column fits as the code itself does
+        qsizetype end = line.size();
+        while (end > 0 && line[end - 1] == QLatin1Char(' '))
+            --end;
+        if (end < line.size() && end > 0 && lineWidth(line.left(end), f) <= width)
+            return {line.left(end)};
+    }
     QStringList out;
     QString cur;
     qsizetype curStart = 0;   // where cur begins in line

@@ -224,7 +224,9 @@ private slots:
                     dir.path());
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains("status: " + message), qPrintable(r.err.join('\n')));
-        QVERIFY2(!r.err.join('\n').contains("error:"), qPrintable(r.err.join('\n')));
+        // no error record: the only error line says the file was not written
+        const QStringList errors = r.err.filter(QRegularExpression("^error:"));
+        QCOMPARE(errors, QStringList{"error: --csv " + dir.path() + "/bad.csv was not written"});
         QVERIFY(!QFile::exists(dir.path() + "/bad.csv"));
     }
 
