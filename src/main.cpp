@@ -1,3 +1,4 @@
+#include "dialogs/frmProgress.h"
 #include "reportoutput/outputfile.h"
 #include "startup/bmZQ0102.h"
 #include "startup/desktoptexts.h"
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
     app.setQuitOnLastWindowClosed(false);   // the main window ends the program after its exit confirmation
     RegisterFontSubstitutions();
     InstallDesktopTexts();
+    RegisterModalWindows();
     int exitCode = 0;
     if (!Main(exitCode))
         return exitCode;

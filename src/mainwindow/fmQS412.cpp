@@ -205,12 +205,16 @@ fmQS412::fmQS412()
     lblMode->setFrameShadow(QFrame::Sunken);
     lblMode->setFixedWidth(TwipsToPx(1200));
     elaMsg = make<vsElastic>("elaMsg", picStatus);
+    lblDatabase = make<QLabel>("lblDatabase", picStatus);
+    lblDatabase->setFrameShape(QFrame::Panel);
+    lblDatabase->setFrameShadow(QFrame::Sunken);
+    lblDatabase->setMaximumWidth(TwipsToPx(3600));
     lblStatus = make<QLabel>("lblStatus", picStatus);
     lblStatus->setText(QStringLiteral("連線狀態"));
     lblStatus->setFrameShape(QFrame::Panel);
     lblStatus->setFrameShadow(QFrame::Sunken);
     lblStatus->setFixedWidth(TwipsToPx(1500));
-    for (QLabel *l : {lblMode, lblStatus}) {
+    for (QLabel *l : {lblMode, lblDatabase, lblStatus}) {
         l->setTextFormat(Qt::PlainText);
         l->setAlignment(Qt::AlignCenter);
     }
@@ -222,9 +226,10 @@ fmQS412::fmQS412()
     statusLayout->setSpacing(TwipsToPx(45));
     statusLayout->addWidget(lblMode);
     statusLayout->addWidget(elaMsg, 1);
+    statusLayout->addWidget(lblDatabase);
     statusLayout->addWidget(lblStatus);
     statusLayout->addWidget(cmdExit);
-    for (QWidget *w : std::initializer_list<QWidget *>{lblMode, elaMsg, lblStatus, cmdExit})
+    for (QWidget *w : std::initializer_list<QWidget *>{lblMode, elaMsg, lblDatabase, lblStatus, cmdExit})
         w->setFixedHeight(TwipsToPx(450));
 
     auto main = new QVBoxLayout(this);
@@ -251,6 +256,8 @@ fmQS412::fmQS412()
 
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
     connect(elaMsg, &vsElastic::clicked, this, [this] { elaMsg_Click(); });
+    // a message belongs to the page it was given on
+    connect(tabPage, &QTabWidget::currentChanged, this, [this] { elaMsg->setCaption(QString()); });
 
     for (QPushButton *b : findChildren<QPushButton *>()) {
         // captions are never cut: the window's font is known only now

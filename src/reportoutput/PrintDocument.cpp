@@ -188,6 +188,8 @@ void PrintDocument::EndDoc()
     flushWide();
     m_docOpen = false;
     m_editPage = -1;
+    // the run's status line tells how many pages came out
+    progress().DocumentPages(PageCount());
     if (OnEndDoc)
         OnEndDoc();
     documentChanged();
@@ -236,6 +238,7 @@ void PrintDocument::advanceColumn()
     } else {
         m_pages.push_back({PageWidth(), PageHeight(), m_orientation, {}});
         m_column = 0;
+        progress().Phase(QStringLiteral("排版 第 %1 頁…").arg(m_pages.size()));
     }
     m_columnUsed = false;
     m_y = m_mt;

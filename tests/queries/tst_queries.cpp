@@ -263,7 +263,7 @@ private slots:
         QCOMPARE(out.exportCols, 6);
         QCOMPARE(out.rows, (QStringList{"票券記錄-指定票號", "券別:A-禮券500", "票號:A00002 ", GCaption,
                                         "2024/06/01|取消回收|WS3||2024/06/01 10:00:00", "|未回收|||2024/04/01 08:00:00"}));
-        QCOMPARE(out.status, QStringLiteral("開始列印"));
+        QCOMPARE(out.status, QStringLiteral("完成 (%1 頁)").arg(out.pages));
         QCOMPARE(out.pages, 1);
         const QString page = out.pageText.value(0);
         QVERIFY(page.contains("細明體 14 B \"票券記錄-指定票號\""));

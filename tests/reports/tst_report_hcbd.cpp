@@ -141,7 +141,7 @@ private slots:
         QVERIFY(out.previewShown);
         QVERIFY(out.windowEnabled);
         QCOMPARE(out.rows, expected);
-        QCOMPARE(out.status, QStringLiteral("開始列印"));
+        QCOMPARE(out.status, QStringLiteral("完成 (%1 頁)").arg(out.pages));
         QVERIFY(out.pageText.join('\n').contains(QStringLiteral("\"期間: ")));
     }
 

@@ -18,6 +18,7 @@
 //      nothing was run and no file written.
 #include "db/basADODB.h"
 #include "db/dbglobals.h"
+#include "dialogs/frmProgress.h"
 #include "mainwindow/basVS.h"
 #include "mainwindow/criteria.h"
 #include "mainwindow/fmQS412.h"
@@ -42,6 +43,8 @@
 #include <QQueue>
 #include <QTabWidget>
 #include <condition_variable>
+#include <csignal>
+#include <pthread.h>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -242,6 +245,8 @@ private:
         std::unique_lock<std::mutex> lock(m_m);
         if (m_cv.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return m_done; }))
             return;
+        // the statement running now is stopped on the server, not left to run on
+        progress().Cancel();
         // files not yet complete never reach their targets
         outputfile::AbandonAll();
         say("error:", QStringLiteral("the run took longer than %1 s and was ended").arg(seconds));
@@ -367,8 +372,31 @@ private:
 
 int run(QApplication &app);
 
+// SIGINT and SIGTERM end a run the way its time limit does: the statement is
+// stopped on the server, no file reaches its target. A thread of its own
+// waits for them, so that nothing but plain calls run in a signal's context.
+void stopOnSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    // blocked before any other thread starts, so every thread inherits it
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread([set] {
+        int sig = 0;
+        if (sigwait(&set, &sig) != 0)
+            return;
+        progress().Cancel();
+        outputfile::AbandonAll();
+        say("error:", QStringLiteral("the run was stopped (%1)").arg(QLatin1String(sig == SIGINT ? "SIGINT" : "SIGTERM")));
+        _exit(2);
+    }).detach();
+}
+
 int main(int argc, char *argv[])
 {
+    stopOnSignals();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     outputfile::IgnoreFileSignals();
@@ -491,6 +519,7 @@ int run(QApplication &app)
     gStatusHoldMs = 0;   // nobody watches the bar
     gErrRecordHook = [&m](const QString &, const QString &body) { m.Record(body); };
     gDbNotice = [](const QString &notice) { say("message:", notice); };
+    RegisterModalWindows(false);   // the message dialog; no one watches a progress window
 
     int exitCode = 1;
     try {

@@ -5,10 +5,7 @@
 
 void WireChecks(fmQS412 &form)
 {
-    auto wire = [&form](QPushButton *button, void (*handler)(fmQS412 &)) {
-        QObject::connect(button, &QPushButton::clicked, &form, [&form, handler] { handler(form); });
-        button->setEnabled(true);
-    };
+    auto wire = [&form](QPushButton *button, void (*handler)(fmQS412 &)) { WireHandler(form, button, handler); };
     wire(form.cmdStoreChk03, cmdStoreChk03_Click);
     wire(form.cmdStoreChk01, cmdStoreChk01_Click);
     wire(form.cmdStoreChk02, cmdStoreChk02_Click);

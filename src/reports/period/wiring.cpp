@@ -5,10 +5,7 @@
 
 void WirePeriodReports(fmQS412 &form)
 {
-    auto wire = [&form](QPushButton *button, void (*handler)(fmQS412 &)) {
-        QObject::connect(button, &QPushButton::clicked, &form, [&form, handler] { handler(form); });
-        button->setEnabled(true);
-    };
+    auto wire = [&form](QPushButton *button, void (*handler)(fmQS412 &)) { WireHandler(form, button, handler); };
     wire(form.cmdPrint1, cmdPrint1_Click);
     wire(form.cmdPrintH, cmdPrintH_Click);
     wire(form.cmdPrint3, cmdPrint3_Click);
