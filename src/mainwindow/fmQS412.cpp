@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
@@ -232,11 +233,22 @@ fmQS412::fmQS412()
     for (QWidget *w : std::initializer_list<QWidget *>{lblMode, elaMsg, lblDatabase, lblStatus, cmdExit})
         w->setFixedHeight(TwipsToPx(450));
 
+    // On a screen too small for the pages (a low resolution, a large scale)
+    // the header and pages scroll; the status bar stays in sight below them.
+    auto content = make<QWidget>("content");
+    auto contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(TwipsToPx(60));
+    contentLayout->addWidget(picHead);
+    contentLayout->addWidget(tabPage, 1);
+    auto scroll = make<QScrollArea>("scrollContent", this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
     auto main = new QVBoxLayout(this);
     main->setContentsMargins(TwipsToPx(60), TwipsToPx(60), TwipsToPx(60), TwipsToPx(60));
     main->setSpacing(TwipsToPx(60));
-    main->addWidget(picHead);
-    main->addWidget(tabPage, 1);
+    main->addWidget(scroll, 1);
     main->addWidget(picStatus);
 
     // Each page in reading order: its fields top to bottom, left to right,

@@ -14,13 +14,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
 
 namespace {
+const QString Runner = QStringLiteral(QS412_BINARY_DIR "/tools/qs412-report/qs412-report");
+
 frmProgress *progressWindow()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -65,7 +69,7 @@ struct CancelWhenShown {
 int runningOnServer(const QString &like)
 {
     Recordset rs = gCN.OpenRecordset(QStringLiteral("SELECT count(*) AS n FROM pg_stat_activity WHERE state = 'active' "
-                                                    "AND pid <> pg_backend_pid() AND query LIKE '%1'").arg(like));
+                                                    "AND pid <> pg_backend_pid() AND query ILIKE '%1'").arg(like));
     return rs.Text(QStringLiteral("n")).toInt();
 }
 
@@ -155,6 +159,50 @@ private slots:
         VerifyStopped(out, fx, QStringLiteral("cmdPrint1"), QStringLiteral("已取消"));
         QVERIFY(fx.inst.readErr().isEmpty());
         QCOMPARE(runningOnServer(QStringLiteral("%TK_I%")), 0);
+    }
+
+    // The runner's time limit and SIGTERM stop the statement on the server:
+    // the run ends at once and leaves nothing running there.
+    void runnerStopsHeldStatement_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("--timeout") << "--timeout";
+        QTest::newRow("SIGTERM") << "SIGTERM";
+    }
+    void runnerStopsHeldStatement()
+    {
+        QFETCH(QString, how);
+        TempInstall inst;
+        QS412_OPEN_BACKEND(QStringLiteral("pg"), inst.dat);
+        QVERIFY(CreateFixtureSchema());
+        AdoConnection other;
+        other.Open(gCN.ConnectionString());
+        other.BeginTrans();
+        other.Execute(QStringLiteral("LOCK TABLE TK_I IN ACCESS EXCLUSIVE MODE"));
+        QTemporaryDir dir;
+        QStringList args{"--connect", gCN.ConnectionString(), "--button", "cmdPrint1", "--field", "textDateB=2024/05/01",
+                         "--field", "textDateE=2024/05/31", "--csv", "a.csv"};
+        if (how == QLatin1String("--timeout"))
+            args << "--timeout" << "2";
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        QElapsedTimer t;
+        t.start();
+        p.start(Runner, args);
+        qint64 limitMs = 2000;
+        if (how == QLatin1String("SIGTERM")) {
+            for (int i = 0; i < 200 && runningOnServer(QStringLiteral("%tk_i%")) == 0; ++i)
+                QTest::qWait(50);
+            QCOMPARE(runningOnServer(QStringLiteral("%tk_i%")), 1);
+            limitMs = t.elapsed();
+            p.terminate();
+        }
+        QVERIFY(p.waitForFinished(30000));
+        QVERIFY2(t.elapsed() < limitMs + 1000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(p.exitCode(), 2);
+        QCOMPARE(runningOnServer(QStringLiteral("%tk_i%")), 0);
+        QVERIFY(!QFile::exists(dir.path() + "/a.csv"));
+        other.RollbackTrans();
     }
 
     // A click on 結束 made while a handler works is dropped, not delivered

@@ -105,6 +105,18 @@ private slots:
         QCOMPARE(f.lblStatus->toolTip(), storeSource);
         QCOMPARE(f.lblMode->text(), QString());
         QCOMPARE(f.tabPage->currentIndex(), 0);
+        // which database the window reads is always on the status bar, without a password
+        const QString readsFrom = tab3                ? "總部 " + server + "/ZHQ"
+                                  : store == "sqlite" ? "分店 " + QFileInfo(storeSource).fileName()
+                                                      : "分店 " + storeSource + "/" + gCN.db().databaseName();
+        QCOMPARE(f.lblDatabase->text(), readsFrom);
+        const QString password = qEnvironmentVariable("QS412_PG_PASSWORD");
+        QVERIFY(password.isEmpty() || !(f.lblDatabase->text() + f.lblDatabase->toolTip()).contains(password));
+        // headquarters has no sales tables: their reports are not offered there, and say why
+        for (QPushButton *b : {f.cmdPrintOrderI, f.cmdPrintS, f.cmdPrintU}) {
+            QCOMPARE(b->isEnabled(), !tab3);
+            QCOMPARE(b->toolTip().startsWith(QStringLiteral("總部票券資料庫沒有銷售資料表 ")), tab3);
+        }
         gCN.Close();
     }
 
