@@ -327,6 +327,7 @@ private slots:
         confirm(m);
         form.cmdGenDetail->click();
         QCOMPARE(told(m), QStringList{Exists});
+        QCOMPARE(CountRows("SELECT TKNo FROM TK_I"), 3);
 
         // 取消 at the question writes nothing
         ExecAll({"DELETE FROM TK_I"});
@@ -335,7 +336,6 @@ private slots:
         form.cmdGenDetail->click();
         QCOMPARE(told(m), QStringList{});
         QCOMPARE(CountRows("SELECT TKNo FROM TK_I"), 0);
-        QCOMPARE(CountRows("SELECT TKNo FROM TK_I"), 3);
     }
 
     // The store button fills the store field with a picked store and leaves

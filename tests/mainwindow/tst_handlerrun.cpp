@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -55,6 +56,8 @@ struct CancelWhenShown {
             name = w->lblName->text();
             phase = w->lblPhase->text();
             elapsed = w->lblElapsed->text();
+            if (!qEnvironmentVariableIsEmpty("QS412_SCREENSHOT_DIR"))
+                w->screen()->grabWindow(0).save(qEnvironmentVariable("QS412_SCREENSHOT_DIR") + "/progress.png");
             sinceCancel.start();
             if (how == QLatin1String("escape"))
                 QTest::keyClick(w, Qt::Key_Escape);

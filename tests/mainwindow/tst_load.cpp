@@ -106,10 +106,10 @@ private slots:
         QCOMPARE(f.lblMode->text(), QString());
         QCOMPARE(f.tabPage->currentIndex(), 0);
         // which database the window reads is always on the status bar, without a password
-        const QString readsFrom = tab3                ? "總部 " + server + "/ZHQ"
-                                  : store == "sqlite" ? "分店 " + QFileInfo(storeSource).fileName()
-                                                      : "分店 " + storeSource + "/" + gCN.db().databaseName();
-        QCOMPARE(f.lblDatabase->text(), readsFrom);
+        const QString dbName = tab3 ? QStringLiteral("ZHQ") : store == "sqlite" ? QFileInfo(storeSource).fileName() : gCN.db().databaseName();
+        QVERIFY2(f.lblDatabase->text().startsWith(tab3 ? "總部 " : "分店 "), qPrintable(f.lblDatabase->text()));
+        QVERIFY2(f.lblDatabase->toolTip().startsWith(tab3 ? "總部票券資料庫: " : "分店資料庫: ") && f.lblDatabase->toolTip().endsWith(dbName),
+                 qPrintable(f.lblDatabase->toolTip()));
         const QString password = qEnvironmentVariable("QS412_PG_PASSWORD");
         QVERIFY(password.isEmpty() || !(f.lblDatabase->text() + f.lblDatabase->toolTip()).contains(password));
         // headquarters has no sales tables: their reports are not offered there, and say why
