@@ -1,5 +1,6 @@
 #include "reportoutput/PrintDocument.h"
 #include "reportoutput/outputfile.h"
+#include "db/conversions.h"
 #include "startup/modal.h"
 #include "startup/qserror.h"
 #include <QDir>
@@ -27,6 +28,7 @@ constexpr int CellPadX = 60, CellPadY = 30;
 constexpr int PageGapPx = 12;        // grey space around the previewed page
 constexpr int SliceGap = 240;        // between the slices of a table wider than the page
 constexpr long PrinterError = 482;
+constexpr double MinShrunkSize = 6;  // a word too wide for its cell is printed no smaller
 
 int mmToTwips(double mm) { return int(std::lround(mm * 1440.0 / 25.4)); }
 } // namespace
@@ -119,16 +121,18 @@ int PrintDocument::TextWidth(const QString &text) const
 
 const PrintDocument::FontEntry &PrintDocument::fontAt(int index) const { return *m_fonts[index]; }
 
-int PrintDocument::fontIndex() const
+int PrintDocument::fontIndexOf(const QString &name, double size, bool bold) const
 {
     for (size_t i = m_fonts.size(); i-- > 0;) {
         const FontEntry &f = *m_fonts[i];
-        if (f.size == m_fontSize && f.bold == m_bold && f.name == m_fontName)
+        if (f.size == size && f.bold == bold && f.name == name)
             return int(i);
     }
-    m_fonts.push_back(std::make_unique<FontEntry>(m_fontName, m_fontSize, m_bold));
+    m_fonts.push_back(std::make_unique<FontEntry>(name, size, bold));
     return int(m_fonts.size() - 1);
 }
+
+int PrintDocument::fontIndex() const { return fontIndexOf(m_fontName, m_fontSize, m_bold); }
 
 const PrintDocument::FontEntry &PrintDocument::currentFont() const { return fontAt(fontIndex()); }
 
@@ -175,7 +179,12 @@ void PrintDocument::StartDoc()
     m_images.clear();
     m_editPage = -1;
     m_docOpen = true;
-    m_pages.push_back({PageWidth(), PageHeight(), m_orientation, {}});
+    m_finished = {};
+    m_next = {};
+    m_outputKeeps = false;
+    m_keep.reset();
+    endGroup();
+    newPage();
     m_column = 0;
     m_columnUsed = false;
     m_x = colLeft();
@@ -188,11 +197,19 @@ void PrintDocument::EndDoc()
     flushWide();
     m_docOpen = false;
     m_editPage = -1;
+    m_finished = QDateTime::currentDateTime();
+    m_keep.reset();
+    endGroup();
     // the run's status line tells how many pages came out
     progress().DocumentPages(PageCount());
     if (OnEndDoc)
         OnEndDoc();
     documentChanged();
+}
+
+void PrintDocument::newPage()
+{
+    m_pages.push_back({PageWidth(), PageHeight(), m_orientation, {}, m_ml, m_mr, m_mb});
 }
 
 void PrintDocument::ensureDoc()
@@ -231,18 +248,145 @@ int PrintDocument::bottomLimit() const
     return p.height - m_mb;
 }
 
-void PrintDocument::advanceColumn()
+void PrintDocument::advanceColumn(const std::function<void()> &header, const std::vector<QStringList> *headerRow)
 {
+    // Outputs kept with the next one go along to the fresh column, unless
+    // they head their column already or went along once (they never fit).
+    std::vector<Op> carried;
+    std::optional<Mark> from;
+    if (m_keep && !m_keepMoved && m_keep->page == int(m_pages.size()) - 1 && m_keep->column == m_column &&
+        m_keep->y > m_mt) {
+        from = m_keep;
+        std::vector<Op> &ops = m_pages.back().ops;
+        carried.assign(std::make_move_iterator(ops.begin() + std::ptrdiff_t(from->op)), std::make_move_iterator(ops.end()));
+        ops.erase(ops.begin() + std::ptrdiff_t(from->op), ops.end());
+    }
+    auto within = [&](const std::optional<Mark> &m) {
+        return from && m && m->page == from->page && m->column == from->column && m->op >= from->op;
+    };
+    const bool labelCarried = within(m_labelOpen) || within(m_labelAt);
+    const int carriedHeight = from ? m_y - from->y : 0;
+
     if (m_column + 1 < m_columns) {
         ++m_column;
     } else {
-        m_pages.push_back({PageWidth(), PageHeight(), m_orientation, {}});
+        newPage();
         m_column = 0;
         progress().Phase(QStringLiteral("排版 第 %1 頁…").arg(m_pages.size()));
     }
     m_columnUsed = false;
     m_y = m_mt;
     m_x = colLeft();
+
+    // the group running on names itself at the top
+    if (m_labelHeight > 0 && !m_labelOpen && !labelCarried) {
+        for (Op op : m_label) {
+            op.x += colLeft();
+            op.y += m_y;
+            page().ops.push_back(std::move(op));
+        }
+        m_y += m_labelHeight;
+        m_columnUsed = true;
+    }
+    // a caption carried along is the header already
+    if (header && !(from && headerRow && !m_keepLastRow.empty() && m_keepLastRow == *headerRow))
+        header();
+    if (!from) {
+        // a label broken by the column end is what follows the break
+        if (m_labelOpen)
+            m_labelOpen = here();
+        return;
+    }
+    const Mark to = here();
+    const int dx = to.left - from->left, dy = to.y - from->y;
+    for (std::optional<Mark> *m : {&m_labelOpen, &m_labelAt})
+        if (within(*m)) {
+            (*m)->op = to.op + ((*m)->op - from->op);
+            (*m)->page = to.page;
+            (*m)->column = to.column;
+            (*m)->y += dy;
+            (*m)->left = to.left;
+        }
+    for (Op &op : carried) {
+        op.x += dx;
+        op.y += dy;
+        page().ops.push_back(std::move(op));
+    }
+    m_keep = to;
+    m_keepMoved = true;
+    m_y += carriedHeight;
+    m_columnUsed = m_columnUsed || carriedHeight > 0 || !carried.empty();
+}
+
+// ---------------------------------------------------------------- keeping together
+
+PrintDocument::Mark PrintDocument::here() const
+{
+    return {int(m_pages.size()) - 1, m_column, m_pages.back().ops.size(), m_y, colLeft()};
+}
+
+void PrintDocument::beginOutput(Marks marks)
+{
+    // drawing over a finished page moves nothing
+    if (m_editPage >= 0)
+        return;
+    m_outputKeeps = marks.keep;
+    if (marks.label) {
+        if (!m_labelOpen) {
+            endGroup();
+            m_labelOpen = here();
+        }
+    } else if (m_labelOpen) {
+        closeLabel();
+    }
+    if (marks.keep && !m_keep) {
+        m_keep = here();
+        m_keepMoved = false;
+        m_keepLastRow.clear();
+    }
+}
+
+void PrintDocument::placed(const std::vector<QStringList> *row)
+{
+    if (m_editPage >= 0)
+        return;
+    if (!m_outputKeeps)
+        m_keep.reset();
+    else if (m_keep)
+        m_keepLastRow = row ? *row : std::vector<QStringList>{};
+}
+
+void PrintDocument::closeLabel()
+{
+    const Mark at = *m_labelOpen;
+    m_labelOpen.reset();
+    m_label.clear();
+    const std::vector<Op> &ops = m_pages[std::size_t(at.page)].ops;
+    for (std::size_t i = at.op; i < ops.size(); ++i) {
+        Op op = ops[i];
+        op.x -= at.left;
+        op.y -= at.y;
+        m_label.push_back(std::move(op));
+    }
+    m_labelHeight = m_y - at.y;
+    m_labelAt = at;
+}
+
+void PrintDocument::endGroup()
+{
+    m_labelOpen.reset();
+    m_labelAt.reset();
+    m_label.clear();
+    m_labelHeight = 0;
+}
+
+void PrintDocument::EndGroup()
+{
+    // a wide table is laid out later: the group ends after its last call
+    if (m_wide && !m_wide->calls.empty())
+        m_wide->calls.back().endsGroup = true;
+    else
+        endGroup();
 }
 
 void PrintDocument::ensureRoom(int height)
@@ -270,26 +414,70 @@ double PrintDocument::lineWidth(const QString &line, const FontEntry &f) const
     return x;
 }
 
-QStringList PrintDocument::wrap(const QString &line, const FontEntry &f, int width) const
+namespace {
+// Characters a line may break after (or before) without cutting a word: the
+// ideographs, kana, hangul and full-width forms, each of which stands alone.
+bool IsWide(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) ||
+           (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+           (u >= 0xFFE0 && u <= 0xFFE6) ||
+           // the second half of a character beyond the basic plane (the rarer ideographs)
+           c.isLowSurrogate() || u == u'\t';
+}
+} // namespace
+
+namespace {
+// Whether a line may break between line[at - 1] and line[at] without cutting
+// a word: beside a wide character, or after the comma of a list ("A0001,A0002")
+// but not after a thousands separator ("1,234").
+bool WordBoundary(const QString &line, qsizetype at)
+{
+    const QChar prev = line[at - 1];
+    if (IsWide(prev) || (at < line.size() && IsWide(line[at])))
+        return true;
+    if (prev != QLatin1Char(',') || at >= line.size())
+        return false;
+    const bool group = at + 3 <= line.size() && line[at].isDigit() && line[at + 1].isDigit() && line[at + 2].isDigit() &&
+                       (at + 3 == line.size() || !line[at + 3].isDigit());
+    return !group;
+}
+} // namespace
+
+QStringList PrintDocument::wrap(const QString &line, const FontEntry &f, int width, bool keepWords) const
 {
     if (width <= 0 || lineWidth(line, f) <= width)
         return {line};
     QStringList out;
     QString cur;
+    qsizetype curStart = 0;   // where cur begins in line
     double w = 0;
-    for (int i = 0; i < line.size(); ++i) {
+    for (qsizetype i = 0; i < line.size(); ++i) {
         const QChar c = line[i];
         const double a = c == QLatin1Char('\t') ? TabStop : f.width(QStringView(&c, 1));
         if (w + a > width && !cur.isEmpty()) {
             // break after the last blank when there is one, else between characters
-            int sp = int(cur.lastIndexOf(QLatin1Char(' ')));
+            const qsizetype sp = cur.lastIndexOf(QLatin1Char(' '));
+            qsizetype k = 0;
             if (sp > 0) {
                 out << cur.left(sp);
-                cur = cur.mid(sp + 1);
-            } else {
+                k = sp + 1;
+            } else if (!keepWords) {
+                k = cur.size();
                 out << cur;
-                cur.clear();
+            } else {
+                // A code, a ticket number or an amount reads as another one when
+                // cut: a word breaks only where WordBoundary lets it. A word
+                // that fits no line stays whole on one, to be printed smaller.
+                k = cur.size();
+                while (k > 0 && !WordBoundary(line, curStart + k))
+                    --k;
+                if (k > 0)
+                    out << cur.left(k);
             }
+            cur.remove(0, k);
+            curStart += k;
             w = f.width(cur);
         }
         cur.append(c);
@@ -346,10 +534,25 @@ void PrintDocument::placeAligned(const QString &line, int left, int right, Align
     placeLine(line, x, y, f, fi);
 }
 
+int PrintDocument::shrunkFont(const QString &text, const FontEntry &f, int width) const
+{
+    double size = f.size;
+    int fi = fontIndexOf(f.name, size, f.bold);
+    while (size > MinShrunkSize) {
+        size = std::max(MinShrunkSize, size - 0.5);
+        fi = fontIndexOf(f.name, size, f.bold);
+        if (lineWidth(text, fontAt(fi)) <= width)
+            break;
+    }
+    return fi;
+}
+
 void PrintDocument::Paragraph(const QString &text)
 {
+    const Marks marks = std::exchange(m_next, {});
     flushWide();
     ensureDoc();
+    beginOutput(marks);
     const int fi = fontIndex();
     const FontEntry &f = fontAt(fi);
     QString t = text;
@@ -363,7 +566,10 @@ void PrintDocument::Paragraph(const QString &text)
         if (first && m_align == Align::Left && m_x > boxLeft && m_x < colRight())
             boxLeft = m_x;
         first = false;
-        const QStringList lines = wrap(r, f, colRight() - boxLeft);
+        // a word wider than the whole line is no code: it breaks rather than run off the paper
+        QStringList lines;
+        for (const QString &l : wrap(r, f, colRight() - boxLeft, true))
+            lines += wrap(l, f, colRight() - boxLeft, false);
         for (int i = 0; i < lines.size(); ++i) {
             if (i > 0) {
                 ensureRoom(f.lineHeight);
@@ -372,6 +578,7 @@ void PrintDocument::Paragraph(const QString &text)
             placeAligned(lines[i], boxLeft, colRight(), m_align, m_y, f, fi);
             m_y += f.lineHeight;
             m_columnUsed = true;
+            placed();
         }
     }
     m_x = colLeft();
@@ -379,8 +586,10 @@ void PrintDocument::Paragraph(const QString &text)
 
 void PrintDocument::Text(const QString &text)
 {
+    const Marks marks = std::exchange(m_next, {});
     flushWide();
     ensureDoc();
+    beginOutput(marks);
     const int fi = fontIndex();
     const FontEntry &f = fontAt(fi);
     ensureRoom(f.lineHeight);
@@ -393,6 +602,7 @@ void PrintDocument::Text(const QString &text)
     placeLine(text, x, m_y, f, fi);
     m_x = x + w;
     m_columnUsed = true;
+    placed();
 }
 
 // ---------------------------------------------------------------- tables
@@ -460,9 +670,9 @@ PrintDocument::WrappedRow PrintDocument::wrapRow(const std::vector<ColFmt> &cols
                 QString t = cell;
                 t.remove(QLatin1Char('\r'));
                 for (const QString &part : t.split(QLatin1Char('\n')))
-                    row.cells[c] += wrap(part, f, width);
+                    row.cells[c] += wrap(part, f, width, true);
             } else {
-                row.cells[c] = wrap(cell, f, width);
+                row.cells[c] = wrap(cell, f, width, true);
             }
             lines = std::max(lines, int(row.cells[c].size()));
         }
@@ -500,19 +710,35 @@ void PrintDocument::placeWrapped(const std::vector<ColFmt> &cols, const WrappedR
         }
         if (!row.cells[c].isEmpty()) {
             const QStringList &lines = row.cells[c];
-            for (int i = 0; i < lines.size(); ++i)
+            const int inner = w - 2 * CellPadX;
+            for (int i = 0; i < lines.size(); ++i) {
+                const int y = m_y + CellPadY + i * f.lineHeight;
+                // (a single character that does not fit has always run over, as it still does)
+                if (inner <= 0 || lines[i].size() < 2 || lineWidth(lines[i], f) <= inner) {
+                    placeAligned(lines[i], x + CellPadX, x + w - CellPadX, cols[c].align, y, f, fi);
+                    continue;
+                }
+                // a word too wide for its cell, whole in a smaller font on the same baseline
+                const int si = shrunkFont(lines[i], f, inner);
+                const FontEntry &small = fontAt(si);
                 placeAligned(lines[i], x + CellPadX, x + w - CellPadX, cols[c].align,
-                             m_y + CellPadY + i * f.lineHeight, f, fi);
+                             y + int(std::lround(f.ascent - small.ascent)), small, si);
+            }
         }
         x += w;
     }
     m_y += height;
     m_columnUsed = true;
+    placed(&row.cells);
 }
 
 void PrintDocument::Table(const QString &format, const QString &header, const QString &body,
                           const QColor &headerShade, const QColor &bodyShade, bool continued)
 {
+    Marks marks = std::exchange(m_next, {});
+    // a header without rows is a caption: its rows follow in the next calls
+    if (!continued && !header.isEmpty() && body.isEmpty())
+        marks.keep = true;
     ensureDoc();
     const std::vector<ColFmt> cols = parseFormat(format);
     if (cols.empty())
@@ -528,9 +754,11 @@ void PrintDocument::Table(const QString &format, const QString &header, const QS
     if (m_editPage < 0 && tableW > printable) {
         if (!m_wide)
             m_wide = std::make_unique<WideTable>(WideTable{tableW, printable, m_repeatColumns, m_align, {}});
-        m_wide->calls.push_back({cols, splitRows(header), splitRows(body), hShade, bShade, continued, fontIndex()});
+        m_wide->calls.push_back({cols, splitRows(header), splitRows(body), hShade, bShade, continued, fontIndex(),
+                                 marks, false});
         return;
     }
+    beginOutput(marks);
     layTable(cols, splitRows(header), splitRows(body), hShade, bShade, continued, fontIndex(), m_align);
 }
 
@@ -569,8 +797,9 @@ void PrintDocument::layTable(const std::vector<ColFmt> &cols, const std::vector<
     for (const QStringList &cells : rows) {
         const WrappedRow row = wrapRow(cols, cells, f);
         if (m_editPage < 0 && m_y + row.height > bottomLimit() && (m_columnUsed || m_y > m_mt)) {
-            advanceColumn();
-            drawHeader();
+            const std::vector<QStringList> lastHead = head.empty() ? std::vector<QStringList>{}
+                                                                   : wrapRow(cols, head.back(), f).cells;
+            advanceColumn(drawHeader, head.empty() ? nullptr : &lastHead);
         }
         placeWrapped(cols, row, left(), bShade, f, fi);
     }
@@ -624,6 +853,8 @@ void PrintDocument::flushWide()
     for (size_t s = 0; s < slices.size(); ++s) {
         if (s > 0)
             m_y += SliceGap;
+        // a group ends with its slice: the next slice begins with its own rows
+        endGroup();
         // the slice's spans of the table: the leading columns, then its further columns
         const std::pair<int, int> spans[] = {{edges[0], edges[lead]},
                                              {edges[slices[s].first], edges[slices[s].last]}};
@@ -653,8 +884,11 @@ void PrintDocument::flushWide()
                 }
                 return out;
             };
+            beginOutput(call.marks);
             layTable(cols, cut(call.head), cut(call.rows), call.headShade, call.bodyShade, call.continued, call.font,
                      wide->align);
+            if (call.endsGroup)
+                endGroup();
         }
     }
 }
@@ -697,36 +931,84 @@ int PrintDocument::PageWidthOf(int n) const { return m_pages.at(n - 1).width; }
 int PrintDocument::PageHeightOf(int n) const { return m_pages.at(n - 1).height; }
 PrintDocument::Orientation PrintDocument::PageOrientationOf(int n) const { return m_pages.at(n - 1).orientation; }
 
-void PrintDocument::RenderPage(QPainter &p, int n, bool screen) const
+PageFooter PrintDocument::StandardFooter()
+{
+    PageFooter f;
+    f.left = QStringLiteral("列印時間: ") + PageFooter::PrintTime;
+    f.right = QStringLiteral("頁次 ") + PageFooter::PageNumber + QStringLiteral(" / ") + PageFooter::PageCount;
+    return f;
+}
+
+std::vector<PrintDocument::Op> PrintDocument::furnitureOps(int n, const QDateTime &printed) const
+{
+    std::vector<Op> ops;
+    if (m_footer.isEmpty() || n < 1 || n > PageCount())
+        return ops;
+    const Page &pg = m_pages[n - 1];
+    const int fi = fontIndexOf(m_footer.font, m_footer.size, false);
+    const FontEntry &f = fontAt(fi);
+    const QDateTime when = printed.isValid() ? printed
+                         : m_finished.isValid() ? m_finished : QDateTime::currentDateTime();
+    auto fill = [&](QString t) {
+        t.replace(PageFooter::PageNumber, QString::number(n));
+        t.replace(PageFooter::PageCount, QString::number(PageCount()));
+        if (t.contains(PageFooter::PrintTime))
+            t.replace(PageFooter::PrintTime, GeneralDate(when));
+        return t;
+    };
+    // where the framed reports print their own footer: just under the bottom margin
+    const int y = pg.height - pg.bottom + 150;
+    for (const auto &[text, right] : {std::pair{m_footer.left, false}, std::pair{m_footer.right, true}}) {
+        const QString t = fill(text);
+        if (t.isEmpty())
+            continue;
+        Op op;
+        op.font = std::uint16_t(fi);
+        op.w = int(std::lround(f.width(t)));
+        op.h = f.lineHeight;
+        op.x = right ? pg.width - pg.right - op.w : pg.left;
+        op.y = y;
+        op.text = t;
+        ops.push_back(std::move(op));
+    }
+    return ops;
+}
+
+void PrintDocument::paintOp(QPainter &p, const Op &op, const QPen &line) const
+{
+    switch (op.kind) {
+    case Op::TextOp: {
+        const FontEntry &f = fontAt(op.font);
+        p.setFont(f.font);
+        p.setPen(Qt::black);
+        p.drawText(QPointF(op.x, op.y + f.ascent), op.text);
+        break;
+    }
+    case Op::RectOp:
+        if (op.fill)
+            p.fillRect(QRect(op.x, op.y, op.w, op.h), QColor::fromRgb(op.fill));
+        if (op.border) {
+            p.setPen(line);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRect(op.x, op.y, op.w, op.h));
+        }
+        break;
+    case Op::ImageOp:
+        p.drawImage(QRectF(op.x, op.y, op.w, op.h), m_images[op.image]);
+        break;
+    }
+}
+
+void PrintDocument::RenderPage(QPainter &p, int n, bool screen, const QDateTime &printed) const
 {
     if (n < 1 || n > PageCount())
         return;
-    const Page &pg = m_pages[n - 1];
     p.save();
-    QPen line(Qt::black, screen ? 0 : 10);   // hairline on screen, 1/144 inch on paper
-    for (const Op &op : pg.ops) {
-        switch (op.kind) {
-        case Op::TextOp: {
-            const FontEntry &f = fontAt(op.font);
-            p.setFont(f.font);
-            p.setPen(Qt::black);
-            p.drawText(QPointF(op.x, op.y + f.ascent), op.text);
-            break;
-        }
-        case Op::RectOp:
-            if (op.fill)
-                p.fillRect(QRect(op.x, op.y, op.w, op.h), QColor::fromRgb(op.fill));
-            if (op.border) {
-                p.setPen(line);
-                p.setBrush(Qt::NoBrush);
-                p.drawRect(QRect(op.x, op.y, op.w, op.h));
-            }
-            break;
-        case Op::ImageOp:
-            p.drawImage(QRectF(op.x, op.y, op.w, op.h), m_images[op.image]);
-            break;
-        }
-    }
+    const QPen line(Qt::black, screen ? 0 : 10);   // hairline on screen, 1/144 inch on paper
+    for (const Op &op : m_pages[n - 1].ops)
+        paintOp(p, op, line);
+    for (const Op &op : furnitureOps(n, printed))
+        paintOp(p, op, line);
     p.restore();
 }
 
@@ -797,6 +1079,7 @@ bool PrintDocument::printPages(QPrinter &printer, const std::vector<int> &pages,
     if (!p.begin(&printer))
         throw QsError(PrinterError, QStringLiteral("無法開始列印: ") + where);
     const int total = int(pages.size());
+    const QDateTime printed = QDateTime::currentDateTime();
     for (int i = 0; i < total; ++i) {
         const int n = pages[std::size_t(i)];
         if (i > 0) {
@@ -810,7 +1093,7 @@ bool PrintDocument::printPages(QPrinter &printer, const std::vector<int> &pages,
         p.save();
         const double s = printer.resolution() / 1440.0;
         p.scale(s, s);
-        RenderPage(p, n);
+        RenderPage(p, n, false, printed);
         p.restore();
         if (progress && !progress(i + 1, total)) {
             // stopped: a PDF that is only half the document is no file at all
@@ -968,30 +1251,40 @@ QList<PageText> PrintDocument::PageTexts(int n) const
     return out;
 }
 
+QString PrintDocument::dumpOp(const Op &op) const
+{
+    const QString geo = QStringLiteral("%1,%2 %3x%4").arg(op.x).arg(op.y).arg(op.w).arg(op.h);
+    switch (op.kind) {
+    case Op::TextOp: {
+        const FontEntry &f = fontAt(op.font);
+        return QStringLiteral("T %1 %2 %3%4 \"%5\"").arg(geo, f.name, QString::number(f.size),
+                                                       f.bold ? QStringLiteral(" B") : QString(), op.text);
+    }
+    case Op::RectOp:
+        return QStringLiteral("R %1%2%3").arg(geo,
+                   op.fill ? QStringLiteral(" fill=") + QColor::fromRgb(op.fill).name() : QString(),
+                   op.border ? QStringLiteral(" border") : QString());
+    case Op::ImageOp:
+        return QStringLiteral("I %1").arg(geo);
+    }
+    return {};
+}
+
 QStringList PrintDocument::DumpPage(int n) const
 {
     QStringList out;
     if (n < 1 || n > PageCount())
         return out;
-    for (const Op &op : m_pages[n - 1].ops) {
-        const QString geo = QStringLiteral("%1,%2 %3x%4").arg(op.x).arg(op.y).arg(op.w).arg(op.h);
-        switch (op.kind) {
-        case Op::TextOp: {
-            const FontEntry &f = fontAt(op.font);
-            out << QStringLiteral("T %1 %2 %3%4 \"%5\"").arg(geo, f.name, QString::number(f.size),
-                                                           f.bold ? QStringLiteral(" B") : QString(), op.text);
-            break;
-        }
-        case Op::RectOp:
-            out << QStringLiteral("R %1%2%3").arg(geo,
-                       op.fill ? QStringLiteral(" fill=") + QColor::fromRgb(op.fill).name() : QString(),
-                       op.border ? QStringLiteral(" border") : QString());
-            break;
-        case Op::ImageOp:
-            out << QStringLiteral("I %1").arg(geo);
-            break;
-        }
-    }
+    for (const Op &op : m_pages[n - 1].ops)
+        out << dumpOp(op);
+    return out;
+}
+
+QStringList PrintDocument::DumpFurniture(int n, const QDateTime &printed) const
+{
+    QStringList out;
+    for (const Op &op : furnitureOps(n, printed))
+        out << dumpOp(op);
     return out;
 }
 

@@ -6,6 +6,7 @@
 // `vsp` of the preview windows.
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QDateTime>
 #include <QFont>
 #include <QImage>
 #include <QString>
@@ -13,9 +14,11 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
+class QPen;
 class QPrinter;
 
 // Horizontal paging of a table wider than the printable width: the further
@@ -35,6 +38,20 @@ struct PageText {
     QString font;
     double size = 0;
     bool bold = false;
+};
+
+// Page furniture: a line under the bottom margin of every page. Its texts may
+// hold the variables below, filled in when each page is painted (on screen,
+// on a printer, into a PDF), so that a page knows its number, the document's
+// page count and the time of the job that printed it. Exports never see it.
+struct PageFooter {
+    static constexpr QLatin1StringView PageNumber{"{page}"};
+    static constexpr QLatin1StringView PageCount{"{pages}"};
+    static constexpr QLatin1StringView PrintTime{"{printed}"};
+    QString left, right;
+    QString font = QStringLiteral("細明體");
+    double size = 8;
+    bool isEmpty() const { return left.isEmpty() && right.isEmpty(); }
 };
 
 class PrintDocument {
@@ -90,6 +107,15 @@ public:
     Border TableBorder() const { return m_border; }
     void SetTableBorder(Border b) { m_border = b; }
 
+    // ---- page furniture ----
+    // The footer every document gets unless told otherwise: the print time on
+    // the left, "頁次 n / N" on the right, 8 pt.
+    static PageFooter StandardFooter();
+    // A report whose page frame prints its own page number sets an empty
+    // footer, so that its pages do not carry a second one.
+    void SetFooter(const PageFooter &footer) { m_footer = footer; documentChanged(); }
+    const PageFooter &Footer() const { return m_footer; }
+
     // ---- printer ----
     QString Device() const { return m_device; }
     // Chooses an installed printer; a name that is not installed changes
@@ -111,12 +137,26 @@ public:
     // position or end of document, together with the further tables of the
     // same width that directly follow it (continued rows, a second caption row
     // whose cells span columns), and then printed in slices of whole columns
-    // (SliceColumns), one after the other.
+    // (SliceColumns), one after the other. A header without a body keeps with
+    // the next output, as a caption does (KeepWithNext).
     void Table(const QString &format, const QString &header, const QString &body,
                const QColor &headerShade = {}, const QColor &bodyShade = {}, bool continued = false);
     // How many leading columns every slice of a wide table repeats (1 until
     // told): a table whose first column alone does not name its row repeats more.
     void SetRepeatColumns(int n) { m_repeatColumns = std::max(1, n); }
+    // ---- keeping together ----
+    // The next output (a paragraph or a table call) keeps with the one after
+    // it: a caption or a group heading never ends a column or page alone, it
+    // moves to the next one together with the first line or row after it.
+    void KeepWithNext() { m_next.keep = true; }
+    // The next output is the label of a group (outputs so marked one after the
+    // other make one label): where the group runs on into a new column or
+    // page, its label is printed again at the top, above a continued table's
+    // header. The label holds until the next one or EndGroup.
+    void GroupLabel() { m_next.label = true; }
+    // The group ended: its label is repeated no more.
+    void EndGroup();
+
     void DrawPicture(const QImage &picture, int x1, int y1, int x2, int y2);
     // Reopens finished page n (from 1) for drawing over it.
     void EditPage(int n);
@@ -146,15 +186,20 @@ public:
     // Offers the system's printer dialog for the current device; the
     // confirmed printer, or none when the user cancelled.
     std::unique_ptr<QPrinter> PrinterDialog();
-    // Draws page n (from 1); the painter's units must be twips.
-    void RenderPage(QPainter &p, int n, bool screen = false) const;
+    // Draws page n (from 1) with its furniture; the painter's units must be
+    // twips. The furniture's print time is `printed`, or when none is given,
+    // the time the document was finished.
+    void RenderPage(QPainter &p, int n, bool screen = false, const QDateTime &printed = {}) const;
     int PageWidthOf(int n) const;
     int PageHeightOf(int n) const;
     Orientation PageOrientationOf(int n) const;
 
     // ---- for tests: page contents as lines with positions ----
+    // What the report put on the page; the furniture is dumped apart, so
+    // that a page's dump does not change with the clock or the page count.
     QStringList DumpPage(int n) const;
     QList<PageText> PageTexts(int n) const;
+    QStringList DumpFurniture(int n, const QDateTime &printed) const;
 
 protected:
     // The preview hears of every change of the document.
@@ -175,9 +220,34 @@ private:
         int width, height;
         Orientation orientation;
         std::vector<Op> ops;
+        // the margins the page was laid out with: the furniture sits outside them
+        int left = 0, right = 0, bottom = 0;
     };
+    void newPage();
+    std::vector<Op> furnitureOps(int n, const QDateTime &printed) const;
+    void paintOp(QPainter &p, const Op &op, const QPen &line) const;
+    QString dumpOp(const Op &op) const;
+    int fontIndexOf(const QString &name, double size, bool bold) const;
     struct Cell { QString text; };
     struct ColFmt { Align align; int width; };
+    // What the report said of an output (KeepWithNext, GroupLabel).
+    struct Marks {
+        bool keep = false, label = false;
+    };
+    // A place in the flow: where outputs kept with the next one, or a group label, begin.
+    struct Mark {
+        int page = 0, column = 0;
+        std::size_t op = 0;
+        int y = 0, left = 0;
+    };
+    Mark here() const;
+    void beginOutput(Marks marks);
+    // The output laid out now placed a line or a table row (its wrapped
+    // cells): what waited for it is placed, or it joins what waits.
+    void placed(const std::vector<QStringList> *row = nullptr);
+    void closeLabel();
+    void endGroup();
+
     // One Table call of a wide table, kept until the table is laid out.
     struct WideCall {
         std::vector<ColFmt> cols;
@@ -185,6 +255,8 @@ private:
         QRgb headShade = 0, bodyShade = 0;
         bool continued = false;
         int font = 0;
+        Marks marks;
+        bool endsGroup = false;
     };
     struct WideTable {
         int width = 0;
@@ -205,9 +277,17 @@ private:
     int colLeft() const;
     int colRight() const;
     int bottomLimit() const;
-    void advanceColumn();
+    // Goes on in the next column or page: the group label first, then the
+    // header of the table that runs on (unless the outputs carried along end
+    // with it), then the outputs kept with the next one.
+    void advanceColumn(const std::function<void()> &header = {}, const std::vector<QStringList> *headerRow = nullptr);
     void ensureRoom(int height);
-    QStringList wrap(const QString &line, const FontEntry &f, int width) const;
+    // The lines of a text in a width: broken at blanks; else, with keepWords,
+    // beside a wide (CJK) character or after a list's comma, never inside a
+    // word; without it, anywhere.
+    QStringList wrap(const QString &line, const FontEntry &f, int width, bool keepWords) const;
+    // The font, down to 6 pt, in which a word too wide for its cell fits.
+    int shrunkFont(const QString &text, const FontEntry &f, int width) const;
     double lineWidth(const QString &line, const FontEntry &f) const;
     void placeLine(const QString &line, int x, int y, const FontEntry &f, int fi);
     void placeAligned(const QString &line, int left, int right, Align a, int y, const FontEntry &f, int fi);
@@ -247,7 +327,10 @@ private:
     Border m_border = Border::All;
     QString m_device;
 
+    PageFooter m_footer = StandardFooter();
+
     // document
+    QDateTime m_finished;       // when EndDoc last ran: the preview's print time
     std::vector<Page> m_pages;
     std::vector<QImage> m_images;
     mutable std::vector<std::unique_ptr<FontEntry>> m_fonts;
@@ -257,6 +340,15 @@ private:
     bool m_columnUsed = false;  // something placed in it already
     int m_editPage = -1;        // page reopened by EditPage, -1 none
     std::unique_ptr<WideTable> m_wide;   // a wide table waiting to be sliced
+    Marks m_next;               // said of the next output
+    bool m_outputKeeps = false; // the output being laid out keeps with the next
+    std::optional<Mark> m_keep; // the outputs waiting for the next one begin here
+    bool m_keepMoved = false;   // they went to a fresh column once already
+    std::vector<QStringList> m_keepLastRow;   // the last table row among them, as wrapped
+    std::optional<Mark> m_labelOpen;    // a group label being laid out begins here
+    std::optional<Mark> m_labelAt;      // where the current label was laid out
+    std::vector<Op> m_label;    // the current group label, relative to its column's left and its top
+    int m_labelHeight = 0;
 };
 
 // The document with its preview: shows one page, at a zoom or fitted.

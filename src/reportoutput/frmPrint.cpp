@@ -16,6 +16,8 @@ frmPrint::frmPrint(QWidget *parent)
         if (!gLogoFile.isEmpty() && FileExists(gLogoFile))
             imgLogo.load(gLogoFile);
         applyPageSettings();
+        // the frame prints "頁次" itself: no second page number under it
+        vsp.SetFooter({});
         vsp.OnEndDoc = [this] { vsp_EndDoc(); };
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("frmPrint_Form_Load"), e);

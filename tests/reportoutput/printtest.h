@@ -50,8 +50,13 @@ inline QString TestQueue()
     return PrintDocument::InstalledPrinters().contains(q) ? q : QString();
 }
 
-// Where cups-pdf puts the jobs of this user.
-inline QString CupsPdfDir() { return QDir::homePath() + QStringLiteral("/PDF"); }
+// Where cups-pdf puts the jobs: the folder of the private scheduler of
+// scripts/cups-start, else the user's ~/PDF of the machine's own queue.
+inline QString CupsPdfDir()
+{
+    const QString own = qEnvironmentVariable("QS412_CUPS_PDF_DIR");
+    return own.isEmpty() ? QDir::homePath() + QStringLiteral("/PDF") : own;
+}
 
 inline QSet<QString> PdfFilesIn(const QString &dir)
 {

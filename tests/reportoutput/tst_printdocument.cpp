@@ -276,16 +276,21 @@ private slots:
         doc.Table(Fmt, QStringLiteral("日期|帳單號|金額;"), bodyRows(1, 90), Qt::yellow);
         doc.EndDoc();
         QCOMPARE(doc.PageCount(), 2);
-        const QSet<QString> before = PdfFilesIn(CupsPdfDir());
+        // cups-pdf names a file after the job's title and number, and a new
+        // scheduler numbers its jobs from 1 again: a file of an earlier run
+        // may be overwritten under the same name. Ours is the one written
+        // since this job was sent, holding our text (other suites print to
+        // the same queue at the same time).
+        const QDateTime sent = QDateTime::currentDateTime().addSecs(-1);
         doc.PrintDoc();
         QString pdf;
         QElapsedTimer t;
         t.start();
         while (pdf.isEmpty() && t.elapsed() < 60000) {
             QTest::qWait(250);
-            // other suites print to the same queue at the same time: ours is the one with our text
-            for (const QString &f : PdfFilesIn(CupsPdfDir()) - before)
-                if (PdfPages(f) > 0 && PdfText(f).contains(QStringLiteral("CUPS print test")))
+            for (const QString &f : PdfFilesIn(CupsPdfDir()))
+                if (QFileInfo(f).lastModified() >= sent && PdfPages(f) > 0
+                    && PdfText(f).contains(QStringLiteral("CUPS print test")))
                     pdf = f;
         }
         QVERIFY2(!pdf.isEmpty(), "no PDF from the cups-pdf queue");

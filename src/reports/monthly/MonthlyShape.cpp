@@ -145,6 +145,7 @@ void MonthlyReport::TableFont(double size)
 
 void MonthlyReport::CaptionRow(const QString &format, const QString &row)
 {
+    vsp().KeepWithNext();
     vsp().Table(format, QString(), row);
     pv->AddFGLine(row);
 }
@@ -155,6 +156,7 @@ void MonthlyReport::TypeHeading(const QString &type, const QString &format, cons
     p.SetFontSize(10);
     p.SetFontBold(true);
     p.SetTextAlign(PrintDocument::Align::Left);
+    p.KeepWithNext();
     Line(QStringLiteral("票券類型:") + TableCell(TypeName(type)));
     SkipDown(50);
     BlankLine();
@@ -168,6 +170,13 @@ void MonthlyReport::DataRow(const QString &format, const QString &heading, const
 {
     vsp().Table(format, heading, row, {}, {}, true);
     pv->AddFGLine(row);
+}
+
+void MonthlyReport::GroupRow(const QString &format, const QString &heading, const QString &row)
+{
+    vsp().KeepWithNext();
+    vsp().GroupLabel();
+    DataRow(format, heading, row);
 }
 
 void MonthlyReport::Line(const QString &text)

@@ -64,7 +64,8 @@ public:
     void PeriodLine(const QString &text, double size = 12);
     // Bold off, the table size, 150 twips down, centred tables from here on.
     void TableFont(double size = 8);
-    // A table row printed on its own (captions), mirrored.
+    // A table row printed on its own (captions), mirrored. It never ends a
+    // column or page alone: it goes on with the row after it.
     void CaptionRow(const QString &format, const QString &row);
     // The heading of one ticket type's table in the redemption analyses
     // ("票券類型:" + its name, 10 pt bold, left), then the table's caption row
@@ -73,6 +74,11 @@ public:
     // A row appended to the table printed last; with a heading, the heading
     // heads the table again on every new page. Mirrored.
     void DataRow(const QString &format, const QString &heading, const QString &row);
+    // A data row that labels the rows after it up to EndGroup (a ticket type
+    // over its amounts): kept with the next row, and printed again under the
+    // heading of a new page that the group runs on into.
+    void GroupRow(const QString &format, const QString &heading, const QString &row);
+    void EndGroup() { vsp().EndGroup(); }
     // A printed line, mirrored.
     void Line(const QString &text);
     void SkipDown(int twips);

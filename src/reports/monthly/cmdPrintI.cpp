@@ -103,8 +103,9 @@ void cmdPrintI_Click(fmQS412 &form)
                         }
                         MonthlyReport::PumpEvents();
                     }
-                    r.DataRow(format, caption, row(MonthlyReport::TypeName(type), TypeQty, false, MonthQty));
+                    r.GroupRow(format, caption, row(MonthlyReport::TypeName(type), TypeQty, false, MonthQty));
                     r.DataRow(format, caption, row(QStringLiteral("金額小計"), TypeAmt, true, MonthAmt));
+                    r.EndGroup();
                 }
                 r.DataRow(format, caption, row(QStringLiteral("合計"), MonthQty, false, -1));
                 r.DataRow(format, caption, row(QStringLiteral("金額合計"), MonthAmt, true, -1));

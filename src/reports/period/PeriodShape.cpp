@@ -145,6 +145,27 @@ void PeriodReport::Line(const QString &text)
     pv->AddFGLine(text);
 }
 
+void PeriodReport::Heading(const QString &text)
+{
+    vsp().KeepWithNext();
+    Line(text);
+}
+
+void PeriodReport::Caption(const QString &format, const QString &caption, bool continued,
+                           const QColor &headerShade, const QColor &bodyShade)
+{
+    vsp().KeepWithNext();
+    Table(format, QString(), caption, continued, headerShade, bodyShade);
+}
+
+void PeriodReport::GroupHeading(const QString &line, const QString &format, const QString &caption)
+{
+    vsp().GroupLabel();
+    Heading(line);
+    vsp().GroupLabel();
+    Caption(format, caption);
+}
+
 void PeriodReport::Table(const QString &format, const QString &header, const QString &body, bool continued,
                          const QColor &headerShade, const QColor &bodyShade)
 {

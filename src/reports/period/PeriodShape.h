@@ -60,6 +60,18 @@ public:
     void PeriodLine(const QString &from, const QString &to, double size = 9);
     // A printed line, mirrored.
     void Line(const QString &text);
+    // A heading line over a table, mirrored: it never ends a column or page
+    // alone, it goes on with the row after it.
+    void Heading(const QString &text);
+    // A caption row printed as a table body (Table's arguments), kept with the
+    // row after it like a heading.
+    void Caption(const QString &format, const QString &caption, bool continued = false,
+                 const QColor &headerShade = {}, const QColor &bodyShade = {});
+    // The heading line and caption row of a group (a ticket type and its
+    // rows), both mirrored: kept with the group's first row, and printed again
+    // at the top of each column or page the group runs on into. The group
+    // ends where the next one begins or the document ends.
+    void GroupHeading(const QString &line, const QString &format, const QString &caption);
     // One table output: format, header, body and shades as the print control
     // takes them; the header (when given) and the body (when given) are
     // mirrored, in that order. A continued table prints its header only where

@@ -46,8 +46,8 @@ void cmdPrint1_Click(fmQS412 &form)
             long count = 0;
             double sum = 0;
             const QString tkType = types.Text(QStringLiteral("TKType"));
-            r.Line(types.Cell(QStringLiteral("TKType")) + QStringLiteral(" ") + types.Cell(QStringLiteral("TKDscp")));
-            r.Table(format, QString(), caption);
+            r.Heading(types.Cell(QStringLiteral("TKType")) + QStringLiteral(" ") + types.Cell(QStringLiteral("TKDscp")));
+            r.Caption(format, caption);
 
             gSQL = QStringLiteral("Select h.TKCust , i.TKNo , h.TKPrice");
             gSQL += QStringLiteral(" From TK_I i left join TK_H h");

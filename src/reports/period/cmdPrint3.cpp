@@ -140,7 +140,7 @@ void cmdPrint3_Click(fmQS412 &form)
             if (!store || *store != storeID) {
                 store = storeID;
                 p.SetTextAlign(PrintDocument::Align::Left);
-                r.Line(QStringLiteral("售出店別：") + TableCell(storeID));
+                r.Heading(QStringLiteral("售出店別：") + TableCell(storeID));
                 p.SetTextAlign(PrintDocument::Align::Center);
                 r.Table(format, caption, QString(), false, QColor(Qt::yellow));
             }
@@ -175,7 +175,7 @@ void cmdPrint3_Click(fmQS412 &form)
             const QString oddFormat = QStringLiteral("<550|<1700|<1150|<1150|<2100|>550|<1200|<1200;");
             r.SkipDown(200);
             p.SetTextAlign(PrintDocument::Align::Left);
-            r.Line(QStringLiteral("異常票券"));
+            r.Heading(QStringLiteral("異常票券"));
             p.SetTextAlign(PrintDocument::Align::Center);
             r.Table(oddFormat, oddCaption, QString(), false, QColor(Qt::yellow));
             long count = 0;

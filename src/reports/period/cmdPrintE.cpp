@@ -56,11 +56,11 @@ void cmdPrintE_Click(fmQS412 &form)
                 p.SetTextAlign(PrintDocument::Align::Left);
                 p.SetFontSize(10);
                 r.pv->AddFGLine(QString());
-                r.Line(QStringLiteral("日期:") + day);
+                r.Heading(QStringLiteral("日期:") + day);
                 p.SetTextAlign(PrintDocument::Align::Center);
                 p.SetFontSize(9);
                 r.SkipDown(100);
-                r.Table(format, QString(), caption, true, {}, yellow);
+                r.Caption(format, caption, true, {}, yellow);
                 lastDay = day;
             }
             QString row = TableCell(tkNo) + QStringLiteral("|") + TableCell(tkType);

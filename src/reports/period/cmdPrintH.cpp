@@ -65,8 +65,8 @@ void cmdPrintH_Click(fmQS412 &form)
             long count = 0;
             double sum = 0;
             const QString tkType = types.Text(QStringLiteral("TKType"));
-            r.Line(types.Cell(QStringLiteral("TKType")) + QStringLiteral(" ") + types.Cell(QStringLiteral("TKDscp")));
-            r.Table(format, QString(), caption);
+            r.GroupHeading(types.Cell(QStringLiteral("TKType")) + QStringLiteral(" ") + types.Cell(QStringLiteral("TKDscp")),
+                           format, caption);
 
             gSQL = QStringLiteral("Select TKDateU , UStoreID , i.TKNo , h.TKPrice");
             gSQL += QStringLiteral(" From TK_I i left join TK_H h");
