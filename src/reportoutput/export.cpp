@@ -249,16 +249,17 @@ bool WriteCSV(const ReportRows &pFG, const QString &psFileName, const QString &l
 
 const QString XlsxLabel = QStringLiteral("frmVSPBlank_SaveXLSX");
 
-// A save button: the dialog, the writer (given the chosen name, the reason
-// to fill), then the program folder as the current folder again.
+// A save button: the dialog, the writer (given the chosen name and the
+// outcome, whose reason and notice it fills), then the program folder as the
+// current folder again.
 SaveOutcome SaveDocAs(const QString &label, const QString &filter, const QString &fvHeader,
-                      const std::function<bool(const QString &file, QString *why)> &write)
+                      const std::function<bool(const QString &file, SaveOutcome &done)> &write)
 {
     SaveOutcome done;
     try {
         done.file = AskSaveName(filter, fvHeader);
         if (!done.file.isEmpty())
-            done.ok = write(done.file, &done.reason);
+            done.ok = write(done.file, done);
     } catch (const std::exception &e) {
         Crashed(label, e, &done.reason);
     }
@@ -317,36 +318,20 @@ bool Save2SampleXLS(const ReportRows &pFG, const QString &psFileName, const QStr
 
 SaveOutcome SaveDocCSV(const QString &windowName, const ReportRows &rows, const QString &fvHeader)
 {
-    SaveOutcome done;
     const QString label = windowName + QStringLiteral("_cmdSaveDoc_Click");
-    try {
-        done.file = AskSaveName(QStringLiteral("csv檔案(*.csv)|*.csv|所有檔案|*.*|"), fvHeader);
-        if (!done.file.isEmpty())
-            done.ok = WriteCSV(rows, done.file, label, &done.reason, &done.notice);
-    } catch (const std::exception &e) {
-        Crashed(label, e, &done.reason);
-    }
-    QDir::setCurrent(AppPath());
-    return done;
+    return SaveDocAs(label, QStringLiteral("csv檔案(*.csv)|*.csv|所有檔案|*.*|"), fvHeader,
+                     [&](const QString &file, SaveOutcome &done) { return WriteCSV(rows, file, label, &done.reason, &done.notice); });
 }
 
 SaveOutcome SaveDocXLS(const QString &windowName, const ReportRows &rows, const QString &fvHeader)
 {
-    SaveOutcome done;
-    const QString label = windowName + QStringLiteral("_cmdSaveXLS_Click");
-    try {
-        done.file = AskSaveName(QStringLiteral("xls檔案(*.xls)|*.xls|所有檔案|*.*|"), fvHeader);
-        if (!done.file.isEmpty()) {
-            // With the template, the target becomes a fresh copy of it with the rows added.
-            QString sample = AppPath() + QLatin1Char('/') + TemplateName;
-            done.ok = FileExists(sample) ? Save2SampleXLS(rows, done.file, sample, &done.reason)
-                                         : Save2XLS(rows, done.file, &done.reason);
-        }
-    } catch (const std::exception &e) {
-        Crashed(label, e, &done.reason);
-    }
-    QDir::setCurrent(AppPath());
-    return done;
+    return SaveDocAs(windowName + QStringLiteral("_cmdSaveXLS_Click"), QStringLiteral("xls檔案(*.xls)|*.xls|所有檔案|*.*|"), fvHeader,
+                     [&rows](const QString &file, SaveOutcome &done) {
+                         // With the template, the target becomes a fresh copy of it with the rows added.
+                         const QString sample = AppPath() + QLatin1Char('/') + TemplateName;
+                         return FileExists(sample) ? Save2SampleXLS(rows, file, sample, &done.reason)
+                                                   : Save2XLS(rows, file, &done.reason);
+                     });
 }
 
 bool SaveXLSX(const ReportRows &pFG, const QString &psFileName, QString *why)
@@ -375,7 +360,7 @@ bool SaveXLSX(const ReportRows &pFG, const QString &psFileName, QString *why)
 SaveOutcome SaveDocXLSX(const QString &windowName, const ReportRows &rows, const QString &fvHeader)
 {
     return SaveDocAs(windowName + QStringLiteral("_cmdSaveXLSX_Click"), QStringLiteral("xlsx檔案(*.xlsx)|*.xlsx|所有檔案|*.*|"),
-                     fvHeader, [&rows](const QString &file, QString *why) { return SaveXLSX(rows, file, why); });
+                     fvHeader, [&rows](const QString &file, SaveOutcome &done) { return SaveXLSX(rows, file, &done.reason); });
 }
 
 SaveOutcome SaveDocPDF(const QString &windowName, PrintDocument &doc, const QString &fvHeader,
@@ -383,7 +368,8 @@ SaveOutcome SaveDocPDF(const QString &windowName, PrintDocument &doc, const QStr
 {
     const QString label = windowName + QStringLiteral("_cmdSavePDF_Click");
     return SaveDocAs(label, QStringLiteral("pdf檔案(*.pdf)|*.pdf|所有檔案|*.*|"), fvHeader,
-                     [&](const QString &file, QString *why) {
+                     [&](const QString &file, SaveOutcome &done) {
+                         QString *why = &done.reason;
                          const QString refused = outputfile::TargetRefusal(file);
                          if (!refused.isEmpty())
                              return CantOpen(file, refused, why);
