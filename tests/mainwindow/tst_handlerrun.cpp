@@ -57,7 +57,7 @@ struct CancelWhenShown {
             phase = w->lblPhase->text();
             elapsed = w->lblElapsed->text();
             if (!qEnvironmentVariableIsEmpty("QS412_SCREENSHOT_DIR"))
-                w->screen()->grabWindow(0).save(qEnvironmentVariable("QS412_SCREENSHOT_DIR") + "/progress.png");
+                w->grab().save(qEnvironmentVariable("QS412_SCREENSHOT_DIR") + "/progress.png");   // the window as it renders; the screen may not show it yet
             sinceCancel.start();
             if (how == QLatin1String("escape"))
                 QTest::keyClick(w, Qt::Key_Escape);
