@@ -21,6 +21,7 @@
 #include "db/basADODB.h"
 #include "db/sqltrace.h"
 #include "db/dbglobals.h"
+#include "dialogs/frmProgress.h"
 #include "mainwindow/basVS.h"
 #include "mainwindow/criteria.h"
 #include "mainwindow/fmQS412.h"
@@ -48,6 +49,8 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <csignal>
+#include <pthread.h>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -266,6 +269,8 @@ private:
         const auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
         if (m_cv.wait_for(lock, limit, [this] { return m_done; }))
             return;
+        // the statement running now is stopped on the server, not left to run on
+        progress().Cancel();
         // files not yet complete never reach their targets
         outputfile::AbandonAll();
         say("error:", QStringLiteral("the run took longer than %1 s and was ended").arg(seconds));
@@ -456,13 +461,41 @@ void checkOutputsWritable(const BatchModal &m, const QStringList &buttons)
 
 int run(QApplication &app);
 
+// SIGINT and SIGTERM end a run the way its time limit does: the statement is
+// stopped on the server, no file reaches its target. A thread of its own
+// waits for them, so that nothing but plain calls run in a signal's context;
+// the process then ends by the signal, as a killed process does.
+void stopOnSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    // blocked before any other thread starts, so every thread inherits it
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread([set] {
+        int sig = 0;
+        if (sigwait(&set, &sig) != 0)
+            return;
+        progress().Cancel();
+        outputfile::AbandonAll();
+        say("error:", QStringLiteral("the run was stopped (%1)").arg(QLatin1String(sig == SIGINT ? "SIGINT" : "SIGTERM")));
+        signal(sig, SIG_DFL);
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, sig);
+        pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+        raise(sig);
+        _exit(128 + sig);   // not reached
+    }).detach();
+}
+
 int main(int argc, char *argv[])
 {
+    stopOnSignals();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     outputfile::IgnoreFileSignals();
-    // a run ended by SIGTERM or SIGINT leaves no staging file behind
-    outputfile::CleanUpOnTermination();
     // stderr carries only prefixed lines: Qt's own notes (the screenless
     // platform's window hints, a missing runtime folder) are not for the reader
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
@@ -605,6 +638,7 @@ int run(QApplication &app)
     gStatusHoldMs = 0;   // nobody watches the bar
     gErrRecordHook = [&m](const QString &, const QString &body) { m.Record(body); };
     gDbNotice = [](const QString &notice) { say("message:", notice); };
+    RegisterModalWindows(false);   // the message dialog; no one watches a progress window
 
     int exitCode = 1;
     try {
