@@ -489,18 +489,27 @@ struct Request {
 // The keys a job section may give more than once, as the options may be.
 const QStringList RepeatableKeys = {QStringLiteral("button"), QStringLiteral("field"), QStringLiteral("input"), QStringLiteral("answer")};
 
+// Every key of a job section: the options of one run without their --.
+QString sectionKeys()
+{
+    QStringList keys = {QStringLiteral("button"), QStringLiteral("field"), QStringLiteral("period")};
+    for (const OutputOption &o : Outputs)
+        keys << QLatin1String(o.option + 2);
+    return (keys << QStringLiteral("input") << QStringLiteral("answer")).join(QStringLiteral(", "));
+}
+
 // The options of one run: on the command line, and as the keys of a job
 // section (without their --). False when `a` is none of them.
 bool takeRunOption(const QString &a, const std::function<QString()> &value, Request &r)
 {
     BatchModal &b = *r.batch;
+    for (const OutputOption &o : Outputs)
+        if (a == QLatin1String(o.option)) {
+            b.*o.path = value();
+            return true;
+        }
     if (a == QLatin1String("--button")) r.buttons << value();
-    else if (a == QLatin1String("--save")) b.save = value();
     else if (a == QLatin1String("--input")) b.inputs.enqueue(value());
-    else if (a == QLatin1String("--csv")) b.csv = value();
-    else if (a == QLatin1String("--xls")) b.xls = value();
-    else if (a == QLatin1String("--xlsx")) b.xlsx = value();
-    else if (a == QLatin1String("--pdf")) b.pdf = value();
     else if (a == QLatin1String("--field")) {
         QString f = value();
         int eq = f.indexOf(QLatin1Char('='));
@@ -596,6 +605,11 @@ int press(fmQS412 &form, const Prepared &p, BatchModal &m)
             say("timing:", QStringLiteral("%1 after %2 s").arg(QLatin1String(what)).arg(clock.nsecsElapsed() / 1e9, 0, 'f', 3));
     };
     m.onPreview = [&] { time("preview ready"); };
+    // the hook names this function's clock: gone with it, also when a button is refused
+    struct Unhook {
+        BatchModal &m;
+        ~Unhook() { m.onPreview = nullptr; }
+    } unhook{m};
 
     // Every button counts: the run's status is the worst of them.
     int exitCode = 0;
@@ -650,7 +664,6 @@ int press(fmQS412 &form, const Prepared &p, BatchModal &m)
         }
         exitCode = std::max(exitCode, status);
     }
-    m.onPreview = nullptr;
 
     // ---- every requested file written ----
     for (const OutputOption &o : Outputs) {
@@ -783,7 +796,7 @@ int run(QApplication &app)
             for (const job::Entry &e : s.entries) {
                 errorContext = QStringLiteral("%1 line %2: ").arg(jobFile).arg(e.line);
                 if (e.key.startsWith(QLatin1Char('-')) || !takeRunOption(QStringLiteral("--") + e.key, [&e] { return e.value; }, r))
-                    usage(QStringLiteral("%1 is no key of a section (button, field, period, csv, xls, xlsx, pdf, save, input, answer)").arg(e.key));
+                    usage(QStringLiteral("%1 is no key of a section (%2)").arg(e.key, sectionKeys()));
             }
             r.context = QStringLiteral("%1 [%2]: ").arg(jobFile, s.name);
             requests.push_back(std::move(r));
