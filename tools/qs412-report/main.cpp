@@ -193,7 +193,8 @@ void printHelp()
         "     see the error: lines; a file not written whole is left as it was\n"
         "  3  the command line was wrong (also a file that no pressed button can write); nothing was run\n"
         "\n"
-        "Output on stderr, one line each: status: (the status line), message: (boxes, PostgreSQL notices), error:.\n");
+        "Output on stderr, one line each: status: (the status line), message: (boxes, PostgreSQL notices), error:,\n"
+        "and result: (a job's section, when it has run).\n");
 
     out += outputsHelp();
 
