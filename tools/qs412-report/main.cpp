@@ -949,9 +949,7 @@ int run(QApplication &app)
             int status;
             try {
                 errorContext = r.context;
-                const Prepared p = prepare(form, r, fresh);
-                errorContext.clear();
-                status = press(form, p, *m);
+                status = press(form, prepare(form, r, fresh), *m);
             } catch (const UsageError &) {
                 // one section's refusal does not stop the job's later sections
                 if (jobFile.isEmpty())
