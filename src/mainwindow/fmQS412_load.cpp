@@ -1,4 +1,5 @@
 // The main window's load sequence and the switch to the headquarters ticket database.
+#include "mainwindow/criteria.h"
 #include "mainwindow/fmQS412.h"
 #include "mainwindow/vsElastic.h"
 #include "db/basADODB.h"
@@ -164,8 +165,11 @@ void InitForm(fmQS412 &form)
         form.txtCUDateE->setText(form.textDateE->text());
         form.tabPage->setCurrentIndex(0);
         if (gAPID != QLatin1String("ZHQ")) {
-            form.txtUStoreID->setText(gStoreID);
-            form.txtUStoreID2->setText(gStoreID);
+            // filled as if typed: the store's name shows beside its code at once
+            for (QLineEdit *e : {form.txtUStoreID, form.txtUStoreID2}) {
+                e->setText(gStoreID);
+                CheckOnLeaving(form, e);
+            }
         }
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("InitForm"), e);

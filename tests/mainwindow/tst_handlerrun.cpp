@@ -76,6 +76,24 @@ int runningOnServer(const QString &like)
     return rs.Text(QStringLiteral("n")).toInt();
 }
 
+// Another session holds TK_I, so that every statement reading it waits on the server.
+struct TicketsLocked {
+    AdoConnection other;
+    TicketsLocked()
+    {
+        other.Open(gCN.ConnectionString());
+        other.BeginTrans();
+        other.Execute(QStringLiteral("LOCK TABLE TK_I IN ACCESS EXCLUSIVE MODE"));
+    }
+    ~TicketsLocked() { Release(); }
+    void Release()
+    {
+        if (other.IsOpen())
+            other.RollbackTrans();
+        other.Close();
+    }
+};
+
 void postClick(QWidget *w)
 {
     const QPointF at = QPointF(w->rect().center());
@@ -146,17 +164,14 @@ private slots:
         TempInstall inst;
         QS412_OPEN_BACKEND(QStringLiteral("pg"), inst.dat);
         QVERIFY(CreateFixtureSchema());
-        AdoConnection other;
-        other.Open(gCN.ConnectionString());
-        other.BeginTrans();
-        other.Execute(QStringLiteral("LOCK TABLE TK_I IN ACCESS EXCLUSIVE MODE"));
+        TicketsLocked other;
         ReportForm fx;
         fx.form = std::make_unique<fmQS412>();
         fx.form->show();
         fx.set({"textDateB=2024/05/01", "textDateE=2024/05/31"});
         CancelWhenShown user(QStringLiteral("click"));
         const ReportOutput out = RunReport(*fx.form, fx.form->cmdPrint1);
-        other.RollbackTrans();
+        other.Release();
         QVERIFY(user.sinceCancel.isValid());
         QVERIFY(user.sinceCancel.elapsed() < 1000);
         VerifyStopped(out, fx, QStringLiteral("cmdPrint1"), QStringLiteral("已取消"));
@@ -178,10 +193,7 @@ private slots:
         TempInstall inst;
         QS412_OPEN_BACKEND(QStringLiteral("pg"), inst.dat);
         QVERIFY(CreateFixtureSchema());
-        AdoConnection other;
-        other.Open(gCN.ConnectionString());
-        other.BeginTrans();
-        other.Execute(QStringLiteral("LOCK TABLE TK_I IN ACCESS EXCLUSIVE MODE"));
+        TicketsLocked other;
         QTemporaryDir dir;
         QStringList args{"--connect", gCN.ConnectionString(), "--button", "cmdPrint1", "--field", "textDateB=2024/05/01",
                          "--field", "textDateE=2024/05/31", "--csv", "a.csv"};
@@ -208,7 +220,6 @@ private slots:
             QCOMPARE(p.exitCode(), 2);
         QCOMPARE(runningOnServer(QStringLiteral("%tk_i%")), 0);
         QVERIFY(!QFile::exists(dir.path() + "/a.csv"));
-        other.RollbackTrans();
     }
 
     // A click on 結束 made while a handler works is dropped, not delivered

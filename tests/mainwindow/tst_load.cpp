@@ -135,6 +135,8 @@ private slots:
         ScriptedModal &m = Scripted();
         QS412_OPEN_BACKEND(QStringLiteral("sqlite"), inst.dat);
         storeParams({"'StoreID','S009'"});
+        gCN.Execute("CREATE TABLE Store (StoreID varchar(10), StoreName varchar(40))");
+        gCN.Execute("INSERT INTO Store VALUES ('S009', '南港店')");
         gAPID = apid;
         gStoreID = "S009";
         // the program file gives the header its date
@@ -161,6 +163,10 @@ private slots:
         QCOMPARE(f.txtChkTKCount->text(), QString());
         QCOMPARE(f.txtUStoreID->text(), storeFields);
         QCOMPARE(f.txtUStoreID2->text(), storeFields);
+        // the store's own code comes with its name, as if typed
+        const QString name = storeFields.isEmpty() ? QString() : QStringLiteral("南港店");
+        QCOMPARE(f.txtUStoreIDName->text(), name);
+        QCOMPARE(f.txtUStoreID2Name->text(), name);
         QCOMPARE(f.fgCU->grid().Rows(), 1);
         QCOMPARE(f.fgStore->Rows(), 0);
         gCN.Close();
