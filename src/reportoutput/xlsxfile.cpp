@@ -1,13 +1,11 @@
 #include "reportoutput/xlsxfile.h"
 #include <QDate>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QStringList>
 #include <algorithm>
-#include <cmath>
-#include <optional>
+#include <array>
+#include <cstdint>
 #include <utility>
 #include <vector>
 #include <xlsxwriter.h>
@@ -27,162 +25,215 @@ bool NamesACode(QStringView caption)
     return false;
 }
 
-// "0", "0.0", "0.00"... for the decimals shown; with separators "#,##0...".
-QString NumberFormat(bool separators, qsizetype decimals, bool percent)
+// A cell's number format as a small code, so that the writer can keep one
+// workbook format per code in an array: 0 is the general format; numbers
+// take 1 + (separators | percent << 1 | decimals << 2); the three date
+// formats follow them.
+constexpr int MaxDecimals = 15;   // more digits than that stay text anyway
+constexpr int FirstDateFormat = 1 + (3 | MaxDecimals << 2) + 1;
+enum : uint8_t { DateFormat = FirstDateFormat, DateMinutesFormat, DateSecondsFormat, FormatCount };
+
+uint8_t NumberFormatCode(bool separators, int decimals, bool percent)
 {
-    QString f = separators ? QStringLiteral("#,##0") : QStringLiteral("0");
+    if (!separators && decimals == 0 && !percent)
+        return 0;   // a plain whole number: the general format shows it as printed
+    return uint8_t(1 + (int(separators) | int(percent) << 1 | decimals << 2));
+}
+
+// "0", "0.0", "0.00"... for the decimals shown; with separators "#,##0...".
+QString FormatText(uint8_t code)
+{
+    switch (code) {
+    case 0: return {};
+    case DateFormat: return QStringLiteral("yyyy/mm/dd");
+    case DateMinutesFormat: return QStringLiteral("yyyy/mm/dd hh:mm");
+    case DateSecondsFormat: return QStringLiteral("yyyy/mm/dd hh:mm:ss");
+    default: break;
+    }
+    const int bits = code - 1, decimals = bits >> 2;
+    QString f = bits & 1 ? QStringLiteral("#,##0") : QStringLiteral("0");
     if (decimals > 0)
         f += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
-    if (percent)
+    if (bits & 2)
         f += QLatin1Char('%');
     return f;
 }
 
+// A cell as typed, before its format becomes text.
+struct Typed {
+    Cell::Kind kind = Cell::Text;
+    double number = 0;
+    uint8_t format = 0;
+};
+
 // Days since 1899-12-30, the spreadsheet's day count. Before March 1900 the
 // count is off by the spreadsheet's own leap-day error: such dates stay text.
-std::optional<double> DaySerial(int y, int m, int d)
+bool DaySerial(int y, int m, int d, double &serial)
 {
     const QDate date(y, m, d);
     if (!date.isValid() || date < QDate(1900, 3, 1))
-        return std::nullopt;
-    return double(QDate(1899, 12, 30).daysTo(date));
+        return false;
+    serial = double(QDate(1899, 12, 30).daysTo(date));
+    return true;
 }
 
-// A run of ASCII digits from i; its end.
-qsizetype Digits(QStringView t, qsizetype i)
+bool IsDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+
+// A run of ASCII digits from i; its end. `value` gathers them (callers keep
+// runs short enough for it).
+qsizetype Digits(QStringView t, qsizetype i, uint64_t &value)
 {
-    while (i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'))
-        ++i;
+    for (; i < t.size() && IsDigit(t[i]); ++i)
+        value = value * 10 + (t[i].unicode() - '0');
     return i;
 }
 
-int Int(QStringView t) { return t.toInt(); }
+constexpr double Pow10[MaxDecimals + 1] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-std::optional<Cell> AsNumber(QStringView t)
+bool AsNumber(QStringView t, Typed &out)
 {
     qsizetype i = 0;
     const bool negative = t.startsWith(QLatin1Char('-'));
     if (negative)
         ++i;
     const qsizetype wholeStart = i;
-    qsizetype j = Digits(t, i);
+    uint64_t mantissa = 0;
+    int wholeDigits = 0;
+    qsizetype j = i;
+    while (j < t.size() && IsDigit(t[j])) {
+        // beyond 15 digits the mantissa is not needed: the cell becomes text below
+        if (++wholeDigits <= 16)
+            mantissa = mantissa * 10 + (t[j].unicode() - '0');
+        ++j;
+    }
     if (j == i)
-        return std::nullopt;
+        return false;
     bool separators = false;
     if (j < t.size() && t[j] == QLatin1Char(',')) {
         // groups of three after a first group of one to three digits
         if (j - i > 3)
-            return std::nullopt;
+            return false;
         while (j < t.size() && t[j] == QLatin1Char(',')) {
-            const qsizetype k = Digits(t, j + 1);
+            uint64_t group = 0;
+            const qsizetype k = Digits(t, j + 1, group);
             if (k - j - 1 != 3)
-                return std::nullopt;
+                return false;
+            if ((wholeDigits += 3) <= 16)
+                mantissa = mantissa * 1000 + group;
             j = k;
         }
         separators = true;
     }
-    const QStringView whole = t.mid(wholeStart, j - wholeStart);
-    QStringView fraction;
+    const qsizetype wholeEnd = j;
+    int decimals = 0;
     if (j < t.size() && t[j] == QLatin1Char('.')) {
-        const qsizetype k = Digits(t, j + 1);
+        qsizetype k = j + 1;
+        for (; k < t.size() && IsDigit(t[k]); ++k)
+            if (wholeDigits + ++decimals <= 16)
+                mantissa = mantissa * 10 + (t[k].unicode() - '0');
         if (k == j + 1)
-            return std::nullopt;
-        fraction = t.mid(j + 1, k - j - 1);
+            return false;
         j = k;
     }
     const bool percent = j < t.size() && t[j] == QLatin1Char('%');
     if (percent)
         ++j;
     if (j != t.size())
-        return std::nullopt;
+        return false;
     // a leading zero makes it a code ("007", "0012"); "0" and "0.5" are numbers
-    if (!separators && whole.size() > 1 && whole.front() == QLatin1Char('0'))
-        return Cell{Cell::Text, 0, {}};
-    QString digits = whole.toString();
-    if (separators)
-        digits.remove(QLatin1Char(','));
+    if (!separators && wholeEnd - wholeStart > 1 && t[wholeStart] == QLatin1Char('0')) {
+        out = {Cell::Text, 0, 0};
+        return true;
+    }
     // beyond 15 digits a number loses its last digits: a long digit run is an identifier
-    if (digits.size() + fraction.size() > 15)
-        return Cell{Cell::Text, 0, {}};
-    if (!fraction.isEmpty())
-        digits += QLatin1Char('.') + fraction.toString();
-    double v = digits.toDouble();
+    if (wholeDigits + decimals > 15) {
+        out = {Cell::Text, 0, 0};
+        return true;
+    }
+    // both under 2^53, so one division rounds the decimal exactly as reading it would
+    double v = double(mantissa) / Pow10[decimals];
     if (percent)
         v /= 100;
     if (negative)
         v = -v;
-    QString format = NumberFormat(separators, fraction.size(), percent);
-    if (format == QLatin1String("0"))
-        format.clear();   // a plain whole number: the general format shows it as printed
-    return Cell{Cell::Number, v, format};
+    out = {Cell::Number, v, NumberFormatCode(separators, decimals, percent)};
+    return true;
 }
 
-std::optional<Cell> AsDate(QStringView t)
+bool AsDate(QStringView t, Typed &out)
 {
     // yyyy/m/d, then optionally " h:mm" or " h:mm:ss"
-    auto part = [&t](qsizetype &i, int minLen, int maxLen, QChar sep) -> std::optional<int> {
+    auto part = [&t](qsizetype &i, int minLen, int maxLen, QChar sep, int &v) {
         if (sep != QChar() && (i >= t.size() || t[i++] != sep))
-            return std::nullopt;
-        const qsizetype j = Digits(t, i);
+            return false;
+        uint64_t value = 0;
+        const qsizetype j = Digits(t, i, value);
         if (j - i < minLen || j - i > maxLen)
-            return std::nullopt;
-        const int v = Int(t.mid(i, j - i));
+            return false;
+        v = int(value);
         i = j;
-        return v;
+        return true;
     };
     qsizetype i = 0;
-    const auto y = part(i, 4, 4, QChar()), m = part(i, 1, 2, QLatin1Char('/')), d = part(i, 1, 2, QLatin1Char('/'));
-    if (!y || !m || !d)
-        return std::nullopt;
-    const auto day = DaySerial(*y, *m, *d);
-    if (i == t.size())
-        return day ? std::optional<Cell>(Cell{Cell::Number, *day, QStringLiteral("yyyy/mm/dd")}) : std::nullopt;
-    const auto h = part(i, 1, 2, QLatin1Char(' ')), mi = part(i, 2, 2, QLatin1Char(':'));
-    std::optional<int> s = 0;
+    int y = 0, m = 0, d = 0;
+    if (!part(i, 4, 4, QChar(), y) || !part(i, 1, 2, QLatin1Char('/'), m) || !part(i, 1, 2, QLatin1Char('/'), d))
+        return false;
+    double day = 0;
+    const bool valid = DaySerial(y, m, d, day);
+    if (i == t.size()) {
+        out = {Cell::Number, day, DateFormat};
+        return valid;
+    }
+    int h = 0, mi = 0, s = 0;
+    if (!part(i, 1, 2, QLatin1Char(' '), h) || !part(i, 2, 2, QLatin1Char(':'), mi))
+        return false;
     const bool seconds = i < t.size();
-    if (seconds)
-        s = part(i, 2, 2, QLatin1Char(':'));
-    if (!day || !h || !mi || !s || i != t.size() || *h > 23 || *mi > 59 || *s > 59)
-        return std::nullopt;
-    return Cell{Cell::Number, *day + (*h * 3600 + *mi * 60 + *s) / 86400.0,
-                seconds ? QStringLiteral("yyyy/mm/dd hh:mm:ss") : QStringLiteral("yyyy/mm/dd hh:mm")};
+    if (seconds && !part(i, 2, 2, QLatin1Char(':'), s))
+        return false;
+    if (!valid || i != t.size() || h > 23 || mi > 59 || s > 59)
+        return false;
+    out = {Cell::Number, day + (h * 3600 + mi * 60 + s) / 86400.0, seconds ? DateSecondsFormat : DateMinutesFormat};
+    return true;
+}
+
+// The rule of CellType, with the caption already reduced to whether it names a code.
+Typed Classify(QStringView text, bool codeColumn)
+{
+    const QStringView t = text.trimmed();
+    if (t.isEmpty())
+        return {text.isEmpty() ? Cell::Empty : Cell::Text, 0, 0};
+    // most cells are names and captions: only a digit or a minus sign can begin a number or a date
+    const QChar first = t.front();
+    if (!(first == QLatin1Char('-') || IsDigit(first)) || codeColumn)
+        return {};
+    Typed typed;
+    if (AsNumber(t, typed) || AsDate(t, typed))
+        return typed;
+    return {};
 }
 
 } // namespace
 
 Cell CellType(QStringView text, QStringView caption)
 {
-    const QStringView t = text.trimmed();
-    if (t.isEmpty())
-        return {text.isEmpty() ? Cell::Empty : Cell::Text, 0, {}};
-    const Cell asText{Cell::Text, 0, {}};
-    // most cells are names and captions: only a digit or a minus sign can begin a number or a date
-    const QChar first = t.front();
-    if (!(first == QLatin1Char('-') || (first >= QLatin1Char('0') && first <= QLatin1Char('9'))) || NamesACode(caption))
-        return asText;
-    if (auto n = AsNumber(t))
-        return *n;
-    if (auto d = AsDate(t))
-        return *d;
-    return asText;
+    const Typed t = Classify(text, NamesACode(caption));
+    return {t.kind, t.kind == Cell::Number ? t.number : 0, FormatText(t.format)};
 }
 
 bool IsCaptionRow(const QStringList &cells)
 {
+    // a cell without a digit is never a number nor a date, so the digit test covers both
     int filled = 0;
     for (const QString &t : cells) {
-        if (t.trimmed().isEmpty())
+        if (QStringView(t).trimmed().isEmpty())
             continue;
         for (QChar ch : t)
             if (ch.isDigit())
                 return false;
-        if (CellType(t).kind != Cell::Text)
-            return false;
         ++filled;
     }
     return filled >= 2;
 }
-
 namespace {
 
 // The sheet's column width, in characters, that shows a text: East Asian
@@ -193,6 +244,38 @@ double DisplayWidth(const QString &t)
     for (QChar c : t)
         w += c.unicode() >= 0x1100 ? 2 : 1;
     return std::min(w + 1, 60.0);
+}
+
+// `text` as null-terminated UTF-8 in `buffer`, as QString::toUtf8 writes it
+// (a lone surrogate becomes '?'), without a new allocation per cell.
+const char *Utf8Into(QByteArray &buffer, QStringView text)
+{
+    buffer.resize(text.size() * 3 + 1);
+    auto *out = reinterpret_cast<unsigned char *>(buffer.data());
+    const char16_t *p = text.utf16(), *end = p + text.size();
+    while (p < end) {
+        const char32_t u = *p++;
+        if (u < 0x80) {
+            *out++ = static_cast<unsigned char>(u);
+        } else if (u < 0x800) {
+            *out++ = static_cast<unsigned char>(0xc0 | u >> 6);
+            *out++ = static_cast<unsigned char>(0x80 | (u & 0x3f));
+        } else if (u < 0xd800 || u > 0xdfff) {
+            *out++ = static_cast<unsigned char>(0xe0 | u >> 12);
+            *out++ = static_cast<unsigned char>(0x80 | (u >> 6 & 0x3f));
+            *out++ = static_cast<unsigned char>(0x80 | (u & 0x3f));
+        } else if (u < 0xdc00 && p < end && *p >= 0xdc00 && *p <= 0xdfff) {
+            const char32_t v = 0x10000 + ((u - 0xd800) << 10) + (*p++ - 0xdc00);
+            *out++ = static_cast<unsigned char>(0xf0 | v >> 18);
+            *out++ = static_cast<unsigned char>(0x80 | (v >> 12 & 0x3f));
+            *out++ = static_cast<unsigned char>(0x80 | (v >> 6 & 0x3f));
+            *out++ = static_cast<unsigned char>(0x80 | (v & 0x3f));
+        } else {
+            *out++ = '?';
+        }
+    }
+    *out = '\0';
+    return buffer.constData();
 }
 
 // A workbook not closed is freed without writing anything.
@@ -233,57 +316,61 @@ bool WriteWorkbook(const ReportRows &rows, const QString &path, QString &reason,
         reason = QStringLiteral("無法建立活頁簿");
         return false;
     }
-    QHash<QString, lxw_format *> formats;
-    auto formatFor = [&](const QString &f) -> lxw_format * {
-        if (f.isEmpty())
+    std::array<lxw_format *, FormatCount> formats{};
+    auto formatFor = [&](uint8_t code) -> lxw_format * {
+        if (code == 0)
             return nullptr;
-        lxw_format *&fmt = formats[f];
+        lxw_format *&fmt = formats[code];
         if (!fmt) {
             fmt = workbook_add_format(book.wb);
-            format_set_num_format(fmt, f.toUtf8().constData());
+            format_set_num_format(fmt, FormatText(code).toUtf8().constData());
         }
         return fmt;
     };
+    // each text goes to the library through one buffer, grown but never freed per cell
+    QByteArray utf8;
+    auto writeText = [&](int r, int c, QStringView text) {
+        return worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), Utf8Into(utf8, text), nullptr);
+    };
 
-    std::vector<QString> captions(static_cast<size_t>(nCols));
+    // whether the caption above each column names a code; it changes only on a caption row
+    std::vector<char> codeColumn(size_t(nCols), 0);
     std::vector<double> widths(size_t(nCols), 0);
-    QStringList cells;
+    QStringList cells(nCols);
     lxw_error err = LXW_NO_ERROR;
     for (int r = 0; r < nRows && err == LXW_NO_ERROR; ++r) {
-        cells.clear();
         bool lineOnly = true;   // a title or condition line: the first cell only, and it may run on
         for (int c = 0; c < nCols; ++c) {
-            cells << rows.Text(r, c);
-            if (c > 0 && !cells.back().isEmpty())
+            QString &text = cells[c];
+            text = rows.Text(r, c);
+            if (c > 0 && !text.isEmpty())
                 lineOnly = false;
             // a cell the sheet cannot hold whole: no file rather than a cut one
-            if (cells.back().size() > MaxCellChars) {
+            if (text.size() > MaxCellChars) {
                 tooBig = true;
                 reason = QStringLiteral("第 %1 列第 %2 欄有 %3 字元，超過 XLSX 儲存格可存放的 %4 字元")
-                             .arg(r + 1).arg(c + 1).arg(cells.back().size()).arg(MaxCellChars);
+                             .arg(r + 1).arg(c + 1).arg(text.size()).arg(MaxCellChars);
                 return false;
             }
         }
         for (int c = 0; c < nCols && err == LXW_NO_ERROR; ++c) {
             const QString &text = cells[c];
-            const Cell cell = CellType(text, captions[size_t(c)]);
+            const Typed cell = Classify(text, codeColumn[size_t(c)]);
             if (cell.kind == Cell::Empty)
                 continue;
             if (cell.kind == Cell::Number)
                 err = worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), cell.number, formatFor(cell.format));
             else if (text.contains(QLatin1Char('\r')))
                 // a line break inside a sheet's cell is a bare LF; a CR would show as "_x000D_" in some readers
-                err = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c),
-                                             QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-                                                 .replace(QLatin1Char('\r'), QLatin1Char('\n')).toUtf8().constData(), nullptr);
+                err = writeText(r, c, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')));
             else
-                err = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), text.toUtf8().constData(), nullptr);
+                err = writeText(r, c, text);
             if (!lineOnly)
                 widths[size_t(c)] = std::max(widths[size_t(c)], DisplayWidth(text));
         }
         if (IsCaptionRow(cells))
             for (int c = 0; c < nCols; ++c)
-                captions[size_t(c)] = cells[c];
+                codeColumn[size_t(c)] = NamesACode(cells[c]);
     }
     for (int c = 0; c < nCols && err == LXW_NO_ERROR; ++c)
         if (widths[size_t(c)] > LXW_DEF_COL_WIDTH)

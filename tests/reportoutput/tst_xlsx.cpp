@@ -124,6 +124,12 @@ private slots:
         QTest::newRow("store caption") << "100" << "回收店別" << S << 0.0 << "";
         QTest::newRow("batch caption") << "2024" << "發行批次" << S << 0.0 << "";
         QTest::newRow("16 digits: an identifier") << "1234567890123456" << "" << S << 0.0 << "";
+        // the value must be the decimal read exactly, however its digits are grouped
+        QTest::newRow("15 digits") << "123456789012345" << "" << N << 123456789012345.0 << "";
+        QTest::newRow("15 digits, grouped, with decimals") << "-1,234,567,890.12345" << "" << N << -1234567890.12345 << "#,##0.00000";
+        QTest::newRow("a tenth") << "0.1" << "" << N << 0.1 << "0.0";
+        QTest::newRow("16 digits, grouped") << "1,234,567,890,123,456" << "" << S << 0.0 << "";
+        QTest::newRow("16 digits across the point") << "1234567890.123456" << "" << S << 0.0 << "";
         QTest::newRow("bad grouping") << "1,50" << "" << S << 0.0 << "";
         QTest::newRow("first group too long") << "1500,000" << "" << S << 0.0 << "";
         QTest::newRow("two signs") << "--5" << "" << S << 0.0 << "";
@@ -148,6 +154,8 @@ private slots:
         const xlsx::Cell c = xlsx::CellType(text, caption);
         QCOMPARE(int(c.kind), kind);
         QCOMPARE(c.number, number);
+        // QCOMPARE forgives the last bits of a double; a sheet shows them
+        QVERIFY2(c.number == number, qPrintable(QString::number(c.number, 'g', 17)));
         QCOMPARE(c.format, format);
     }
 
