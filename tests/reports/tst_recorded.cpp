@@ -61,6 +61,40 @@ bool loadEdgeChain()
                       {"S01", "B1", "A", "X0002", "500", "2024/03/01", "2024/05/08", "S05", "R8", "I9"}});
 }
 
+// The store's own sales tables for the bill lists and the counter sales: a
+// bill number used by two stores, a bill of no amount row, a voided bill, a
+// bill with a voided and a valid invoice, and one with none.
+bool loadEdgeSales()
+{
+    return LoadTable("MENUITEM", {"ItemNo", "ItemName", "TypeNo", "CtrlFlag"},
+                     {{"9011", "禮券500", "90", "TS1"}, {"9012", "Baker's 提貨券", "90", "TS2"}, {"0101", "咖啡", "01", ""}}) &&
+           LoadTable("ORDERI", {"OrderDate", "RefCheckNo", "ItemNo", "ItemName", "Qty", "Amt", "Remark"},
+                     {{"2024/05/31", "C005", "9011", "禮券500", "3", "1500", "A00005,A00006,A00007"},
+                      {"2024/05/01", "C001", "0101", "咖啡", "1", "60", ""},
+                      {"2024/05/01", "C001", "9011", "禮券500", "2", "1000", "A00001,A00002"},
+                      {"2024/05/01", "C001", "9012", "Baker's 提貨券", "1", "120", "P00001"},
+                      {"2024/05/02", "C002", "9012", "Baker's 提貨券", "1", "120", "P00002"},
+                      {"2024/05/03", "C003", "9011", "禮券500", "1", "500", "A00003"},
+                      {"2024/05/04", "C404", "9011", "禮券500", "1", "500", "A00004"},
+                      {"2024/06/01", "C006", "9011", "禮券500", "1", "500", "A00008"}}) &&
+           LoadTable("OCHECK", {"CheckNo", "StoreID", "CheckDate", "CheckAmt", "DelMark"},
+                     {{"C001", "001", "2024/05/01", "1180", ""},
+                      {"C002", "001", "2024/05/02", "120", ""},
+                      {"C003", "001", "2024/05/03", "500", "X"},
+                      {"C005", "001", "2024/05/31", "1500", ""},
+                      {"C006", "001", "2024/06/01", "500", ""},
+                      {"R1", "S02", "2024/05/02", "1500", ""},
+                      {"R1", "S06", "2024/05/02", "777", ""},
+                      {"R9", "S03", "2024/05/04", "1000", ""},
+                      {"I1", "S01", "2024/04/01", "1000", ""},
+                      {"I5", "S02", "2024/04/02", "1500", ""}}) &&
+           LoadTable("INVOICE", {"InvNo", "CheckNo", "InvDate", "InvAmt", "DelMark"},
+                     {{"AB10000001", "C001", "2024/05/01", "1180", "X"},
+                      {"AB10000002", "C001", "2024/05/01", "1180", ""},
+                      {"AB10000003", "C002", "2024/05/02", "120", "X"},
+                      {"AB10000005", "C005", "2024/05/31", "1500", ""}});
+}
+
 QStringList ranges(const QStringList &texts)
 {
     QStringList fields;
@@ -79,7 +113,19 @@ QList<Case> cases()
 {
     const QStringList may = {"textDateB=2024/05/01", "textDateE=2024/05/31"};
     const QStringList mayCU = {"txtCUDateB=2024/05/01", "txtCUDateE=2024/05/31"};
+    const QStringList april = {"txtCUDateB=2024/03/01", "txtCUDateE=2024/04/30"};
     return {
+        {"A-may", "cmdPrint1", may},
+        {"A-batch-store", "cmdPrint1", may + QStringList{"txtTKBatch=B2", "txtUStoreID=$STORE"}},
+        {"A-padded-type", "cmdPrint1", may + QStringList{"txtTKType=G100 "}},
+        {"H-may", "cmdPrintH", may},
+        {"H-open-start", "cmdPrintH", QStringList{"textDateB=", "textDateE=2024/05/31"}},
+        {"H-batch-store", "cmdPrintH", may + QStringList{"txtTKBatch=B2", "txtUStoreID=$STORE"}},
+        {"S-issue", "cmdPrintS", april + QStringList{"txtUStoreID2=S01"}},
+        {"S-issue-store", "cmdPrintS", april + QStringList{"txtUStoreID2=$STORE"}},
+        {"U-redeemed", "cmdPrintU", mayCU + QStringList{"txtUStoreID2=S02"}},
+        {"U-redeemed-store", "cmdPrintU", mayCU + QStringList{"txtUStoreID2=$STORE"}},
+        {"OrderI-may", "cmdPrintOrderI", may},
         {"C-may", "cmdPrint3", may},
         {"C-redeeming-store", "cmdPrint3", may + QStringList{"txtUStoreID=$STORE"}},
         {"C-padded-type", "cmdPrint3", may + QStringList{"txtTKType=G100 "}},
@@ -225,6 +271,7 @@ private slots:
             QS412_OPEN_BACKEND(backend, inst.dat);
             QVERIFY(CreateFixtureSchema());
             QVERIFY(loadEdgeChain());
+            QVERIFY(loadEdgeSales());
         } else {
             const QString cs = FreshDatabase(backend, inst.dat);
             if (cs.isEmpty())
