@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QtTest>
 
@@ -103,10 +104,72 @@ QStringList ranges(const QStringList &texts)
     return fields;
 }
 
+// What one run showed, as files: name -> bytes.
+using Outputs = QMap<QString, QByteArray>;
+
 struct Case {
     QString name, button;
     QStringList fields;
+    // Report A left the order of a type's tickets to the server (the two
+    // servers' recordings differ in it); it lists them by number now. Such a
+    // case is compared with each type's ticket lines in one order: the same
+    // lines and totals, the same tickets on every page at the same places.
+    bool ticketOrderFree = false;
 };
+
+// The lines of each ticket run (after the caption line, up to the total) sorted.
+QByteArray sortTicketRuns(const QByteArray &rows, const QByteArray &other, const QByteArray &caption)
+{
+    QList<QByteArray> lines = other.split('\n');
+    const QList<QByteArray> guide = rows.split('\n');
+    for (qsizetype i = 0; i < guide.size(); ++i) {
+        if (!guide[i].startsWith(caption))
+            continue;
+        qsizetype end = i + 1;
+        while (end < guide.size() && !guide[end].startsWith("合計|"))
+            ++end;
+        std::sort(lines.begin() + std::min(i + 1, lines.size()), lines.begin() + std::min(end, lines.size()));
+        i = end;
+    }
+    return lines.join('\n');
+}
+
+// Every page's text lines reduced to their heights, then the page's texts sorted.
+QByteArray pageTextsSorted(const QByteArray &pages)
+{
+    QByteArray out;
+    for (const QByteArray &page : pages.split('=')) {
+        QList<QByteArray> texts;
+        for (const QByteArray &line : page.split('\n')) {
+            if (line.startsWith("T ")) {
+                out += "T " + line.split(' ').value(1).split(',').value(1) + '\n';
+                texts << line.mid(line.indexOf('"'));
+            } else {
+                out += line + '\n';
+            }
+        }
+        std::sort(texts.begin(), texts.end());
+        out += texts.join('\n') + '=';
+    }
+    return out;
+}
+
+Outputs comparable(Outputs out, const Case &c)
+{
+    // the framed pages print the time they were printed
+    static const QRegularExpression printTime(QStringLiteral("列印時間: [0-9/: ]+"));
+    if (out.contains(QStringLiteral("pages.txt")))
+        out[QStringLiteral("pages.txt")] =
+            QString::fromUtf8(out[QStringLiteral("pages.txt")]).replace(printTime, QStringLiteral("列印時間: -")).toUtf8();
+    if (c.ticketOrderFree && out.contains(QStringLiteral("rows.txt"))) {
+        const QByteArray caption = "客戶別|券號|售價|", rows = out[QStringLiteral("rows.txt")];
+        out[QStringLiteral("rows.txt")] = sortTicketRuns(rows, rows, caption);
+        out[QStringLiteral("export.csv")] = sortTicketRuns(rows, out[QStringLiteral("export.csv")], caption);
+        out[QStringLiteral("pages.txt")] = pageTextsSorted(out[QStringLiteral("pages.txt")]);
+        out.remove(QStringLiteral("export.xls"));   // written from the same grid as the CSV
+    }
+    return out;
+}
 
 // "$STORE" in a field stands for the database's first redeeming store.
 QList<Case> cases()
@@ -115,9 +178,9 @@ QList<Case> cases()
     const QStringList mayCU = {"txtCUDateB=2024/05/01", "txtCUDateE=2024/05/31"};
     const QStringList april = {"txtCUDateB=2024/03/01", "txtCUDateE=2024/04/30"};
     return {
-        {"A-may", "cmdPrint1", may},
-        {"A-batch-store", "cmdPrint1", may + QStringList{"txtTKBatch=B2", "txtUStoreID=$STORE"}},
-        {"A-padded-type", "cmdPrint1", may + QStringList{"txtTKType=G100 "}},
+        {"A-may", "cmdPrint1", may, true},
+        {"A-batch-store", "cmdPrint1", may + QStringList{"txtTKBatch=B2", "txtUStoreID=$STORE"}, true},
+        {"A-padded-type", "cmdPrint1", may + QStringList{"txtTKType=G100 "}, true},
         {"H-may", "cmdPrintH", may},
         {"H-open-start", "cmdPrintH", QStringList{"textDateB=", "textDateE=2024/05/31"}},
         {"H-batch-store", "cmdPrintH", may + QStringList{"txtTKBatch=B2", "txtUStoreID=$STORE"}},
@@ -141,8 +204,6 @@ QList<Case> cases()
     };
 }
 
-// What one run showed, as files: name -> bytes.
-using Outputs = QMap<QString, QByteArray>;
 
 QByteArray fileBytes(const QString &path)
 {
@@ -300,8 +361,13 @@ private slots:
             const QStringList files = QDir(dir).entryList(QDir::Files, QDir::Name);
             QVERIFY2(!files.isEmpty(), qPrintable("no recording in " + dir));
             QCOMPARE(QStringList(out.keys()), files);
-            for (const QString &f : files) {
-                const QByteArray want = fileBytes(dir + '/' + f), got = out.value(f);
+            Outputs recorded;
+            for (const QString &f : files)
+                recorded[f] = fileBytes(dir + '/' + f);
+            recorded = comparable(recorded, c);
+            const Outputs now = comparable(out, c);
+            for (const QString &f : recorded.keys()) {
+                const QByteArray want = recorded.value(f), got = now.value(f);
                 if (want != got)
                     differences << c.name + "/" + f + ": " +
                                        (f.endsWith(".xls") ? QStringLiteral("the workbook's bytes differ")

@@ -1,9 +1,12 @@
 #include "reports/period/PeriodShape.h"
+#include "db/basADODB.h"
 #include "db/conversions.h"
+#include "db/dbglobals.h"
 #include "mainwindow/basVS.h"
 #include "mainwindow/fmQS412.h"
 #include "startup/errlog.h"
 #include "startup/globals.h"
+#include "startup/qserror.h"
 #include "startup/modal.h"
 #include "startup/settings.h"
 #include <QApplication>
@@ -250,6 +253,50 @@ QString PeriodReport::DetailCriteria(bool withBatch) const
     if (!form.txtUStoreID->text().trimmed().isEmpty())
         sql += QStringLiteral("   And i.UStoreID = ") + QuotStr(form.txtUStoreID->text());
     return sql;
+}
+
+void PeriodReport::TypeGroups(const QString &typesSql, const std::function<QString(const QString &types)> &detailSql,
+                              const QString &format, const std::function<void(const TypeGroup &)> &heading,
+                              const std::function<QString(const Recordset &)> &line)
+{
+    std::vector<TypeGroup> groups;
+    QStringList literals;
+    gSQL = typesSql;
+    for (Recordset types = gCN.OpenRecordset(gSQL); !types.EOF_(); types.MoveNext()) {
+        const QString type = types.Text(QStringLiteral("TKType"));
+        groups.push_back({types.IsNull(QStringLiteral("TKType")), type, types.Cell(QStringLiteral("TKType")),
+                          types.Cell(QStringLiteral("TKDscp"))});
+        if (!groups.back().isNull)
+            literals << QuotRead(type);
+    }
+    // The group of tickets without a batch has no type to find its rows by:
+    // it prints with none, as it always did.
+    Recordset rows;
+    if (!literals.isEmpty()) {
+        literals.removeDuplicates();
+        gSQL = detailSql(literals.join(QStringLiteral(" , ")));
+        rows = gCN.OpenRecordset(gSQL);
+    }
+    for (const TypeGroup &g : groups) {
+        heading(g);
+        long count = 0;
+        double sum = 0;
+        // The rows come in the groups' order; a group takes those of its own type.
+        while (!g.isNull && !rows.EOF_() && rows.Text(QStringLiteral("TKType")) == g.type) {
+            sum += Val(line(rows));
+            ++count;
+            rows.MoveNext();
+        }
+        Table(format, QString(),
+              QStringLiteral("合計") + QStringLiteral("|") + QStringLiteral("共") + QString::number(count) +
+                  QStringLiteral("筆|") + NumberText(sum) + QStringLiteral(";"),
+              true);
+        SkipDown(500);
+    }
+    // Only a server that sorted the types two ways could leave rows here;
+    // a list without them would be wrong, so it is not shown.
+    if (!rows.EOF_())
+        throw QsError(qserr::Database, QStringLiteral("票券類別排序不一致: ") + rows.Text(QStringLiteral("TKType")));
 }
 
 void PeriodReport::Finish()

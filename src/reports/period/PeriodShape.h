@@ -12,6 +12,7 @@
 #include <memory>
 
 class fmQS412;
+class Recordset;
 
 class PeriodReport {
 public:
@@ -93,6 +94,20 @@ public:
     // and validity dates, the batch when asked for, customer, selling and
     // redeeming store), read from the page.
     QString DetailCriteria(bool withBatch = false) const;
+    // The redemption lists by ticket type (A, H). `typesSql` lists the groups
+    // (type, description) in their order; `detailSql` gets the SQL list of
+    // those types and returns one statement for all their tickets, ordered by
+    // type (`h.TKType`, the types' own order) and then as the list prints them.
+    // Each group prints its heading, a line per ticket (`line` prints it and
+    // returns its price), then the total line ("合計", "共N筆", the sum) in
+    // `format` and 500 twips down.
+    struct TypeGroup {
+        bool isNull;
+        QString type, cell, dscpCell;   // the type as read, and both as table cells
+    };
+    void TypeGroups(const QString &typesSql, const std::function<QString(const QString &types)> &detailSql,
+                    const QString &format, const std::function<void(const TypeGroup &)> &heading,
+                    const std::function<QString(const Recordset &)> &line);
     // Ends the document and shows the preview modally.
     void Finish();
 

@@ -50,55 +50,49 @@ void cmdPrintH_Click(fmQS412 &form)
         // detail lists the type's tickets whatever their description. A
         // redeemed ticket without a batch forms the empty group, listed first
         // on every server.
-        gSQL = QStringLiteral("Select h.TKType , Min(h.TKDscp) As TKDscp ");
-        gSQL += QStringLiteral("   From TK_I i left join TK_H h");
-        gSQL += QStringLiteral("     on h.TKBatch = i.TKBatch");
-        gSQL += QStringLiteral("    and i.TKType = h.TKType");
-        gSQL += QStringLiteral("    and i.StoreID = h.StoreID");
-        gSQL += QStringLiteral("  Where 1 = 1 ");
-        gSQL += periodBounds();
+        QString types = QStringLiteral("Select h.TKType , Min(h.TKDscp) As TKDscp ");
+        types += QStringLiteral("   From TK_I i left join TK_H h");
+        types += QStringLiteral("     on h.TKBatch = i.TKBatch");
+        types += QStringLiteral("    and i.TKType = h.TKType");
+        types += QStringLiteral("    and i.StoreID = h.StoreID");
+        types += QStringLiteral("  Where 1 = 1 ");
+        types += periodBounds();
         if (!batch.isEmpty())
-            gSQL += QStringLiteral("   And h.TKBatch = ") + QuotStr(batch);
+            types += QStringLiteral("   And h.TKBatch = ") + QuotStr(batch);
         if (!type.isEmpty())
-            gSQL += QStringLiteral("   And h.TKType = ") + QuotStr(type);
-        gSQL += QStringLiteral("    And i.TKDateU Is Not Null");
-        gSQL += QStringLiteral("  Group By h.TKType");
-        gSQL += QStringLiteral("  Order By h.TKType") + gNullsFirst;
+            types += QStringLiteral("   And h.TKType = ") + QuotStr(type);
+        types += QStringLiteral("    And i.TKDateU Is Not Null");
+        types += QStringLiteral("  Group By h.TKType");
+        types += QStringLiteral("  Order By h.TKType") + gNullsFirst;
 
-        for (Recordset types = gCN.OpenRecordset(gSQL); !types.EOF_(); types.MoveNext()) {
-            long count = 0;
-            double sum = 0;
-            const QString tkType = types.Text(QStringLiteral("TKType"));
-            r.GroupHeading(types.Cell(QStringLiteral("TKType")) + QStringLiteral(" ") + types.Cell(QStringLiteral("TKDscp")),
-                           format, caption);
-
-            gSQL = QStringLiteral("Select TKDateU , UStoreID , i.TKNo , h.TKPrice");
-            gSQL += QStringLiteral(" From TK_I i left join TK_H h");
-            gSQL += QStringLiteral(" on h.TKBatch = i.TKBatch");
-            gSQL += QStringLiteral("    and i.TKType = h.TKType");
-            gSQL += QStringLiteral("    and i.StoreID = h.StoreID");
-            gSQL += QStringLiteral("  Where 1 = 1 ");
-            gSQL += periodBounds();
-            gSQL += QStringLiteral("    And i.TKDateU Is Not Null");
-            gSQL += QStringLiteral("    And h.TKType = ") + QuotRead(tkType);
-            gSQL += r.DetailCriteria();
-            gSQL += QStringLiteral("   order by i.TKDateU ,  i.tkno") + gNullsFirst + QStringLiteral(" ");
-
-            for (Recordset rows = gCN.OpenRecordset(gSQL); !rows.EOF_(); rows.MoveNext()) {
+        // Every listed type's tickets in one statement, each with its own
+        // batch; within a type by redemption date and number.
+        auto detail = [&](const QString &typeList) {
+            QString sql = QStringLiteral("Select h.TKType , TKDateU , UStoreID , i.TKNo , h.TKPrice");
+            sql += QStringLiteral(" From TK_I i join TK_H h");
+            sql += QStringLiteral(" on h.TKBatch = i.TKBatch");
+            sql += QStringLiteral("    and i.TKType = h.TKType");
+            sql += QStringLiteral("    and i.StoreID = h.StoreID");
+            sql += QStringLiteral("  Where 1 = 1 ");
+            sql += periodBounds();
+            sql += QStringLiteral("    And i.TKDateU Is Not Null");
+            sql += QStringLiteral("    And h.TKType In ( ") + typeList + QStringLiteral(" )");
+            sql += r.DetailCriteria();
+            sql += QStringLiteral("   order by h.TKType") + gNullsFirst + QStringLiteral(" , i.TKDateU ,  i.tkno") +
+                   gNullsFirst + QStringLiteral(" ");
+            return sql;
+        };
+        r.TypeGroups(
+            types, detail, format,
+            [&](const PeriodReport::TypeGroup &g) { r.GroupHeading(g.cell + QStringLiteral(" ") + g.dscpCell, format, caption); },
+            [&](const Recordset &row) {
                 r.Table(format, QString(),
-                        rows.Cell(QStringLiteral("UStoreID")) + QStringLiteral("|") +
-                            Format(rows.Value(QStringLiteral("TKDateU")), QStringLiteral("YYYY/MM/DD")) + QStringLiteral("|") +
-                            rows.Cell(QStringLiteral("TKNo")) + QStringLiteral(";"),
+                        row.Cell(QStringLiteral("UStoreID")) + QStringLiteral("|") +
+                            Format(row.Value(QStringLiteral("TKDateU")), QStringLiteral("YYYY/MM/DD")) + QStringLiteral("|") +
+                            row.Cell(QStringLiteral("TKNo")) + QStringLiteral(";"),
                         true);
-                ++count;
-                sum += Val(rows.Text(QStringLiteral("TKPrice")));
-            }
-            r.Table(format, QString(),
-                    QStringLiteral("合計") + QStringLiteral("|") + QStringLiteral("共") + QString::number(count) +
-                        QStringLiteral("筆|") + NumberText(sum) + QStringLiteral(";"),
-                    true);
-            r.SkipDown(500);
-        }
+                return row.Text(QStringLiteral("TKPrice"));
+            });
         r.Finish();
     });
 }
