@@ -183,6 +183,7 @@ QList<Case> cases()
         {"A-padded-type", "cmdPrint1", may + QStringList{"txtTKType=G100 "}, true},
         {"H-may", "cmdPrintH", may},
         {"H-open-start", "cmdPrintH", QStringList{"textDateB=", "textDateE=2024/05/31"}},
+        {"H-time-of-day", "cmdPrintH", QStringList{"textDateB=2024/05/01", "textDateE=2024/06/30"}},
         {"H-batch-store", "cmdPrintH", may + QStringList{"txtTKBatch=B2", "txtUStoreID=$STORE"}},
         {"S-issue", "cmdPrintS", april + QStringList{"txtUStoreID2=S01"}},
         {"S-issue-store", "cmdPrintS", april + QStringList{"txtUStoreID2=S02"}},
