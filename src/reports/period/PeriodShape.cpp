@@ -255,26 +255,50 @@ QString PeriodReport::DetailCriteria(bool withBatch) const
     return sql;
 }
 
-void PeriodReport::TypeGroups(const QString &typesSql, const std::function<QString(const QString &types)> &detailSql,
-                              const QString &format, const std::function<void(const TypeGroup &)> &heading,
+void PeriodReport::TypeGroups(const QString &where, const QString &columns, const QString &order, const QString &format,
+                              const std::function<void(const TypeGroup &)> &heading,
                               const std::function<QString(const Recordset &)> &line)
 {
+    const QString batch = form.txtTKBatch->text().trimmed();
+    const QString type = form.txtTKType->text().trimmed();
+    gSQL = QStringLiteral("Select h.TKType , Min(h.TKDscp) As TKDscp ");
+    gSQL += QStringLiteral("   From TK_I i left join TK_H h");
+    gSQL += QStringLiteral("     on h.TKBatch = i.TKBatch");
+    gSQL += QStringLiteral("    and i.TKType = h.TKType");
+    gSQL += QStringLiteral("    and i.StoreID = h.StoreID");
+    gSQL += where;
+    if (!batch.isEmpty())
+        gSQL += QStringLiteral("   And h.TKBatch = ") + QuotStr(batch);
+    if (!type.isEmpty())
+        gSQL += QStringLiteral("   And h.TKType = ") + QuotStr(type);
+    gSQL += QStringLiteral("    And i.TKDateU Is Not Null");
+    gSQL += QStringLiteral("  Group By h.TKType");
+    gSQL += QStringLiteral("  Order By h.TKType") + gNullsFirst;
     std::vector<TypeGroup> groups;
     QStringList literals;
-    gSQL = typesSql;
     for (Recordset types = gCN.OpenRecordset(gSQL); !types.EOF_(); types.MoveNext()) {
-        const QString type = types.Text(QStringLiteral("TKType"));
-        groups.push_back({types.IsNull(QStringLiteral("TKType")), type, types.Cell(QStringLiteral("TKType")),
+        const QString t = types.Text(QStringLiteral("TKType"));
+        groups.push_back({types.IsNull(QStringLiteral("TKType")), t, types.Cell(QStringLiteral("TKType")),
                           types.Cell(QStringLiteral("TKDscp"))});
         if (!groups.back().isNull)
-            literals << QuotRead(type);
+            literals << QuotRead(t);
     }
     // The group of tickets without a batch has no type to find its rows by:
     // it prints with none, as it always did.
     Recordset rows;
     if (!literals.isEmpty()) {
         literals.removeDuplicates();
-        gSQL = detailSql(literals.join(QStringLiteral(" , ")));
+        // every listed type's tickets, each with its own batch
+        gSQL = QStringLiteral("Select h.TKType , ") + columns;
+        gSQL += QStringLiteral(" From TK_I i join TK_H h");
+        gSQL += QStringLiteral(" on h.TKBatch = i.TKBatch");
+        gSQL += QStringLiteral("    and i.TKType = h.TKType");
+        gSQL += QStringLiteral("    and i.StoreID = h.StoreID");
+        gSQL += where;
+        gSQL += QStringLiteral("    And i.TKDateU Is Not Null");
+        gSQL += QStringLiteral("    And h.TKType In ( ") + literals.join(QStringLiteral(" , ")) + QStringLiteral(" )");
+        gSQL += DetailCriteria();
+        gSQL += QStringLiteral("  Order By h.TKType") + gNullsFirst + QStringLiteral(" , ") + order;
         rows = gCN.OpenRecordset(gSQL);
     }
     for (const TypeGroup &g : groups) {

@@ -50,55 +50,15 @@ void cmdPrintH_Click(fmQS412 &form)
 
         const QString format = QStringLiteral("<900|^1150|<1350;");
         const QString caption = QStringLiteral("店別|日期|券號;");
-        const QString batch = form.txtTKBatch->text().trimmed();
-        const QString type = form.txtTKType->text().trimmed();
-        auto periodBounds = [&] {
-            QString sql;
-            if (dateB.isValid())
-                sql += QStringLiteral("    and TKDateU >= ") + QuotDate(dateB);
-            if (dateE.isValid())
-                sql += QStringLiteral("    And TKDateU <= ") + QuotDate(dateE);
-            return sql;
-        };
-
-        // One group per type, even where its batches name it differently: the
-        // detail lists the type's tickets whatever their description. A
-        // redeemed ticket without a batch forms the empty group, listed first
-        // on every server.
-        QString types = QStringLiteral("Select h.TKType , Min(h.TKDscp) As TKDscp ");
-        types += QStringLiteral("   From TK_I i left join TK_H h");
-        types += QStringLiteral("     on h.TKBatch = i.TKBatch");
-        types += QStringLiteral("    and i.TKType = h.TKType");
-        types += QStringLiteral("    and i.StoreID = h.StoreID");
-        types += QStringLiteral("  Where 1 = 1 ");
-        types += periodBounds();
-        if (!batch.isEmpty())
-            types += QStringLiteral("   And h.TKBatch = ") + QuotStr(batch);
-        if (!type.isEmpty())
-            types += QStringLiteral("   And h.TKType = ") + QuotStr(type);
-        types += QStringLiteral("    And i.TKDateU Is Not Null");
-        types += QStringLiteral("  Group By h.TKType");
-        types += QStringLiteral("  Order By h.TKType") + gNullsFirst;
-
-        // Every listed type's tickets in one statement, each with its own
-        // batch; within a type by redemption date and number.
-        auto detail = [&](const QString &typeList) {
-            QString sql = QStringLiteral("Select h.TKType , TKDateU , UStoreID , i.TKNo , h.TKPrice");
-            sql += QStringLiteral(" From TK_I i join TK_H h");
-            sql += QStringLiteral(" on h.TKBatch = i.TKBatch");
-            sql += QStringLiteral("    and i.TKType = h.TKType");
-            sql += QStringLiteral("    and i.StoreID = h.StoreID");
-            sql += QStringLiteral("  Where 1 = 1 ");
-            sql += periodBounds();
-            sql += QStringLiteral("    And i.TKDateU Is Not Null");
-            sql += QStringLiteral("    And h.TKType In ( ") + typeList + QStringLiteral(" )");
-            sql += r.DetailCriteria();
-            sql += QStringLiteral("   order by h.TKType") + gNullsFirst + QStringLiteral(" , i.TKDateU ,  i.tkno") +
-                   gNullsFirst + QStringLiteral(" ");
-            return sql;
-        };
+        QString where = QStringLiteral("  Where 1 = 1 ");
+        if (dateB.isValid())
+            where += QStringLiteral("    and TKDateU >= ") + QuotDate(dateB);
+        if (dateE.isValid())
+            where += QStringLiteral("    And TKDateU <= ") + QuotDate(dateE);
+        // a type's tickets by redemption date and number
         r.TypeGroups(
-            types, detail, format,
+            where, QStringLiteral("TKDateU , UStoreID , i.TKNo , h.TKPrice"),
+            QStringLiteral("i.TKDateU ,  i.tkno") + gNullsFirst + QStringLiteral(" "), format,
             [&](const PeriodReport::TypeGroup &g) { r.GroupHeading(g.cell + QStringLiteral(" ") + g.dscpCell, format, caption); },
             [&](const Recordset &row) {
                 r.Table(format, QString(),
