@@ -114,10 +114,11 @@ int runGeneration(const QString &cs)
     const long startKB = ProcStatusKB("VmHWM");
     QElapsedTimer t;
     t.start();
+    m.answers.enqueue(QStringLiteral("cmdOK"));   // the question before the writing
     form.cmdGenDetail->click();
     const double s = t.nsecsElapsed() / 1e9;
     std::printf("RESULT %.3f %ld %ld %d %s\n", s, ProcStatusKB("VmHWM"), startKB, paints.paints,
-                qPrintable(m.Messages().join('/').replace(' ', '_')));
+                qPrintable(m.Messages().mid(1).join('/').replace(' ', '_')));
     gCN.Close();
     return 0;
 }
@@ -211,7 +212,7 @@ int bench(const QString &backend, int rounds)
     for (int r = 0; r < rounds; ++r) {
         cs = freshDatabase(backend, dir.path(), ++serial);
         Ours o = runChild(cs, {});
-        if (countTickets(cs) != Tickets || o.messages != QStringLiteral("作業完成")) {
+        if (countTickets(cs) != Tickets || o.messages != QStringLiteral("作業完成,_共產生_%1_張票券").arg(Tickets)) {
             std::printf("%s: our run wrote %ld tickets, said %s\n", qPrintable(label), countTickets(cs), qPrintable(o.messages));
             status = 1;
         }

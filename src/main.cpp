@@ -1,3 +1,4 @@
+#include "dialogs/frmProgress.h"
 #include "reportoutput/outputfile.h"
 #include "startup/bmZQ0102.h"
 #include "startup/desktoptexts.h"
@@ -7,10 +8,12 @@
 int main(int argc, char *argv[])
 {
     outputfile::IgnoreFileSignals();   // a size limit fails a save, it does not end the program
+    outputfile::CleanUpOnTermination();   // a session ended by SIGTERM leaves no staging file behind
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);   // the main window ends the program after its exit confirmation
     RegisterFontSubstitutions();
     InstallDesktopTexts();
+    RegisterModalWindows();
     int exitCode = 0;
     if (!Main(exitCode))
         return exitCode;

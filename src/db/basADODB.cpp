@@ -2,7 +2,6 @@
 #include "db/conversions.h"
 #include "db/dbglobals.h"
 #include "db/sqltrace.h"
-#include "dialogs/frmSure.h"
 #include "startup/codepage.h"
 #include "startup/errlog.h"
 #include "startup/globals.h"
@@ -207,6 +206,12 @@ void serverNotice(void *, const char *message)
         WriteLog(QStringLiteral("PostgreSQL: ") + text);
 }
 
+// A long SQLite statement lets the progress window react, and stops once the run is cancelled.
+int sqliteProgress(void *)
+{
+    return progress().Tick() ? 1 : 0;
+}
+
 // SQLite reserves LEFT; rewrite left(x, n) calls into substr(x, 1, n), and nothing else.
 QString rewriteLeftCalls(const QString &sql)
 {
@@ -339,6 +344,10 @@ void AdoConnection::Close()
     if (m_name.isEmpty())
         return;
     m_exec.reset();
+    if (m_pgCancel)
+        PQfreeCancel(static_cast<PGcancel *>(m_pgCancel));
+    m_pgCancel = nullptr;
+    m_sqlite = nullptr;
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
@@ -409,14 +418,21 @@ void AdoConnection::Open(const QString &cs, int commandTimeoutSeconds)
         }
     }
     m_backend = want;
+    const QVariant h = m_db.driver()->handle();
     if (want == Backend::SQLite) {
         m_file = QFileInfo(file).absoluteFilePath();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
+            m_sqlite = *static_cast<sqlite3 *const *>(h.constData());
+            sqlite3_progress_handler(static_cast<sqlite3 *>(m_sqlite), 1000, sqliteProgress, nullptr);
+        }
     } else {
         m_file.clear();
-        const QVariant h = m_db.driver()->handle();
         if (h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0))
-            if (PGconn *pg = *static_cast<PGconn *const *>(h.constData()))
+            if (PGconn *pg = *static_cast<PGconn *const *>(h.constData())) {
                 PQsetNoticeProcessor(pg, serverNotice, nullptr);
+                // the key of this session's cancel requests, valid as long as the connection
+                m_pgCancel = PQgetCancel(pg);
+            }
     }
     static bool routineAdded = false;
     if (!routineAdded && QCoreApplication::instance()) {
@@ -446,6 +462,30 @@ void AdoConnection::fail(const QSqlQuery &q, const QString &sql) const
     throw QsError(num, text.trimmed());
 }
 
+void AdoConnection::stopStatement()
+{
+    if (m_pgCancel) {
+        char why[256];
+        PQcancel(static_cast<PGcancel *>(m_pgCancel), why, sizeof why);
+    } else if (m_sqlite) {
+        sqlite3_interrupt(static_cast<sqlite3 *>(m_sqlite));
+    }
+}
+
+bool AdoConnection::runStatement(const std::function<bool()> &exec)
+{
+    Progress &p = progress();
+    p.Phase(QStringLiteral("查詢資料庫…"));
+    bool ok = false;
+    // PostgreSQL blocks inside the client library: the statement runs on a
+    // worker while this thread keeps the window alive. SQLite runs here and
+    // lets the window react from its progress callback.
+    p.RunBlocking([&] { ok = exec(); }, [this] { stopStatement(); }, m_backend == Backend::PostgreSQL);
+    // a statement that ended as the cancel came in still ends the run
+    p.ThrowIfCancelled();
+    return ok;
+}
+
 long AdoConnection::Execute(const QString &sql)
 {
     if (!IsOpen())
@@ -456,7 +496,7 @@ long AdoConnection::Execute(const QString &sql)
     if (!m_exec)
         m_exec = std::make_unique<QSqlQuery>(m_db);
     QSqlQuery &q = *m_exec;
-    if (!q.exec(s))
+    if (!runStatement([&] { return q.exec(s); }))
         fail(q, s);
     long n = q.numRowsAffected();
     q.finish();
@@ -512,13 +552,14 @@ Recordset AdoConnection::open(const QString &sql, const QVariantList &params, bo
     q->setForwardOnly(stream || m_backend == Backend::SQLite);
     bool ok;
     if (params.isEmpty()) {
-        ok = q->exec(s);
+        // SQLite computes the first row in here too: a grouped query's whole work
+        ok = runStatement([&] { return q->exec(s); });
     } else {
         ok = q->prepare(s);
         if (ok) {
             for (const QVariant &p : params)
                 q->addBindValue(p);
-            ok = q->exec();
+            ok = runStatement([&] { return q->exec(); });
         }
     }
     if (!ok)
@@ -594,6 +635,8 @@ void AdoConnection::RollbackTrans()
 
 void Recordset::MoveNext()
 {
+    // between rows the progress window reacts, and a cancel ends the reading
+    progress().Poll();
     if (m_q && !m_eof) {
         m_eof = !m_q->next();
         // a streamed result that breaks off (a lost connection, a busy or
@@ -925,9 +968,7 @@ bool InitGCNT(const QString &siteId, const QString &commandTimeout)
                 modal().MsgBox(gMsg, MsgIcon::Critical);
             } else {
                 gMsg = QStringLiteral("連線失敗!") + CRLF + QStringLiteral("[原因]網路已斷線, 請檢查集線器/路由器!!");
-                bool shortSize = false;
-                frmSure::instance().SHOWMSG(gMsg, QString(), QStringLiteral("N"), nullptr, QStringLiteral("確定"),
-                                            QStringLiteral("取消"), shortSize, QString());
+                Tell(gMsg, QString());
             }
             EndProgram(1);
         }

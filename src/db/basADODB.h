@@ -59,7 +59,15 @@ private:
     QString prepareSql(const QString &sql) const;
     Recordset open(const QString &sql, const QVariantList &params, bool stream);
     [[noreturn]] void fail(const QSqlQuery &q, const QString &sql) const;
+    // Runs the driver's blocking call of one statement so that the user (or
+    // the runner's limit) can stop it on the server; throws the cancelled
+    // outcome when the run was stopped.
+    bool runStatement(const std::function<bool()> &exec);
+    // Stops the statement running now on the server; any thread.
+    void stopStatement();
     QSqlDatabase m_db;
+    void *m_pgCancel = nullptr;   // PGcancel* of a PostgreSQL connection
+    void *m_sqlite = nullptr;     // sqlite3* of an SQLite connection
     std::unique_ptr<QSqlQuery> m_exec;
     QString m_name, m_cs, m_provider, m_file;
     Backend m_backend = Backend::None;

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 
 namespace {
@@ -204,6 +205,22 @@ bool frmFgDate::PickDate(const QVariant &pvDate)
         ShowErrLog(QStringLiteral("frmFgDate_PickDate"), e);
         return false;
     }
+}
+
+bool frmFgDate::PickDateFrom(const QString &fieldText)
+{
+    const QString t = fieldText.trimmed();
+    static const QRegularExpression month(QStringLiteral("^\\d{6}$"));
+    QDate d;
+    if (month.match(t).hasMatch())
+        d = QDate(t.left(4).toInt(), t.mid(4).toInt(), 1);
+    else if (!t.isEmpty())
+        try {
+            d = ParseDate(t).date();
+        } catch (const std::exception &) {
+            // no date in the field: the month shown last
+        }
+    return d.isValid() ? PickDate(QVariant(d)) : PickDate();
 }
 
 bool frmFgDate::showModal()

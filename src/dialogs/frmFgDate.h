@@ -22,6 +22,9 @@ public:
     // date shows today. True when a day was picked (then in DATEPICKED); false
     // when the user left with "離開" or Esc (DATEPICKED unchanged).
     bool PickDate(const QVariant &pvDate);
+    // Opens on the date a field holds (a month field's "YYYYMM" on its first
+    // day); an empty field or one holding no date shows the month shown last.
+    bool PickDateFrom(const QString &fieldText);
 
     // Fills the calendar with the month of date and selects its day.
     void DoCalendar(const QDate &date);

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 // The status panel is repainted at most this often while tickets are written:
@@ -76,6 +77,15 @@ void GenerateBatch(fmQS412 &form, bool &inTrans)
     row.StoreID = store;
     rs.Close();
 
+    // A ticket number is a prefix and a five-digit serial.
+    const QString prefix = tkNoB.size() > 5 ? tkNoB.left(tkNoB.size() - 5) : QString();
+    const long long first = static_cast<long long>(Val(tkNoB.right(5)));
+    const long long last = static_cast<long long>(Val(tkNoE.right(5)));
+    const long long count = std::max(0LL, last - first + 1);
+    // asked before the transaction: nothing may wait for the user while it holds the database
+    if (!Ask(QStringLiteral("將產生 %1 張票券 (%2 – %3)，確定?").arg(count).arg(tkNoB, tkNoE), QStringLiteral("訊息視窗")))
+        return;
+
     // Two users generating at once must not both find the range free: the
     // check and the inserts run as one transaction that a second generation
     // (of any batch: ranges may overlap) only enters once the first has ended.
@@ -93,11 +103,6 @@ void GenerateBatch(fmQS412 &form, bool &inTrans)
         Notice(QStringLiteral("此筆銷售記錄,已有產生明細資料"));
         return;
     }
-
-    // A ticket number is a prefix and a five-digit serial.
-    const QString prefix = tkNoB.size() > 5 ? tkNoB.left(tkNoB.size() - 5) : QString();
-    const long long first = static_cast<long long>(Val(tkNoB.right(5)));
-    const long long last = static_cast<long long>(Val(tkNoE.right(5)));
 
     QElapsedTimer repainted;
     for (long long serial = first; serial <= last; ++serial) {
@@ -120,7 +125,7 @@ void GenerateBatch(fmQS412 &form, bool &inTrans)
     gCN.CommitTrans();
     inTrans = false;
 
-    Notice(QStringLiteral("作業完成"));
+    Notice(QStringLiteral("作業完成, 共產生 %1 張票券").arg(count));
 }
 } // namespace
 

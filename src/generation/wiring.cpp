@@ -6,7 +6,7 @@
 void WireGeneration(fmQS412 &form)
 {
     QObject::connect(form.cmdSelectStore, &QPushButton::clicked, &form, [&form] { cmdSelectStore_Click(form); });
-    QObject::connect(form.cmdGenDetail, &QPushButton::clicked, &form, [&form] { cmdGenDetail_Click(form); });
+    WireHandler(form, form.cmdGenDetail, cmdGenDetail_Click);
     // The generation hides its button while it runs; the panel keeps its shape meanwhile.
     QSizePolicy policy = form.cmdGenDetail->sizePolicy();
     policy.setRetainSizeWhenHidden(true);

@@ -345,6 +345,9 @@ CriteriaFields::CriteriaFields(fmQS412 &form) : QObject(&form), f(form)
     onDoubleClick(f.txtEndDate, [this] { endDateCalendar(); });
     for (QLineEdit *e : {f.txtMonthB, f.txtMonthE})
         onDoubleClick(e, [this, e] { monthCalendar(e, QStringLiteral("fmQS412_%1_DblClick").arg(e->objectName())); });
+    for (QLineEdit *e : {f.textDateB, f.textDateE, f.txtCUDateB, f.txtCUDateE, f.txtTKDateS, f.txtTKDateSE, f.txtTKValidDate,
+                         f.txtTKValidDateE, f.txtEndDate, f.txtMonthB, f.txtMonthE})
+        e->setToolTip(QStringLiteral("在欄位上按兩下開啟日曆"));
     onClick(f.cmdLeft, [this] { cmdLeft_Click(); });
     onClick(f.cmdRight, [this] { cmdRight_Click(); });
 
@@ -509,7 +512,7 @@ void CriteriaFields::plainCalendar(QLineEdit *field)
     BackToForm back{f};
     try {
         frmFgDate &cal = frmFgDate::instance();
-        if (cal.PickDate())
+        if (cal.PickDateFrom(field->text()))
             field->setText(DBDateDisp(cal.DATEPICKED));
     } catch (const std::exception &) {
         // a period field keeps what it had; nothing to tell
@@ -533,7 +536,7 @@ void CriteriaFields::endDateCalendar()
     BackToForm back{f};
     try {
         frmFgDate &cal = frmFgDate::instance();
-        if (cal.PickDate())
+        if (cal.PickDateFrom(f.txtEndDate->text()))
             f.txtEndDate->setText(GeneralDate(cal.DATEPICKED));
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("fmQS412_txtEndDate_DblClick"), e);
@@ -545,7 +548,7 @@ void CriteriaFields::monthCalendar(QLineEdit *field, const QString &label)
     BackToForm back{f};
     try {
         frmFgDate &cal = frmFgDate::instance();
-        if (cal.PickDate())
+        if (cal.PickDateFrom(field->text()))
             field->setText(Format(QVariant(cal.DATEPICKED), QStringLiteral("YYYYMM")));
     } catch (const std::exception &e) {
         ShowErrLog(label, e);

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
@@ -205,12 +206,16 @@ fmQS412::fmQS412()
     lblMode->setFrameShadow(QFrame::Sunken);
     lblMode->setFixedWidth(TwipsToPx(1200));
     elaMsg = make<vsElastic>("elaMsg", picStatus);
+    lblDatabase = make<QLabel>("lblDatabase", picStatus);
+    lblDatabase->setFrameShape(QFrame::Panel);
+    lblDatabase->setFrameShadow(QFrame::Sunken);
+    lblDatabase->setMaximumWidth(TwipsToPx(3600));
     lblStatus = make<QLabel>("lblStatus", picStatus);
     lblStatus->setText(QStringLiteral("連線狀態"));
     lblStatus->setFrameShape(QFrame::Panel);
     lblStatus->setFrameShadow(QFrame::Sunken);
     lblStatus->setFixedWidth(TwipsToPx(1500));
-    for (QLabel *l : {lblMode, lblStatus}) {
+    for (QLabel *l : {lblMode, lblDatabase, lblStatus}) {
         l->setTextFormat(Qt::PlainText);
         l->setAlignment(Qt::AlignCenter);
     }
@@ -222,16 +227,28 @@ fmQS412::fmQS412()
     statusLayout->setSpacing(TwipsToPx(45));
     statusLayout->addWidget(lblMode);
     statusLayout->addWidget(elaMsg, 1);
+    statusLayout->addWidget(lblDatabase);
     statusLayout->addWidget(lblStatus);
     statusLayout->addWidget(cmdExit);
-    for (QWidget *w : std::initializer_list<QWidget *>{lblMode, elaMsg, lblStatus, cmdExit})
+    for (QWidget *w : std::initializer_list<QWidget *>{lblMode, elaMsg, lblDatabase, lblStatus, cmdExit})
         w->setFixedHeight(TwipsToPx(450));
 
+    // On a screen too small for the pages (a low resolution, a large scale)
+    // the header and pages scroll; the status bar stays in sight below them.
+    auto content = make<QWidget>("content");
+    auto contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(TwipsToPx(60));
+    contentLayout->addWidget(picHead);
+    contentLayout->addWidget(tabPage, 1);
+    auto scroll = make<QScrollArea>("scrollContent", this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
     auto main = new QVBoxLayout(this);
     main->setContentsMargins(TwipsToPx(60), TwipsToPx(60), TwipsToPx(60), TwipsToPx(60));
     main->setSpacing(TwipsToPx(60));
-    main->addWidget(picHead);
-    main->addWidget(tabPage, 1);
+    main->addWidget(scroll, 1);
     main->addWidget(picStatus);
 
     // Each page in reading order: its fields top to bottom, left to right,
@@ -251,6 +268,8 @@ fmQS412::fmQS412()
 
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
     connect(elaMsg, &vsElastic::clicked, this, [this] { elaMsg_Click(); });
+    // a message belongs to the page it was given on
+    connect(tabPage, &QTabWidget::currentChanged, this, [this] { elaMsg->setCaption(QString()); });
 
     for (QPushButton *b : findChildren<QPushButton *>()) {
         // captions are never cut: the window's font is known only now

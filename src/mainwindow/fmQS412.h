@@ -42,6 +42,7 @@ public:
     QFrame *picStatus;
     QLabel *lblMode;
     vsElastic *elaMsg;
+    QLabel *lblDatabase;   // which database the window reads: the store's or headquarters'
     QLabel *lblStatus;
     QPushButton *cmdExit;
 

@@ -1,4 +1,5 @@
 // The main window's load sequence and the switch to the headquarters ticket database.
+#include "mainwindow/criteria.h"
 #include "mainwindow/fmQS412.h"
 #include "mainwindow/vsElastic.h"
 #include "db/basADODB.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -52,6 +54,44 @@ bool OpenHeadquarters(const QString &server)
                + uid + QStringLiteral(";PWD=") + pwd + QStringLiteral(";");
     gCN.Close();
     return ConnectADO(cs, gCN);
+}
+// The status bar says which database the window reads, all the time: the
+// store's file or headquarters' server and database, never a password.
+void ShowDatabase(fmQS412 &form, bool headquarters)
+{
+    QString text, tip;
+    if (gCN.IsOpen() && gCN.backend() == AdoConnection::Backend::PostgreSQL) {
+        const QString where = gCN.db().hostName() + QLatin1Char('/') + gCN.db().databaseName();
+        text = (headquarters ? QStringLiteral("總部 ") : QStringLiteral("分店 ")) + where;
+        tip = (headquarters ? QStringLiteral("總部票券資料庫: ") : QStringLiteral("分店資料庫: ")) + gCN.db().hostName() +
+              QLatin1Char(':') + QString::number(gCN.db().port()) + QLatin1Char('/') + gCN.db().databaseName();
+    } else if (gCN.IsOpen()) {
+        text = QStringLiteral("分店 ") + QFileInfo(gCN.DatabaseFile()).fileName();
+        tip = QStringLiteral("分店資料庫: ") + gCN.DatabaseFile();
+    }
+    form.lblDatabase->setText(form.lblDatabase->fontMetrics().elidedText(text, Qt::ElideMiddle, form.lblDatabase->maximumWidth() - 8));
+    form.lblDatabase->setToolTip(tip);
+}
+
+// Headquarters' ticket database has no sales tables: the reports that read
+// them are not offered there, and say why.
+void OfferSalesReports(fmQS412 &form, bool headquarters)
+{
+    const struct {
+        QPushButton *button;
+        QStringList tables;
+    } needs[] = {
+        {form.cmdPrintOrderI, {QStringLiteral("MENUITEM"), QStringLiteral("ORDERI"), QStringLiteral("OCHECK"), QStringLiteral("INVOICE")}},
+        {form.cmdPrintS, {QStringLiteral("OCHECK")}},
+        {form.cmdPrintU, {QStringLiteral("OCHECK")}},
+    };
+    for (const auto &n : needs) {
+        const QString missing = headquarters ? gCN.FirstMissingTable(n.tables) : QString();
+        if (missing.isEmpty())
+            continue;
+        n.button->setEnabled(false);
+        n.button->setToolTip(QStringLiteral("總部票券資料庫沒有銷售資料表 ") + missing + QStringLiteral(", 此報表請在分店列印"));
+    }
 }
 } // namespace
 
@@ -112,6 +152,10 @@ void InitForm(fmQS412 &form)
             form.tabPage->setTabEnabled(3, false);
         }
 
+        const bool headquarters = form.tabPage->isTabEnabled(3);
+        ShowDatabase(form, headquarters);
+        OfferSalesReports(form, headquarters);
+
         form.fgCU->grid().SetRows(1);
         const QDate today = QDate::currentDate();
         const QDate first(today.year(), today.month(), 1);
@@ -121,8 +165,11 @@ void InitForm(fmQS412 &form)
         form.txtCUDateE->setText(form.textDateE->text());
         form.tabPage->setCurrentIndex(0);
         if (gAPID != QLatin1String("ZHQ")) {
-            form.txtUStoreID->setText(gStoreID);
-            form.txtUStoreID2->setText(gStoreID);
+            // filled as if typed: the store's name shows beside its code at once
+            for (QLineEdit *e : {form.txtUStoreID, form.txtUStoreID2}) {
+                e->setText(gStoreID);
+                CheckOnLeaving(form, e);
+            }
         }
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("InitForm"), e);

@@ -13,6 +13,21 @@
 #include "tickets/tickets.h"
 #include <QLineEdit>
 
+namespace {
+// A number no ticket row of any type has and no sold batch's range holds is
+// no ticket at all: a mistyped number, not a ticket without records.
+bool TicketKnown(const QString &no)
+{
+    Recordset rs = gCN.OpenRecordset(QStringLiteral("select count(*) from tk_i where tkno = ") + QuotStr(no));
+    if (Val(rs.Text(0)) > 0)
+        return true;
+    rs = gCN.OpenRecordset(QStringLiteral("select count(*) from tk_h where tknob <= ") + QuotStr(no) +
+                           QStringLiteral(" and tknoe >= ") + QuotStr(no) + QStringLiteral(" and length(tknob) = ") +
+                           QString::number(no.size()));
+    return Val(rs.Text(0)) > 0;
+}
+} // namespace
+
 void cmdQueryB_Click(fmQS412 &form)
 {
     FlexGrid &g = form.fgList->grid();
@@ -60,7 +75,8 @@ void cmdQueryB_Click(fmQS412 &form)
                           Format(ticket.Text(QStringLiteral("UpdDate")), QStringLiteral("YYYY/MM/DD HH:mm:SS"))});
                 ++count;
             }
-            gMsg = QStringLiteral("查詢完成，共") + QString::number(count) + QStringLiteral("筆");
+            gMsg = count == 0 && !TicketKnown(no) ? QStringLiteral("查無此票券")
+                                                  : QStringLiteral("查詢完成，共") + QString::number(count) + QStringLiteral("筆");
             DispElaMsg(form.elaMsg, gMsg);
         }
     } catch (const std::exception &e) {

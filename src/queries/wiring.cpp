@@ -5,10 +5,7 @@
 
 void WireQueries(fmQS412 &form)
 {
-    auto wire = [&form](QPushButton *button, void (*handler)(fmQS412 &)) {
-        QObject::connect(button, &QPushButton::clicked, &form, [&form, handler] { handler(form); });
-        button->setEnabled(true);
-    };
+    auto wire = [&form](QPushButton *button, void (*handler)(fmQS412 &)) { WireHandler(form, button, handler); };
     wire(form.cmdQueryB, cmdQueryB_Click);
     wire(form.cmdPrintG, cmdPrintG_Click);
     wire(form.cmdQuery, cmdQuery_Click);

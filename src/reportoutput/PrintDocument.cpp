@@ -200,6 +200,8 @@ void PrintDocument::EndDoc()
     m_finished = QDateTime::currentDateTime();
     m_keep.reset();
     endGroup();
+    // the run's status line tells how many pages came out
+    progress().DocumentPages(PageCount());
     if (OnEndDoc)
         OnEndDoc();
     documentChanged();
@@ -270,6 +272,7 @@ void PrintDocument::advanceColumn(const std::function<void()> &header, const std
     } else {
         newPage();
         m_column = 0;
+        progress().Phase(QStringLiteral("排版 第 %1 頁…").arg(m_pages.size()));
     }
     m_columnUsed = false;
     m_y = m_mt;

@@ -1,6 +1,5 @@
 #include "reportoutput/export.h"
 #include "db/conversions.h"
-#include "dialogs/frmSure.h"
 #include "reportoutput/biff8.h"
 #include "reportoutput/outputfile.h"
 #include "reportoutput/xlsfile.h"
@@ -25,7 +24,7 @@ const QString TemplateName = QStringLiteral("Report.xls");
 void ShowMsg(const QString &text)
 {
     gMsg = text;
-    frmSure::instance().SHOWMSG(gMsg, QString(), QStringLiteral("N"));
+    Tell(gMsg, QString());
 }
 
 bool Failed(QString *why, const QString &reason)

@@ -15,8 +15,10 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QScreen>
+#include <QStyle>
 #include <QSysInfo>
 #include <QWidget>
+#include <algorithm>
 #include <memory>
 #include <pwd.h>
 #include <unistd.h>
@@ -106,21 +108,60 @@ void InitGlobal(const QString &fileName, const QString &folder)
     }
 }
 
+namespace {
+// The frame a window manager adds around a window: known once the window has
+// been shown; before that, a title bar of the style's height.
+QMargins frameOf(QWidget &window)
+{
+    const QRect outer = window.frameGeometry(), inner = window.geometry();
+    QMargins m(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+               outer.bottom() - inner.bottom());
+    if (m.isNull())
+        m.setTop(window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window));
+    return m;
+}
+
+// The screen's area that panels leave free. A window larger than it is made
+// as small as its content allows (content that cannot shrink scrolls); the
+// outer size that results is returned.
+QSize fitToScreen(QWidget &window, const QRect &avail)
+{
+    const QMargins frame = frameOf(window);
+    const QSize room(avail.width() - frame.left() - frame.right(), avail.height() - frame.top() - frame.bottom());
+    if (window.width() > room.width() || window.height() > room.height())
+        window.resize(window.size().boundedTo(room).expandedTo(window.minimumSize()));
+    return window.size() + QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+}
+
+QScreen *screenOf(QWidget &window)
+{
+    if (QWidget *active = QApplication::activeWindow(); active && active != &window && active->screen())
+        return active->screen();
+    return QGuiApplication::primaryScreen();
+}
+} // namespace
+
+// Bottom right of the screen, above the task bar's height; never beyond the
+// free area's edges, whatever the scale and the screen.
 void PlaceMainForm(QWidget &window)
 {
-    if (QScreen *s = QGuiApplication::primaryScreen()) {
-        QRect g = s->geometry();
-        window.move(g.width() - window.frameGeometry().width(),
-                    g.height() - window.frameGeometry().height() - TwipsToPx(375));
+    if (QScreen *s = screenOf(window)) {
+        const QRect avail = s->availableGeometry();
+        const QSize outer = fitToScreen(window, avail);
+        int x = avail.right() + 1 - outer.width();
+        int y = avail.bottom() + 1 - outer.height() - TwipsToPx(375);
+        window.move(std::max(x, avail.left()), std::max(y, avail.top()));
     }
 }
 
 void CenterForm(QWidget &window)
 {
-    if (QScreen *s = QGuiApplication::primaryScreen()) {
-        QRect g = s->geometry();
-        window.move((g.width() - window.frameGeometry().width()) / 2,
-                    (g.height() - window.frameGeometry().height() - TwipsToPx(375)) / 2);
+    if (QScreen *s = screenOf(window)) {
+        const QRect avail = s->availableGeometry();
+        const QSize outer = fitToScreen(window, avail);
+        int x = avail.left() + (avail.width() - outer.width()) / 2;
+        int y = avail.top() + (avail.height() - outer.height() - TwipsToPx(375)) / 2;
+        window.move(std::max(x, avail.left()), std::max(y, avail.top()));
     }
 }
 

@@ -53,6 +53,13 @@ QString body(const QString &label, const PendingError &err)
          + CRLF;
 }
 
+// A run the user stopped ends through its one quiet path: what fails on
+// the way out (the stopped statement, an aborted transaction) is no error.
+bool stoppedByUser(const PendingError &err)
+{
+    return err.number == qserr::Cancelled || progress().Cancelled();
+}
+
 // Appends the record and returns its body, the text the warning box shows.
 QString appendRecord(const QString &label, const PendingError &err)
 {
@@ -84,6 +91,10 @@ void ShowErrLog(const QString &label, const PendingError &err)
 MsgAnswer ShowErrLogRet(const QString &label, const PendingError &err)
 {
     MsgAnswer answer = MsgAnswer::OK;
+    if (stoppedByUser(err)) {
+        ResetMousePointer();
+        return answer;
+    }
     try {
         modal().Beep();
         QString b = appendRecord(label, err);
@@ -97,6 +108,8 @@ MsgAnswer ShowErrLogRet(const QString &label, const PendingError &err)
 
 void WriteErrLog(const QString &label, const PendingError &err)
 {
+    if (stoppedByUser(err))
+        return;
     try {
         appendRecord(label, err);
     } catch (...) {

@@ -37,4 +37,5 @@ constexpr long PathNotFound = 76;
 constexpr long ObjectNotSet = 91;
 constexpr long Database = -2147467259;   // the data layer's generic failure
 constexpr long ProviderMissing = 3706;   // provider cannot be found
+constexpr long Cancelled = 18;           // the user (or the runner's limit) stopped the run
 }

@@ -165,6 +165,36 @@ private slots:
         QCOMPARE(selectedDay, shown.right(2).toInt());
     }
 
+    // A date field's calendar opens on the date in the field; an empty field
+    // or one holding no date opens where the calendar was left.
+    void opensOnTheFieldsDate_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("a date") << "2024/03/15" << "2024/03/15";
+        QTest::newRow("the short form") << "2023/1/9" << "2023/01/09";
+        QTest::newRow("a month field") << "202402" << "2024/02/01";
+        QTest::newRow("empty") << "" << "2022/08/08";
+        QTest::newRow("no date") << "2024/13/40" << "2022/08/08";
+    }
+    void opensOnTheFieldsDate()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, opened);
+        ScriptedModal &m = Scripted();
+        frmFgDate &f = frmFgDate::instance();
+        QString shown;
+        auto leave = [&](QWidget &) {
+            shown = f.lblDate->text();
+            f.cmdExit->click();
+        };
+        WhenShown(m, leave);
+        QVERIFY(!f.PickDate(QStringLiteral("2022/08/08")));
+        WhenShown(m, leave);
+        QVERIFY(!f.PickDateFrom(field));
+        QCOMPARE(shown, opened);
+    }
+
     // Without a start date the calendar opens where it was left; a value that
     // is no date opens today.
     void startMonth()

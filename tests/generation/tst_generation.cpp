@@ -17,9 +17,26 @@
 #include <QtTest>
 
 namespace {
-const QString Done = QStringLiteral("作業完成");
+QString Done(int tickets = 3)
+{
+    return QStringLiteral("作業完成, 共產生 %1 張票券").arg(tickets);
+}
 const QString Exists = QStringLiteral("此筆銷售記錄,已有產生明細資料");
 const QString NoneWritten = QStringLiteral("本批票券明細均未寫入");
+
+// The question asked before anything is written, answered with 確定.
+void confirm(ScriptedModal &m)
+{
+    m.answers.enqueue(QStringLiteral("cmdOK"));
+}
+
+// What the run told the user, the question before the writing left out.
+QStringList told(const ScriptedModal &m)
+{
+    QStringList out = m.Messages();
+    out.removeIf([](const QString &t) { return t.startsWith(QStringLiteral("將產生 ")); });
+    return out;
+}
 
 // Batch B1 of store S01: GA00098 to the given last number, so that the
 // serials cross from two to three digits.
@@ -116,9 +133,9 @@ private slots:
         QTest::addColumn<QStringList>("tickets");
         for (const char *b : {"sqlite", "pg"}) {
             auto row = [&](const char *tag) { return &QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(b, tag))); };
-            *row("three tickets, zero-padded") << b << " B1 " << " S01 " << "GA00100" << "" << Done
+            *row("three tickets, zero-padded") << b << " B1 " << " S01 " << "GA00100" << "" << Done()
                                                << QStringList{"GA00098", "GA00099", "GA00100"};
-            *row("last serial below the first") << b << "B1" << "S01" << "GA00097" << "" << Done << QStringList{};
+            *row("last serial below the first") << b << "B1" << "S01" << "GA00097" << "" << Done(0) << QStringList{};
             *row("range holds a ticket of another batch") << b << "B1" << "S01" << "GA00100" << "GA00100" << Exists
                                                           << QStringList{"GA00100"};
             *row("batch empty") << b << "  " << "S01" << "GA00100" << "" << "請輸入銷售批號" << QStringList{};
@@ -151,19 +168,27 @@ private slots:
         form.textTKBatch->setText(batch);
         form.txtUStoreID4->setText(store);
         AtMessage at;
+        const bool asked = message.startsWith(QStringLiteral("作業完成")) || message == Exists;
+        if (asked)
+            confirm(m);
         recordAtMessage(m, form, at);
         WritesWhileShown writes(m, backend);
         QVERIFY(form.cmdGenDetail->isEnabled());
         form.cmdGenDetail->click();
         QVERIFY2(writes.refused.isEmpty(), qPrintable(writes.refused.join('\n')));
 
-        QCOMPARE(m.Messages(), QStringList{message});
+        QCOMPARE(told(m), QStringList{message});
         QCOMPARE(m.shown[0].title, QStringLiteral("訊息視窗"));
+        if (asked) {   // how many tickets, from which to which, before anything is written
+            const int n = tickets.isEmpty() && message != Exists ? 0 : 3;
+            QCOMPARE(m.shown[0].text, QStringLiteral("將產生 %1 張票券 (GA00098 – %2)，確定?").arg(n).arg(n ? "GA00100" : "GA00097"));
+        }
         QCOMPARE(ticketNos(), tickets);
         QVERIFY(at.buttonHidden);
         QVERIFY(!form.cmdGenDetail->isHidden());
-        QCOMPARE(form.elaMsg->Caption(), QString());
-        if (message == Done && !tickets.isEmpty()) {
+        // the status line ends with what the user was told
+        QCOMPARE(form.elaMsg->Caption(), message);
+        if (message == Done() && !tickets.isEmpty()) {
             QCOMPARE(at.caption, "新增票券:" + tickets.last());
             // the first number is on screen at once, not only once the batch is done
             QVERIFY2(painted.seen.contains("新增票券:" + tickets.first()), qPrintable(painted.seen.join(',')));
@@ -216,7 +241,7 @@ private slots:
             QCOMPARE(p.exitCode(), 0);
             messages << QString::fromUtf8(p.readAllStandardOutput()).trimmed();
         }
-        QStringList want{Done, Exists};
+        QStringList want{Done(303), Exists};
         messages.sort();
         want.sort();
         QCOMPARE(messages, want);
@@ -237,6 +262,7 @@ private slots:
         fmQS412 form;
         form.textTKBatch->setText("B1");
         form.txtUStoreID4->setText(" S01");
+        confirm(Scripted());
         form.cmdGenDetail->click();
 
         QCOMPARE(FirstText("SELECT CSNO || '|' || TKBatch || '|' || TKType || '|' || TKNo || '|' || CheckNo || '|' || StoreID"
@@ -270,35 +296,46 @@ private slots:
         form.textTKBatch->setText("B1");
         form.txtUStoreID4->setText("S01");
         AtMessage at;
+        confirm(m);
         m.answers.enqueue(QStringLiteral("OK"));   // the error box
         recordAtMessage(m, form, at);
         WritesWhileShown writes(m, backend);
         form.cmdGenDetail->click();
         QVERIFY2(writes.refused.isEmpty(), qPrintable(writes.refused.join('\n')));
 
-        QCOMPARE(m.shown.size(), 2);
-        QCOMPARE(m.shown[0].kind, QStringLiteral("msgbox"));
-        QVERIFY2(m.shown[0].text.contains("ADD_TK_I"), qPrintable(m.shown[0].text));
-        QCOMPARE(m.shown[1].kind, QStringLiteral("window"));
-        QCOMPARE(m.shown[1].title, QStringLiteral("訊息視窗"));
-        QVERIFY2(m.shown[1].text.contains("GA00099") && m.shown[1].text.contains(NoneWritten), qPrintable(m.shown[1].text));
-        QVERIFY(!m.Messages().contains(Done));
+        QCOMPARE(m.shown.size(), 3);
+        QCOMPARE(m.shown[1].kind, QStringLiteral("msgbox"));
+        QVERIFY2(m.shown[1].text.contains("ADD_TK_I"), qPrintable(m.shown[1].text));
+        QCOMPARE(m.shown[2].kind, QStringLiteral("window"));
+        QCOMPARE(m.shown[2].title, QStringLiteral("訊息視窗"));
+        QVERIFY2(m.shown[2].text.contains("GA00099") && m.shown[2].text.contains(NoneWritten), qPrintable(m.shown[2].text));
+        QVERIFY(!m.Messages().contains(Done()));
         QCOMPARE(CountRows("SELECT TKNo FROM TK_I"), 0);
         QVERIFY(inst.readErr().contains("ADD_TK_I"));
         QVERIFY(at.buttonHidden);
         QVERIFY(!form.cmdGenDetail->isHidden());
-        QCOMPARE(form.elaMsg->Caption(), QString());
+        QCOMPARE(form.elaMsg->Caption(), m.shown[2].text.simplified());
 
         ExecAll(allow(backend));
         m.shown.clear();
+        confirm(m);
         form.cmdGenDetail->click();
-        QCOMPARE(m.Messages(), QStringList{Done});
+        QCOMPARE(told(m), QStringList{Done()});
         QCOMPARE(ticketNos(), (QStringList{"GA00098", "GA00099", "GA00100"}));
 
         m.shown.clear();
+        confirm(m);
         form.cmdGenDetail->click();
-        QCOMPARE(m.Messages(), QStringList{Exists});
+        QCOMPARE(told(m), QStringList{Exists});
         QCOMPARE(CountRows("SELECT TKNo FROM TK_I"), 3);
+
+        // 取消 at the question writes nothing
+        ExecAll({"DELETE FROM TK_I"});
+        m.shown.clear();
+        m.answers.enqueue(QStringLiteral("cmdCancel"));
+        form.cmdGenDetail->click();
+        QCOMPARE(told(m), QStringList{});
+        QCOMPARE(CountRows("SELECT TKNo FROM TK_I"), 0);
     }
 
     // The store button fills the store field with a picked store and leaves
@@ -358,8 +395,9 @@ int GenerationUser(const QString &cs)
         form.txtUStoreID4->setText("S01");
         fputs("ready\n", stdout);
         fflush(stdout);
+        confirm(m);
         form.cmdGenDetail->click();
-        fputs(m.Messages().join(" / ").toUtf8().constData(), stdout);
+        fputs(told(m).join(" / ").toUtf8().constData(), stdout);
         fputs("\n", stdout);
         fflush(stdout);
     }

@@ -105,6 +105,18 @@ private slots:
         QCOMPARE(f.lblStatus->toolTip(), storeSource);
         QCOMPARE(f.lblMode->text(), QString());
         QCOMPARE(f.tabPage->currentIndex(), 0);
+        // which database the window reads is always on the status bar, without a password
+        const QString dbName = tab3 ? QStringLiteral("ZHQ") : store == "sqlite" ? QFileInfo(storeSource).fileName() : gCN.db().databaseName();
+        QVERIFY2(f.lblDatabase->text().startsWith(tab3 ? "總部 " : "分店 "), qPrintable(f.lblDatabase->text()));
+        QVERIFY2(f.lblDatabase->toolTip().startsWith(tab3 ? "總部票券資料庫: " : "分店資料庫: ") && f.lblDatabase->toolTip().endsWith(dbName),
+                 qPrintable(f.lblDatabase->toolTip()));
+        const QString password = qEnvironmentVariable("QS412_PG_PASSWORD");
+        QVERIFY(password.isEmpty() || !(f.lblDatabase->text() + f.lblDatabase->toolTip()).contains(password));
+        // headquarters has no sales tables: their reports are not offered there, and say why
+        for (QPushButton *b : {f.cmdPrintOrderI, f.cmdPrintS, f.cmdPrintU}) {
+            QCOMPARE(b->isEnabled(), !tab3);
+            QCOMPARE(b->toolTip().startsWith(QStringLiteral("總部票券資料庫沒有銷售資料表 ")), tab3);
+        }
         gCN.Close();
     }
 
@@ -123,6 +135,8 @@ private slots:
         ScriptedModal &m = Scripted();
         QS412_OPEN_BACKEND(QStringLiteral("sqlite"), inst.dat);
         storeParams({"'StoreID','S009'"});
+        gCN.Execute("CREATE TABLE Store (StoreID varchar(10), StoreName varchar(40))");
+        gCN.Execute("INSERT INTO Store VALUES ('S009', '南港店')");
         gAPID = apid;
         gStoreID = "S009";
         // the program file gives the header its date
@@ -149,6 +163,10 @@ private slots:
         QCOMPARE(f.txtChkTKCount->text(), QString());
         QCOMPARE(f.txtUStoreID->text(), storeFields);
         QCOMPARE(f.txtUStoreID2->text(), storeFields);
+        // the store's own code comes with its name, as if typed
+        const QString name = storeFields.isEmpty() ? QString() : QStringLiteral("南港店");
+        QCOMPARE(f.txtUStoreIDName->text(), name);
+        QCOMPARE(f.txtUStoreID2Name->text(), name);
         QCOMPARE(f.fgCU->grid().Rows(), 1);
         QCOMPARE(f.fgStore->Rows(), 0);
         gCN.Close();

@@ -2,9 +2,11 @@
 #include "mainwindow/basVS.h"
 #include "mainwindow/fmQS412.h"
 #include "mainwindow/vsElastic.h"
+#include "startup/bmZQ0102.h"
 #include "reportoutput/FlexGrid.h"
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
@@ -125,6 +127,25 @@ private slots:
             QCOMPARE(e->text().isEmpty(), !e->objectName().startsWith(QStringLiteral("text")));
         QCOMPARE(f.textTKBatch->text(), QStringLiteral("x"));
         QCOMPARE(f.txtDayRange[2]->text(), QString());
+    }
+
+    // The window opens inside the screen's free area and no larger than it,
+    // whatever the screen (the test platform's is 800 x 600, smaller than the
+    // window's design size); what does not fit scrolls.
+    void fitsTheScreen()
+    {
+        fmQS412 f;
+        PlaceMainForm(f);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        PlaceMainForm(f);   // once more with the frame known
+        const QRect avail = f.screen()->availableGeometry();
+        QVERIFY2(avail.contains(f.frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(f.frameGeometry().x()).arg(f.frameGeometry().y())
+                                                                   .arg(f.frameGeometry().width()).arg(f.frameGeometry().height())));
+        // the status bar stays in sight below the pages
+        QVERIFY(f.rect().contains(QRect(f.picStatus->mapTo(&f, QPoint(0, 0)), f.picStatus->size())));
+        if (!qEnvironmentVariableIsEmpty("QS412_SCREENSHOT_DIR"))
+            f.screen()->grabWindow(0).save(qEnvironmentVariable("QS412_SCREENSHOT_DIR") + "/mainwindow.png");
     }
 };
 

@@ -108,7 +108,7 @@ private slots:
                 << QStringList{"A", "禮券500", "Y_"} << QStringList{"2024/05/06|取消回收|WSU||2024/05/06 11:00:00"}
                 << "查詢完成，共1筆";
             row("two ticket rows: one listed") << QStringList{"A", "禮券500", "A00003"} << QStringList{} << "查詢完成，共1筆";
-            row("nothing found") << QStringList{"A", "禮券500", "Z99999"} << QStringList{} << "查詢完成，共0筆";
+            row("no such ticket") << QStringList{"A", "禮券500", "Z99999"} << QStringList{} << "查無此票券";
             row("no number") << QStringList{"A", "禮券500", "  "} << QStringList{} << "請輸入票券號碼";
             row("a code without a name") << QStringList{"A", "", "A00001"} << QStringList{} << "請先指定券別";
             row("a name without a code") << QStringList{"", "禮券500", "A00001"} << QStringList{} << "請先指定券別";
@@ -240,7 +240,8 @@ private slots:
         QCOMPARE(listed(form), (QStringList{FCaption, "禮券500|2024/05/01|WS8"}));
         QCOMPARE(m->Messages().size(), 1);
         QVERIFY(m->Messages()[0].contains("處理程序: (fmQS412_cmdQuery_Click)"));
-        QCOMPARE(form.elaMsg->Caption(), QString());   // no count message
+        // the status line tells the error, not a count
+        QVERIFY(form.elaMsg->Caption().contains("(fmQS412_cmdQuery_Click)"));
         QVERIFY(inst.readErr().contains("fmQS412_cmdQuery_Click"));
 
         // the ticket record query and both reports after a lost log
@@ -273,7 +274,7 @@ private slots:
         QCOMPARE(out.exportCols, 6);
         QCOMPARE(out.rows, (QStringList{"票券記錄-指定票號", "券別:A-禮券500", "票號:A00002 ", GCaption,
                                         "2024/06/01|取消回收|WS3||2024/06/01 10:00:00", "|未回收|||2024/04/01 08:00:00"}));
-        QCOMPARE(out.status, QStringLiteral("開始列印"));
+        QCOMPARE(out.status, QStringLiteral("完成 (%1 頁)").arg(out.pages));
         QCOMPARE(out.pages, 1);
         const QString page = out.pageText.value(0);
         QVERIFY(page.contains("細明體 14 B \"票券記錄-指定票號\""));
@@ -281,12 +282,12 @@ private slots:
         QVERIFY(page.contains("細明體 10 B \"未回收\""));
         QVERIFY(page.contains("fill=#ffff00"));
 
-        // nothing found: the count message, no preview
+        // no such ticket: the answer says so, no preview
         setFields(form, "A", "禮券500", "Z99999");
         out = RunReport(form, form.cmdPrintG);
         QVERIFY(!out.previewShown);
         QVERIFY(out.windowEnabled);
-        QCOMPARE(out.status, QStringLiteral("查詢完成，共0筆"));
+        QCOMPARE(out.status, QStringLiteral("查無此票券"));
     }
 
     // Report F: one group per type, each headed by the number and the type;

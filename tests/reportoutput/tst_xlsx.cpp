@@ -275,9 +275,14 @@ private slots:
         QVERIFY(w->LastSave().ok);
         QVERIFY(m.Messages().isEmpty());
         QVERIFY(w->vsp.SavePdf(runner));
+        // the same document apart from its print time, which each save takes afresh
+        auto undated = [](QString t) {
+            return t.replace(QRegularExpression(QStringLiteral("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d")), QStringLiteral("<time>"));
+        };
         const QString text = PdfText(pdf);
         QVERIFY(text.contains(QStringLiteral("2024/05/01|0001|1,500")));
-        QCOMPARE(text, PdfText(runner));
+        QVERIFY(text.contains(QStringLiteral("列印時間: ")));
+        QCOMPARE(undated(text), undated(PdfText(runner)));
         QVERIFY(w->lblStatus->text().endsWith(QStringLiteral("a.pdf")));
 
         // a folder that does not exist: the message, and the status line says nothing was saved

@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(out.rows.value(0), Title);
         QCOMPARE(out.rows.value(1), QStringLiteral("期間: 2024/5/1-2024/5/31"));
         QCOMPARE(detailsSorted(out.rows.mid(2)), detailsSorted(expected));
-        QCOMPARE(out.status, QStringLiteral("開始列印"));
+        QCOMPARE(out.status, QStringLiteral("完成 (%1 頁)").arg(out.pages));
         // every export row was printed too
         const QString printed = out.pageText.join('\n');
         QVERIFY(printed.contains(Title));

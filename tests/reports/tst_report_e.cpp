@@ -66,7 +66,7 @@ private slots:
         QVERIFY(out.windowEnabled);
         QCOMPARE(out.exportCols, 10);
         QCOMPARE(out.rows, WideRows);
-        QCOMPARE(out.status, QStringLiteral("開始列印"));
+        QCOMPARE(out.status, QStringLiteral("完成 (%1 頁)").arg(out.pages));
         QVERIFY(out.pageText.join('\n').contains(QStringLiteral("P0001")));
 
         // one day: its own entries only

@@ -141,7 +141,7 @@ private slots:
         QVERIFY(out.previewShown);
         QVERIFY(out.windowEnabled);
         QCOMPARE(out.rows, expected);
-        QCOMPARE(out.status, QStringLiteral("開始列印"));
+        QCOMPARE(out.status, QStringLiteral("完成 (%1 頁)").arg(out.pages));
         QVERIFY(out.pageText.join('\n').contains(QStringLiteral("\"期間: ")));
     }
 
@@ -226,7 +226,7 @@ private slots:
         const ReportOutput out = RunReport(form, form.cmdPrint3);
         QVERIFY(out.previewShown);
         QVERIFY(out.windowEnabled);
-        QVERIFY(out.status.isEmpty());   // no status message of its own
+        QCOMPARE(out.status, QStringLiteral("完成 (%1 頁)").arg(out.pages));
         // within a store and batch the server orders the groups
         auto bound = [](const QString &r) { return r.startsWith(QStringLiteral("售出店別")) || r == CaptionC || r.startsWith('|'); };
         QCOMPARE(sortedBetween(out.rows, bound), sortedBetween(expected, bound));

@@ -93,7 +93,7 @@ private slots:
                                         "2024/05/02|Baker's 提貨券|P00001|120|C002",
                                         "2024/05/31|禮券500|A00005,A00006,A00007|1,500|C005",
                                         "合計|||2,620"}));
-        QCOMPARE(out.status, QStringLiteral("開始列印"));
+        QCOMPARE(out.status, QStringLiteral("完成 (%1 頁)").arg(out.pages));
         // the title is the page heading of the frame, not a line of the body
         QCOMPARE(out.pages, 1);
         const QString page = out.pageText.value(0);

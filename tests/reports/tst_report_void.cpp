@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(out.rows.value(1), "統計期間:" + QDate::fromString(period[0], "yyyy/MM/dd").toString("yyyy/M/d") + "-" +
                                         QDate::fromString(period[1], "yyyy/MM/dd").toString("yyyy/M/d"));
         QCOMPARE(out.rows.mid(2), expected);
-        QCOMPARE(out.status, QStringLiteral("開始列印"));
+        QCOMPARE(out.status, QStringLiteral("完成 (%1 頁)").arg(out.pages));
         // the heading comes from the frame of every page
         for (const QString &page : out.pageText)
             QCOMPARE(page.count(Title), 1);

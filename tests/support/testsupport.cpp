@@ -1,4 +1,5 @@
 #include "testsupport.h"
+#include "dialogs/frmProgress.h"
 #include "startup/bmZQ0102.h"
 #include "startup/fonts.h"
 #include "startup/globals.h"
@@ -40,5 +41,6 @@ ScriptedModal &Scripted() { return UseScriptedModal(); }
 void InitTestProgram()
 {
     RegisterFontSubstitutions();
+    RegisterModalWindows();
     UseScriptedModal();
 }

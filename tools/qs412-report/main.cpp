@@ -18,9 +18,13 @@
 //   3  the command line was wrong (an unknown option, field or button, a
 //      button the runner does not press, a file no pressed button can write,
 //      a field value its field refuses); nothing was run and no file written.
+//
+// A job file (--job) holds several such runs, one per section; they run in
+// order on one connection and one window, and the status is the worst of them.
 #include "db/basADODB.h"
 #include "db/sqltrace.h"
 #include "db/dbglobals.h"
+#include "dialogs/frmProgress.h"
 #include "mainwindow/basVS.h"
 #include "mainwindow/criteria.h"
 #include "mainwindow/fmQS412.h"
@@ -34,6 +38,8 @@
 #include "startup/fonts.h"
 #include "startup/globals.h"
 #include "startup/modal.h"
+#include "jobfile.h"
+#include "period.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -48,6 +54,8 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <csignal>
+#include <pthread.h>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -67,7 +75,9 @@ const char *const UsageText =
     "usage: qs412-report --connect CONNSTR | --connect-file FILE [--hq] [--ini FILE] [--apid ID]\n"
     "                    --button NAME [--button NAME]... [--field NAME=VALUE]...\n"
     "                    [--csv FILE] [--xls FILE] [--xlsx FILE] [--pdf FILE] [--save FILE] [--input TEXT]... [--answer yes|no]...\n"
-    "                    [--timeout SECONDS]\n"
+    "                    [--period NAME] [--today YYYY-MM-DD] [--timeout SECONDS]\n"
+    "       qs412-report --connect CONNSTR | --connect-file FILE [--hq] [--ini FILE] [--apid ID]\n"
+    "                    --job FILE [--today YYYY-MM-DD] [--timeout SECONDS]\n"
     "       qs412-report --help\n";
 
 // ---------------------------------------------------------------- the command line
@@ -76,15 +86,18 @@ const char *const UsageText =
 // connection are closed in order.
 struct UsageError {};
 
+// Where in a job file the refused value stands ("" on the command line).
+QString errorContext;
+
 [[noreturn]] void refuse(const QString &why)
 {
-    say("error:", why);
+    say("error:", errorContext + why);
     throw UsageError{};
 }
 
 [[noreturn]] void usage(const QString &why)
 {
-    say("error:", why);
+    say("error:", errorContext + why);
     fputs(UsageText, stderr);
     throw UsageError{};
 }
@@ -160,21 +173,31 @@ void printHelp()
         "  --save FILE            the answer to a save-file dialog outside the preview (the bank file)\n"
         "  --input TEXT           the next answer to an input box\n"
         "  --answer yes|no        the next answer to a question\n"
+        "  --period NAME          the period fields of the buttons' page, counted from today: yesterday,\n"
+        "                         this-month, last-month, this-year, last-year, last-12-months (whole months\n"
+        "                         and years; a --field for the same field wins)\n"
+        "  --today YYYY-MM-DD     the day --period counts from (a rerun)\n"
+        "  --job FILE             runs the sections of a job file in order (button, field, period, csv, xls,\n"
+        "                         xlsx, pdf, save, input, answer = VALUE); one result: line per section\n"
         "  --timeout SECONDS      end a run that takes longer (status 2, no output file); at most 31 days\n"
+        "\n"
+        "File names take {from} and {to} (YYYYMMDD of the period's first and last day) and {month}\n"
+        "(YYYYMM of its first day), e.g. --pdf 'A-{month}.pdf'; they need --period.\n"
         "\n"
         "A file is written whole or not at all: it is made beside the target and renamed over it when\n"
         "complete (a symbolic link is followed). A device, a FIFO or /dev/stdout is written in place once\n"
         "the content is complete. Refused: a folder, a read-only file or folder, a block device, and the\n"
         "files the program holds open (the database, the logs, the settings file).\n"
         "\n"
-        "Exit status (the worst of every button pressed):\n"
+        "Exit status (the worst of every button pressed, and of every section of a job):\n"
         "  0  every requested file was written whole\n"
         "  1  a button stopped with a message (no preview, no grid, no bank file); its files were not touched\n"
         "  2  a failure (an error record, a requested file not written or not whole, no database, the time limit);\n"
         "     see the error: lines; a file not written whole is left as it was\n"
         "  3  the command line was wrong (also a file that no pressed button can write); nothing was run\n"
         "\n"
-        "Output on stderr, one line each: status: (the status line), message: (boxes, PostgreSQL notices), error:.\n");
+        "Output on stderr, one line each: status: (the status line), message: (boxes, PostgreSQL notices), error:,\n"
+        "and result: (a job's section, when it has run).\n");
 
     out += outputsHelp();
 
@@ -266,6 +289,8 @@ private:
         const auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
         if (m_cv.wait_for(lock, limit, [this] { return m_done; }))
             return;
+        // the statement running now is stopped on the server, not left to run on
+        progress().Cancel();
         // files not yet complete never reach their targets
         outputfile::AbandonAll();
         say("error:", QStringLiteral("the run took longer than %1 s and was ended").arg(seconds));
@@ -452,17 +477,271 @@ void checkOutputsWritable(const BatchModal &m, const QStringList &buttons)
                            QLatin1String(o.what)));
     }
 }
+
+// ---------------------------------------------------------------- one run
+
+// What one run asks for: the command line's buttons, fields and files, or
+// those of one section of a job file.
+struct Request {
+    QString name;       // the job section's name; "" on the command line
+    QString context;    // what the error lines of its checks begin with
+    QStringList buttons;
+    QList<QPair<QString, QString>> fields;   // --field, in order
+    QString periodName;
+    std::optional<period::Range> period;
+    std::unique_ptr<BatchModal> batch = std::make_unique<BatchModal>();
+};
+
+// The keys a job section may give more than once, as the options may be.
+const QStringList RepeatableKeys = {QStringLiteral("button"), QStringLiteral("field"), QStringLiteral("input"), QStringLiteral("answer")};
+
+// Every key of a job section: the options of one run without their --.
+QString sectionKeys()
+{
+    QStringList keys = {QStringLiteral("button"), QStringLiteral("field"), QStringLiteral("period")};
+    for (const OutputOption &o : Outputs)
+        keys << QLatin1String(o.option + 2);
+    return (keys << QStringLiteral("input") << QStringLiteral("answer")).join(QStringLiteral(", "));
+}
+
+// The options of one run: on the command line, and as the keys of a job
+// section (without their --). False when `a` is none of them.
+bool takeRunOption(const QString &a, const std::function<QString()> &value, Request &r)
+{
+    BatchModal &b = *r.batch;
+    for (const OutputOption &o : Outputs)
+        if (a == QLatin1String(o.option)) {
+            b.*o.path = value();
+            return true;
+        }
+    if (a == QLatin1String("--button")) r.buttons << value();
+    else if (a == QLatin1String("--input")) b.inputs.enqueue(value());
+    else if (a == QLatin1String("--field")) {
+        QString f = value();
+        int eq = f.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            usage(QStringLiteral("--field wants NAME=VALUE: ") + f);
+        r.fields.append({f.left(eq), f.mid(eq + 1)});
+    } else if (a == QLatin1String("--answer")) {
+        QString v = value().toLower();
+        if (v != QLatin1String("yes") && v != QLatin1String("no"))
+            usage(QStringLiteral("--answer takes yes or no"));
+        b.answers.enqueue(v == QLatin1String("yes"));
+    } else if (a == QLatin1String("--period")) {
+        r.periodName = value();
+        if (!period::Names().contains(r.periodName))
+            usage(QStringLiteral("--period takes %1: %2").arg(period::Names().join(QStringLiteral(", ")), r.periodName));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The named fields' texts as the window opened: every run of a job starts
+// from them, as the next command line would.
+using FieldTexts = QList<QPair<QLineEdit *, QString>>;
+FieldTexts fieldTexts(const fmQS412 &form)
+{
+    FieldTexts texts;
+    for (QLineEdit *e : form.findChildren<QLineEdit *>())
+        if (!e->objectName().isEmpty())
+            texts.append({e, e->text()});
+    return texts;
+}
+
+struct Prepared {
+    QList<QPushButton *> pressed;
+    QList<QPair<QString, QString>> fields;   // as filled: the period's, then --field
+};
+
+// Fills a run's period and fields into the window, each checked as its field
+// checks it, and finds its buttons. Whatever is refused is a command-line error.
+Prepared prepare(fmQS412 &form, const Request &r, const FieldTexts &fresh)
+{
+    for (const auto &[edit, text] : fresh)
+        edit->setText(text);
+    Prepared p;
+    for (const QString &button : r.buttons) {
+        auto *b = form.findChild<QPushButton *>(button);
+        if (!b)
+            usage(QStringLiteral("no such button: ") + button);
+        p.pressed << b;
+    }
+    // an earlier button may be what makes a later one available, never the first
+    if (!p.pressed.first()->isEnabled())
+        usage(QStringLiteral("the button is not available: ") + p.pressed.first()->objectName());
+    if (r.period) {
+        auto named = [&r](const QString &field) {
+            return std::any_of(r.fields.begin(), r.fields.end(), [&](const auto &f) { return f.first == field; });
+        };
+        for (QPushButton *b : p.pressed) {
+            const auto own = period::FieldsOf(pageOf(form, b), b->objectName(), *r.period);
+            if (!own)
+                refuse(QStringLiteral("--period: %1 (%2) has no period fields").arg(b->objectName(), pageOf(form, b)));
+            for (const auto &f : *own)
+                if (!p.fields.contains(f) && !named(f.first))   // a --field for the same field wins
+                    p.fields.append(f);
+        }
+    }
+    p.fields += r.fields;
+    for (const auto &f : p.fields)
+        applyField(form, f.first, f.second);
+    // once more with every field filled: some checks weigh a field against
+    // another (the day ranges, the cut-off and the start month)
+    for (const auto &f : p.fields)
+        if (const QString refusal = CheckOnLeaving(form, form.findChild<QLineEdit *>(f.first)); !refusal.isEmpty())
+            refuse(f.first + QStringLiteral(": ") + refusal);
+    return p;
+}
+
+// Presses a prepared run's buttons and saves its files: its status.
+int press(fmQS412 &form, const Prepared &p, BatchModal &m)
+{
+    // what the window shows beside a field (a unit code nobody knows) is told, the run goes on
+    for (const auto &f : p.fields)
+        if (const QString notice = FieldNotice(form, form.findChild<QLineEdit *>(f.first)); !notice.isEmpty())
+            say("message:", f.first + QStringLiteral("=") + f.second + QStringLiteral(": ") + notice);
+    const QList<QPushButton *> &pressed = p.pressed;
+    // QS412_REPORT_TIMING=1: how long each handler took to its preview,
+    // grid or bank file, and a grid's export (benchmarks)
+    const bool timing = qEnvironmentVariableIntValue("QS412_REPORT_TIMING");
+    QElapsedTimer clock;
+    auto time = [&](const char *what) {
+        if (timing)
+            say("timing:", QStringLiteral("%1 after %2 s").arg(QLatin1String(what)).arg(clock.nsecsElapsed() / 1e9, 0, 'f', 3));
+    };
+    m.onPreview = [&] { time("preview ready"); };
+    // the hook names this function's clock: gone with it, also when a button is refused
+    struct Unhook {
+        BatchModal &m;
+        ~Unhook() { m.onPreview = nullptr; }
+    } unhook{m};
+
+    // Every button counts: the run's status is the worst of them.
+    int exitCode = 0;
+    for (int i = 0; i < pressed.size(); ++i) {
+        QPushButton *b = pressed[i];
+        // an earlier button may be what makes a later one available
+        if (!b->isEnabled())
+            usage(QStringLiteral("the button is not available: ") + b->objectName());
+        const QString name = b->objectName();
+        m.lastButton = i == pressed.size() - 1;
+        m.previewShown = m.exportFailed = false;
+        gTaiShinFileWritten = false;
+        const int recordsBefore = m.errorRecords;
+        const quint64 statementsBefore = StatementsRun();
+        clock.start();
+        b->click();
+
+        int status = 0;
+        switch (kindOf(name)) {
+        case ReportButton: status = m.previewShown ? 0 : 1; break;
+        case BankButton:
+            // 0 only when the file was written whole and the summary shown
+            status = gTaiShinFileWritten ? 0 : 1;
+            if (gTaiShinFileWritten) {
+                m.written.insert(m.save);
+                time("bank file written");
+            }
+            break;
+        case GridButton:
+            // a grid button that refuses its input (a missing number, a
+            // date that is none) stops with its message before any query
+            status = StatementsRun() == statementsBefore ? 1 : 0;
+            break;
+        }
+        if (m.exportFailed || m.errorRecords != recordsBefore)
+            status = 2;
+        // a grid is saved only when its query ran to its end
+        if (kindOf(name) == GridButton && m.lastButton && status == 0) {
+            time("grid ready");
+            const FlexGrid &grid = (isAnalysis(name) ? form.fgCU : form.fgList)->grid();
+            QString why;
+            clock.start();
+            if (!m.csv.isEmpty()) {
+                if (SaveCSV(VisibleGridRows(grid), m.csv, &why))
+                    m.written.insert(m.csv);
+                else {
+                    m.cannotWrite(m.csv, why);
+                    status = 2;
+                }
+                time("grid exported");
+            }
+        }
+        exitCode = std::max(exitCode, status);
+    }
+
+    // ---- every requested file written ----
+    for (const OutputOption &o : Outputs) {
+        const QString &path = m.*o.path;
+        if (path.isEmpty() || m.written.contains(path) || m.failed.contains(path))
+            continue;
+        say("error:", QStringLiteral("%1 %2 was not written").arg(QLatin1String(o.option), path));
+        // a button that stopped already says why (status 1)
+        if (exitCode == 0)
+            exitCode = 2;
+    }
+    if (m.errorRecords > 0)
+        exitCode = 2;
+    return exitCode;
+}
+
+// A job section's result line: its name, its status and its files.
+QString resultLine(const Request &r, const BatchModal &m, int status)
+{
+    static const char *const meaning[] = {"done", "stopped", "failed", "refused"};
+    QStringList written, missing;
+    for (const OutputOption &o : Outputs) {
+        const QString &path = m.*o.path;
+        if (!path.isEmpty())
+            (m.written.contains(path) ? written : missing) << path;
+    }
+    QString line = QStringLiteral("[%1] %2 %3").arg(r.name).arg(status).arg(QLatin1String(meaning[std::clamp(status, 0, 3)]));
+    if (!written.isEmpty())
+        line += QStringLiteral("; written: ") + written.join(QStringLiteral(", "));
+    if (!missing.isEmpty())
+        line += QStringLiteral("; not written: ") + missing.join(QStringLiteral(", "));
+    return line;
+}
 } // namespace
 
 int run(QApplication &app);
 
+// SIGINT and SIGTERM end a run the way its time limit does: the statement is
+// stopped on the server, no file reaches its target. A thread of its own
+// waits for them, so that nothing but plain calls run in a signal's context;
+// the process then ends by the signal, as a killed process does.
+void stopOnSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    // blocked before any other thread starts, so every thread inherits it
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread([set] {
+        int sig = 0;
+        if (sigwait(&set, &sig) != 0)
+            return;
+        progress().Cancel();
+        outputfile::AbandonAll();
+        say("error:", QStringLiteral("the run was stopped (%1)").arg(QLatin1String(sig == SIGINT ? "SIGINT" : "SIGTERM")));
+        signal(sig, SIG_DFL);
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, sig);
+        pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+        raise(sig);
+        _exit(128 + sig);   // not reached
+    }).detach();
+}
+
 int main(int argc, char *argv[])
 {
+    stopOnSignals();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     outputfile::IgnoreFileSignals();
-    // a run ended by SIGTERM or SIGINT leaves no staging file behind
-    outputfile::CleanUpOnTermination();
     // stderr carries only prefixed lines: Qt's own notes (the screenless
     // platform's window hints, a missing runtime folder) are not for the reader
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
@@ -497,12 +776,11 @@ int run(QApplication &app)
     }
 
     // ---- options ----
-    QString connect, connectFile, ini, apid;
-    QStringList buttons;
+    QString connect, connectFile, ini, apid, jobFile;
+    std::optional<QDate> todayGiven;
     bool hq = false;
     double timeout = 0;
-    QList<QPair<QString, QString>> fields;
-    auto batch = std::make_unique<BatchModal>();
+    Request cli;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         auto value = [&]() -> QString {
@@ -513,26 +791,14 @@ int run(QApplication &app)
         if (a == QLatin1String("--connect")) connect = value();
         else if (a == QLatin1String("--connect-file")) connectFile = value();
         else if (a == QLatin1String("--hq")) hq = true;
-        else if (a == QLatin1String("--save")) batch->save = value();
-        else if (a == QLatin1String("--input")) batch->inputs.enqueue(value());
         else if (a == QLatin1String("--ini")) ini = value();
         else if (a == QLatin1String("--apid")) apid = value();
-        else if (a == QLatin1String("--button")) buttons << value();
-        else if (a == QLatin1String("--csv")) batch->csv = value();
-        else if (a == QLatin1String("--xls")) batch->xls = value();
-        else if (a == QLatin1String("--xlsx")) batch->xlsx = value();
-        else if (a == QLatin1String("--pdf")) batch->pdf = value();
-        else if (a == QLatin1String("--field")) {
-            QString f = value();
-            int eq = f.indexOf(QLatin1Char('='));
-            if (eq <= 0)
-                usage(QStringLiteral("--field wants NAME=VALUE: ") + f);
-            fields.append({f.left(eq), f.mid(eq + 1)});
-        } else if (a == QLatin1String("--answer")) {
-            QString v = value().toLower();
-            if (v != QLatin1String("yes") && v != QLatin1String("no"))
-                usage(QStringLiteral("--answer takes yes or no"));
-            batch->answers.enqueue(v == QLatin1String("yes"));
+        else if (a == QLatin1String("--job")) jobFile = value();
+        else if (a == QLatin1String("--today")) {
+            const QString t = value();
+            todayGiven = period::ParseDay(t);
+            if (!todayGiven)
+                usage(QStringLiteral("--today takes a day as YYYY-MM-DD: ") + t);
         } else if (a == QLatin1String("--timeout")) {
             // a limit beyond what the clock can count would end the run at once
             constexpr double MaxTimeout = 31 * 24 * 3600.0;
@@ -540,20 +806,61 @@ int run(QApplication &app)
             timeout = value().toDouble(&ok);
             if (!ok || !std::isfinite(timeout) || !(timeout > 0) || timeout > MaxTimeout)
                 usage(QStringLiteral("--timeout takes a number of seconds above 0, at most %1 (31 days)").arg(MaxTimeout, 0, 'f', 0));
-        } else {
+        } else if (!takeRunOption(a, value, cli)) {
             usage(QStringLiteral("unknown option ") + a);
         }
     }
+
+    // ---- the runs: the command line's, or the sections of a job file ----
+    std::vector<Request> requests;
+    if (jobFile.isEmpty()) {
+        requests.push_back(std::move(cli));
+    } else {
+        const BatchModal &b = *cli.batch;
+        if (!cli.buttons.isEmpty() || !cli.fields.isEmpty() || !cli.periodName.isEmpty() || !b.answers.isEmpty() || !b.inputs.isEmpty()
+            || std::any_of(std::begin(Outputs), std::end(Outputs), [&b](const OutputOption &o) { return !(b.*o.path).isEmpty(); }))
+            usage(QStringLiteral("--job: the buttons, fields, periods, files and answers of a job are in its file"));
+        QString why;
+        const auto sections = job::Read(absolute(jobFile), RepeatableKeys, &why);
+        if (!sections)
+            usage(QStringLiteral("--job: ") + why);
+        for (const job::Section &s : *sections) {
+            Request r;
+            r.name = s.name;
+            for (const job::Entry &e : s.entries) {
+                errorContext = QStringLiteral("%1 line %2: ").arg(jobFile).arg(e.line);
+                if (e.key.startsWith(QLatin1Char('-')) || !takeRunOption(QStringLiteral("--") + e.key, [&e] { return e.value; }, r))
+                    usage(QStringLiteral("%1 is no key of a section (%2)").arg(e.key, sectionKeys()));
+            }
+            r.context = QStringLiteral("%1 [%2]: ").arg(jobFile, s.name);
+            requests.push_back(std::move(r));
+        }
+        errorContext.clear();
+    }
+
     // the time limit covers everything from here, the connection included
     std::unique_ptr<Watchdog> watchdog;
     if (timeout > 0)
         watchdog = std::make_unique<Watchdog>(timeout);
 
-    batch->csv = absolute(batch->csv);
-    batch->xls = absolute(batch->xls);
-    batch->xlsx = absolute(batch->xlsx);
-    batch->pdf = absolute(batch->pdf);
-    batch->save = absolute(batch->save);
+    // ---- the periods, and the file names they fill ----
+    const QDate today = todayGiven ? *todayGiven : QDate::currentDate();
+    for (Request &r : requests) {
+        errorContext = r.context;
+        if (!r.periodName.isEmpty())
+            r.period = period::Of(r.periodName, today);
+        for (const OutputOption &o : Outputs) {
+            QString &path = (*r.batch).*o.path;
+            QString why;
+            path = absolute(period::FillPlaceholders(path, r.period, &why));
+            if (!why.isEmpty())
+                refuse(QLatin1String(o.option) + QStringLiteral(": ") + why);
+        }
+    }
+    errorContext.clear();
+    if (todayGiven && std::none_of(requests.begin(), requests.end(), [](const Request &r) { return r.period.has_value(); }))
+        usage(QStringLiteral("--today is the day --period counts from, and no run has a --period"));
+
     ini = absolute(ini);
     if (!ini.isEmpty())
         checkIni(ini);
@@ -565,24 +872,34 @@ int run(QApplication &app)
     }
     if (connect.isEmpty())
         connect = qEnvironmentVariable("QS412_CONNECT");
-    if (connect.isEmpty() || buttons.isEmpty())
-        usage(QStringLiteral("--button and a connection (--connect, --connect-file or QS412_CONNECT) are required"));
-    for (const QString &button : buttons) {
-        const QString why = buttonRefusal(button);
-        if (!why.isEmpty())
-            usage(why);
+    if (connect.isEmpty() || requests.front().buttons.isEmpty())
+        usage(jobFile.isEmpty() || connect.isEmpty()
+                  ? QStringLiteral("--button and a connection (--connect, --connect-file or QS412_CONNECT) are required")
+                  : requests.front().context + QStringLiteral("a section needs a button (button = NAME)"));
+    for (const Request &r : requests) {
+        errorContext = r.context;
+        if (r.buttons.isEmpty())
+            usage(QStringLiteral("a section needs a button (button = NAME)"));
+        for (const QString &button : r.buttons) {
+            const QString why = buttonRefusal(button);
+            if (!why.isEmpty())
+                usage(why);
+        }
+        // the grid print has nothing to print until an analysis filled the grid
+        for (int i = 0; i < r.buttons.size(); ++i)
+            if (r.buttons[i] == QLatin1String("cmdPrintFG") && std::none_of(r.buttons.begin(), r.buttons.begin() + i, isAnalysis))
+                usage(QStringLiteral("cmdPrintFG prints the grid of an analysis: press cmdStoreChk01, cmdStoreChk02 or cmdStoreChk03 before it"));
+        checkOutputsWritable(*r.batch, r.buttons);
     }
-    // the grid print has nothing to print until an analysis filled the grid
-    for (int i = 0; i < buttons.size(); ++i)
-        if (buttons[i] == QLatin1String("cmdPrintFG") && std::none_of(buttons.begin(), buttons.begin() + i, isAnalysis))
-            usage(QStringLiteral("cmdPrintFG prints the grid of an analysis: press cmdStoreChk01, cmdStoreChk02 or cmdStoreChk03 before it"));
-    checkOutputsWritable(*batch, buttons);
+    errorContext.clear();
 
-    // ---- output files named twice (also through a link) ----
+    // ---- output files named twice (also through a link, also by two sections of a job) ----
     QList<QPair<QString, QString>> outputs;   // option, file
-    for (const OutputOption &o : Outputs)
-        if (!((*batch).*o.path).isEmpty())
-            outputs.append({QLatin1String(o.option), (*batch).*o.path});
+    for (const Request &r : requests)
+        for (const OutputOption &o : Outputs)
+            if (!((*r.batch).*o.path).isEmpty())
+                outputs.append({r.name.isEmpty() ? QLatin1String(o.option) : QStringLiteral("[%1] %2").arg(r.name, QLatin1String(o.option + 2)),
+                                (*r.batch).*o.path});
     for (int i = 0; i < outputs.size(); ++i)
         for (int j = i + 1; j < outputs.size(); ++j)
             if (outputfile::SameFile(outputs[i].second, outputs[j].second))
@@ -599,12 +916,14 @@ int run(QApplication &app)
                 refuse(QStringLiteral("QS412_SQL_TRACE names the file of %1: %2").arg(out.first, out.second));
     }
 
-    BatchModal &m = *batch;
-    SetModal(std::move(batch));
+    // the modal seam of the run that is pressing its buttons (the first one's during start-up)
+    BatchModal *m = requests.front().batch.get();
+    SetModal(std::move(requests.front().batch));
     gStatusEcho = [](const QString &t) { say("status:", t); };
     gStatusHoldMs = 0;   // nobody watches the bar
-    gErrRecordHook = [&m](const QString &, const QString &body) { m.Record(body); };
+    gErrRecordHook = [&m](const QString &, const QString &body) { m->Record(body); };
     gDbNotice = [](const QString &notice) { say("message:", notice); };
+    RegisterModalWindows(false);   // the message dialog; no one watches a progress window
 
     int exitCode = 1;
     try {
@@ -636,7 +955,7 @@ int run(QApplication &app)
         for (const auto &out : outputs) {
             const QString why = out.second.isEmpty() ? QString() : outputfile::TargetRefusal(out.second);
             if (!why.isEmpty()) {
-                m.cannotWrite(out.second, why);
+                m->cannotWrite(out.second, why);
                 return 2;
             }
         }
@@ -645,102 +964,44 @@ int run(QApplication &app)
 
         fmQS412 form;
         form.Form_Load();
-        for (const auto &f : fields)
-            applyField(form, f.first, f.second);
-        // once more with every field filled: some checks weigh a field against
-        // another (the day ranges, the cut-off and the start month)
-        for (const auto &f : fields)
-            if (const QString refusal = CheckOnLeaving(form, form.findChild<QLineEdit *>(f.first)); !refusal.isEmpty())
-                refuse(f.first + QStringLiteral(": ") + refusal);
-        // what the window shows beside a field (a unit code nobody knows) is told, the run goes on
-        for (const auto &f : fields)
-            if (const QString notice = FieldNotice(form, form.findChild<QLineEdit *>(f.first)); !notice.isEmpty())
-                say("message:", f.first + QStringLiteral("=") + f.second + QStringLiteral(": ") + notice);
-        QList<QPushButton *> pressed;
-        for (const QString &button : buttons) {
-            auto *b = form.findChild<QPushButton *>(button);
-            if (!b)
-                usage(QStringLiteral("no such button: ") + button);
-            pressed << b;
-        }
-        // QS412_REPORT_TIMING=1: how long each handler took to its preview,
-        // grid or bank file, and a grid's export (benchmarks)
-        const bool timing = qEnvironmentVariableIntValue("QS412_REPORT_TIMING");
-        QElapsedTimer clock;
-        auto time = [&](const char *what) {
-            if (timing)
-                say("timing:", QStringLiteral("%1 after %2 s").arg(QLatin1String(what)).arg(clock.nsecsElapsed() / 1e9, 0, 'f', 3));
-        };
-        m.onPreview = [&] { time("preview ready"); };
+        const FieldTexts fresh = fieldTexts(form);
+        // a job is checked whole before its first button: a field it refuses
+        // must not stop the month's closing halfway
+        if (!jobFile.isEmpty())
+            for (const Request &r : requests) {
+                errorContext = r.context;
+                prepare(form, r, fresh);
+            }
 
-        // Every button counts: the run's status is the worst of them.
         exitCode = 0;
-        for (int i = 0; i < pressed.size(); ++i) {
-            QPushButton *b = pressed[i];
-            // an earlier button may be what makes a later one available
-            if (!b->isEnabled())
-                usage(QStringLiteral("the button is not available: ") + b->objectName());
-            const QString name = b->objectName();
-            m.lastButton = i == pressed.size() - 1;
-            m.previewShown = m.exportFailed = false;
-            gTaiShinFileWritten = false;
-            const int recordsBefore = m.errorRecords;
-            const quint64 statementsBefore = StatementsRun();
-            clock.start();
-            b->click();
-
-            int status = 0;
-            switch (kindOf(name)) {
-            case ReportButton: status = m.previewShown ? 0 : 1; break;
-            case BankButton:
-                // 0 only when the file was written whole and the summary shown
-                status = gTaiShinFileWritten ? 0 : 1;
-                if (gTaiShinFileWritten) {
-                    m.written.insert(m.save);
-                    time("bank file written");
-                }
-                break;
-            case GridButton:
-                // a grid button that refuses its input (a missing number, a
-                // date that is none) stops with its message before any query
-                status = StatementsRun() == statementsBefore ? 1 : 0;
-                break;
+        for (size_t k = 0; k < requests.size(); ++k) {
+            Request &r = requests[k];
+            if (k > 0) {
+                m = r.batch.get();
+                SetModal(std::move(r.batch));
             }
-            if (m.exportFailed || m.errorRecords != recordsBefore)
+            int status;
+            try {
+                errorContext = r.context;
+                status = press(form, prepare(form, r, fresh), *m);
+            } catch (const UsageError &) {
+                // one section's refusal does not stop the job's later sections
+                if (jobFile.isEmpty())
+                    throw;
+                status = 3;
+            } catch (const std::exception &e) {
+                if (jobFile.isEmpty())
+                    throw;
+                say("error:", QString::fromUtf8(e.what()));
                 status = 2;
-            // a grid is saved only when its query ran to its end
-            if (kindOf(name) == GridButton && m.lastButton && status == 0) {
-                time("grid ready");
-                const FlexGrid &grid = (isAnalysis(name) ? form.fgCU : form.fgList)->grid();
-                QString why;
-                clock.start();
-                if (!m.csv.isEmpty()) {
-                    if (SaveCSV(VisibleGridRows(grid), m.csv, &why))
-                        m.written.insert(m.csv);
-                    else {
-                        m.cannotWrite(m.csv, why);
-                        status = 2;
-                    }
-                    time("grid exported");
-                }
             }
+            errorContext.clear();
+            if (!jobFile.isEmpty())
+                say("result:", resultLine(r, *m, status));
             exitCode = std::max(exitCode, status);
         }
-
-        // ---- every requested file written ----
-        for (const OutputOption &o : Outputs) {
-            const QString &path = m.*o.path;
-            if (path.isEmpty() || m.written.contains(path) || m.failed.contains(path))
-                continue;
-            say("error:", QStringLiteral("%1 %2 was not written").arg(QLatin1String(o.option), path));
-            // a button that stopped already says why (status 1)
-            if (exitCode == 0)
-                exitCode = 2;
-        }
-        if (m.errorRecords > 0)
-            exitCode = 2;
     } catch (const ProgramEnd &) {
-        exitCode = m.errorRecords > 0 ? 2 : 1;
+        exitCode = std::max(exitCode, m->errorRecords > 0 ? 2 : 1);
     } catch (const std::exception &e) {
         say("error:", QString::fromUtf8(e.what()));
         exitCode = 2;

@@ -9,11 +9,10 @@ void WireChecks(fmQS412 &form)
     // the buttons that read their period stop on a field that holds no date,
     // naming the field; the grid print prints the period as typed
     auto wire = [&form](QPushButton *button, void (*handler)(fmQS412 &), bool readsPeriod = true) {
-        QObject::connect(button, &QPushButton::clicked, &form, [&form, handler, readsPeriod] {
+        WireHandler(form, button, [&form, handler, readsPeriod] {
             if (!readsPeriod || PeriodFieldsOK(form, form.txtCUDateB, form.txtCUDateE))
                 handler(form);
         });
-        button->setEnabled(true);
     };
     wire(form.cmdStoreChk03, cmdStoreChk03_Click);
     wire(form.cmdStoreChk01, cmdStoreChk01_Click);

@@ -5,10 +5,7 @@
 
 void WireMonthlyReports(fmQS412 &form)
 {
-    auto wire = [&form](QPushButton *button, void (*handler)(fmQS412 &)) {
-        QObject::connect(button, &QPushButton::clicked, &form, [&form, handler] { handler(form); });
-        button->setEnabled(true);
-    };
+    auto wire = [&form](QPushButton *button, void (*handler)(fmQS412 &)) { WireHandler(form, button, handler); };
     wire(form.cmdPrintI, cmdPrintI_Click);
     wire(form.cmdPrintJ, cmdPrintJ_Click);
     wire(form.cmdPrintP, cmdPrintP_Click);

@@ -9,11 +9,10 @@ void WirePeriodReports(fmQS412 &form)
     // A period field that holds no date stops the report before it reads
     // anything: the user is told which field, not given an error record.
     auto wire = [&form](QPushButton *button, void (*handler)(fmQS412 &), PeriodEnds ends = PeriodEnds::Required) {
-        QObject::connect(button, &QPushButton::clicked, &form, [&form, handler, ends] {
+        WireHandler(form, button, [&form, handler, ends] {
             if (PeriodFieldsOK(form, form.textDateB, form.textDateE, ends))
                 handler(form);
         });
-        button->setEnabled(true);
     };
     wire(form.cmdPrint1, cmdPrint1_Click);
     // report H leaves an empty end of its period open
@@ -26,6 +25,5 @@ void WirePeriodReports(fmQS412 &form)
     wire(form.cmdPrintVoid, cmdPrintVoid_Click);
     // the bank file is no report: it takes its period as typed and says
     // itself what it found
-    QObject::connect(form.cmd2TaiShinFile, &QPushButton::clicked, &form, [&form] { cmd2TaiShinFile_Click(form); });
-    form.cmd2TaiShinFile->setEnabled(true);
+    WireHandler(form, form.cmd2TaiShinFile, cmd2TaiShinFile_Click);
 }
