@@ -115,6 +115,8 @@ struct Case {
     // case is compared with each type's ticket lines in one order: the same
     // lines and totals, the same tickets on every page at the same places.
     bool ticketOrderFree = false;
+    // the store's own sales tables: only the edge chain has them
+    bool sales = false;
 };
 
 // The lines of each ticket run (after the caption line, up to the total) sorted.
@@ -185,13 +187,13 @@ QList<Case> cases()
         {"H-open-start", "cmdPrintH", QStringList{"textDateB=", "textDateE=2024/05/31"}},
         {"H-time-of-day", "cmdPrintH", QStringList{"textDateB=2024/05/01", "textDateE=2024/06/30"}},
         {"H-batch-store", "cmdPrintH", may + QStringList{"txtTKBatch=B2", "txtUStoreID=$STORE"}},
-        {"S-issue", "cmdPrintS", april + QStringList{"txtUStoreID2=S01"}},
-        {"S-issue-store", "cmdPrintS", april + QStringList{"txtUStoreID2=S02"}},
-        {"U-redeemed", "cmdPrintU", mayCU + QStringList{"txtUStoreID2=S02"}},
-        {"U-redeemed-june", "cmdPrintU", QStringList{"txtCUDateB=2024/05/01", "txtCUDateE=2024/06/30", "txtUStoreID2=S02"}},
-        {"U-redeemed-store", "cmdPrintU", mayCU + QStringList{"txtUStoreID2=S06"}},
-        {"U-redeemed-first", "cmdPrintU", mayCU + QStringList{"txtUStoreID2=$STORE"}},
-        {"OrderI-may", "cmdPrintOrderI", may},
+        {"S-issue", "cmdPrintS", april + QStringList{"txtUStoreID2=S01"}, false, true},
+        {"S-issue-store", "cmdPrintS", april + QStringList{"txtUStoreID2=S02"}, false, true},
+        {"U-redeemed", "cmdPrintU", mayCU + QStringList{"txtUStoreID2=S02"}, false, true},
+        {"U-redeemed-june", "cmdPrintU", QStringList{"txtCUDateB=2024/05/01", "txtCUDateE=2024/06/30", "txtUStoreID2=S02"}, false, true},
+        {"U-redeemed-store", "cmdPrintU", mayCU + QStringList{"txtUStoreID2=S06"}, false, true},
+        {"U-redeemed-first", "cmdPrintU", mayCU + QStringList{"txtUStoreID2=$STORE"}, false, true},
+        {"OrderI-may", "cmdPrintOrderI", may, false, true},
         {"C-may", "cmdPrint3", may},
         {"C-redeeming-store", "cmdPrint3", may + QStringList{"txtUStoreID=$STORE"}},
         {"C-padded-type", "cmdPrint3", may + QStringList{"txtTKType=G100 "}},
@@ -348,6 +350,8 @@ private slots:
         int compared = 0;
         QStringList differences;   // every file that differs, not only the first
         for (const Case &c : cases()) {
+            if (c.sales && db != "edge")
+                continue;
             fmQS412 form;
             const Outputs out = runCase(form, c, store, tmp.path());
             const QString dir = recordedDir(backend, db, c.name);
