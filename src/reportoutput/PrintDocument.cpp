@@ -983,24 +983,23 @@ std::vector<PrintDocument::Op> PrintDocument::furnitureOps(int n, const QDateTim
     return ops;
 }
 
-void PrintDocument::paintOp(QPainter &p, const Op &op, const QPen &line) const
+void PrintDocument::paintOp(QPainter &p, const Op &op, int &font) const
 {
     switch (op.kind) {
     case Op::TextOp: {
         const FontEntry &f = fontAt(op.font);
-        p.setFont(f.font);
-        p.setPen(Qt::black);
+        if (font != op.font) {
+            p.setFont(f.font);
+            font = op.font;
+        }
         p.drawText(QPointF(op.x, op.y + f.ascent), op.text);
         break;
     }
     case Op::RectOp:
         if (op.fill)
             p.fillRect(QRect(op.x, op.y, op.w, op.h), QColor::fromRgb(op.fill));
-        if (op.border) {
-            p.setPen(line);
-            p.setBrush(Qt::NoBrush);
+        if (op.border)
             p.drawRect(QRect(op.x, op.y, op.w, op.h));
-        }
         break;
     case Op::ImageOp:
         p.drawImage(QRectF(op.x, op.y, op.w, op.h), m_images[op.image]);
@@ -1013,11 +1012,16 @@ void PrintDocument::RenderPage(QPainter &p, int n, bool screen, const QDateTime 
     if (n < 1 || n > PageCount())
         return;
     p.save();
-    const QPen line(Qt::black, screen ? 0 : 10);   // hairline on screen, 1/144 inch on paper
+    // Texts and borders share one black pen (a text takes only its colour),
+    // and a font is set where it changes: a PDF page then carries no state
+    // change between the outputs of a table, where it carried two per cell.
+    p.setPen(QPen(Qt::black, screen ? 0 : 10));   // hairline on screen, 1/144 inch on paper
+    p.setBrush(Qt::NoBrush);
+    int font = -1;
     for (const Op &op : m_pages[n - 1].ops)
-        paintOp(p, op, line);
+        paintOp(p, op, font);
     for (const Op &op : furnitureOps(n, printed))
-        paintOp(p, op, line);
+        paintOp(p, op, font);
     p.restore();
 }
 

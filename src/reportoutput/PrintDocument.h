@@ -225,7 +225,7 @@ private:
     };
     void newPage();
     std::vector<Op> furnitureOps(int n, const QDateTime &printed) const;
-    void paintOp(QPainter &p, const Op &op, const QPen &line) const;
+    void paintOp(QPainter &p, const Op &op, int &font) const;
     QString dumpOp(const Op &op) const;
     int fontIndexOf(const QString &name, double size, bool bold) const;
     struct Cell { QString text; };

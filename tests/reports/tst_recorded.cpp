@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QtTest>
 
@@ -61,6 +62,40 @@ bool loadEdgeChain()
                       {"S01", "B1", "A", "X0002", "500", "2024/03/01", "2024/05/08", "S05", "R8", "I9"}});
 }
 
+// The store's own sales tables for the bill lists and the counter sales: a
+// bill number used by two stores, a bill of no amount row, a voided bill, a
+// bill with a voided and a valid invoice, and one with none.
+bool loadEdgeSales()
+{
+    return LoadTable("MENUITEM", {"ItemNo", "ItemName", "TypeNo", "CtrlFlag"},
+                     {{"9011", "禮券500", "90", "TS1"}, {"9012", "Baker's 提貨券", "90", "TS2"}, {"0101", "咖啡", "01", ""}}) &&
+           LoadTable("ORDERI", {"OrderDate", "RefCheckNo", "ItemNo", "ItemName", "Qty", "Amt", "Remark"},
+                     {{"2024/05/31", "C005", "9011", "禮券500", "3", "1500", "A00005,A00006,A00007"},
+                      {"2024/05/01", "C001", "0101", "咖啡", "1", "60", ""},
+                      {"2024/05/01", "C001", "9011", "禮券500", "2", "1000", "A00001,A00002"},
+                      {"2024/05/01", "C001", "9012", "Baker's 提貨券", "1", "120", "P00001"},
+                      {"2024/05/02", "C002", "9012", "Baker's 提貨券", "1", "120", "P00002"},
+                      {"2024/05/03", "C003", "9011", "禮券500", "1", "500", "A00003"},
+                      {"2024/05/04", "C404", "9011", "禮券500", "1", "500", "A00004"},
+                      {"2024/06/01", "C006", "9011", "禮券500", "1", "500", "A00008"}}) &&
+           LoadTable("OCHECK", {"CheckNo", "StoreID", "CheckDate", "CheckAmt", "DelMark"},
+                     {{"C001", "001", "2024/05/01", "1180", ""},
+                      {"C002", "001", "2024/05/02", "120", ""},
+                      {"C003", "001", "2024/05/03", "500", "X"},
+                      {"C005", "001", "2024/05/31", "1500", ""},
+                      {"C006", "001", "2024/06/01", "500", ""},
+                      {"R1", "S02", "2024/05/02", "1500", ""},
+                      {"R1", "S06", "2024/05/02", "777", ""},
+                      {"R9", "S03", "2024/05/04", "1000", ""},
+                      {"I1", "S01", "2024/04/01", "1000", ""},
+                      {"I5", "S02", "2024/04/02", "1500", ""}}) &&
+           LoadTable("INVOICE", {"InvNo", "CheckNo", "InvDate", "InvAmt", "DelMark"},
+                     {{"AB10000001", "C001", "2024/05/01", "1180", "X"},
+                      {"AB10000002", "C001", "2024/05/01", "1180", ""},
+                      {"AB10000003", "C002", "2024/05/02", "120", "X"},
+                      {"AB10000005", "C005", "2024/05/31", "1500", ""}});
+}
+
 QStringList ranges(const QStringList &texts)
 {
     QStringList fields;
@@ -69,17 +104,96 @@ QStringList ranges(const QStringList &texts)
     return fields;
 }
 
+// What one run showed, as files: name -> bytes.
+using Outputs = QMap<QString, QByteArray>;
+
 struct Case {
     QString name, button;
     QStringList fields;
+    // Report A left the order of a type's tickets to the server (the two
+    // servers' recordings differ in it); it lists them by number now. Such a
+    // case is compared with each type's ticket lines in one order: the same
+    // lines and totals, the same tickets on every page at the same places.
+    bool ticketOrderFree = false;
+    // the store's own sales tables: only the edge chain has them
+    bool sales = false;
 };
+
+// The lines of each ticket run (after the caption line, up to the total) sorted.
+QByteArray sortTicketRuns(const QByteArray &rows, const QByteArray &other, const QByteArray &caption)
+{
+    QList<QByteArray> lines = other.split('\n');
+    const QList<QByteArray> guide = rows.split('\n');
+    for (qsizetype i = 0; i < guide.size(); ++i) {
+        if (!guide[i].startsWith(caption))
+            continue;
+        qsizetype end = i + 1;
+        while (end < guide.size() && !guide[end].startsWith("合計|"))
+            ++end;
+        std::sort(lines.begin() + std::min(i + 1, lines.size()), lines.begin() + std::min(end, lines.size()));
+        i = end;
+    }
+    return lines.join('\n');
+}
+
+// Every page's text lines reduced to their heights, then the page's texts sorted.
+QByteArray pageTextsSorted(const QByteArray &pages)
+{
+    QByteArray out;
+    for (const QByteArray &page : pages.split('=')) {
+        QList<QByteArray> texts;
+        for (const QByteArray &line : page.split('\n')) {
+            if (line.startsWith("T ")) {
+                out += "T " + line.split(' ').value(1).split(',').value(1) + '\n';
+                texts << line.mid(line.indexOf('"'));
+            } else {
+                out += line + '\n';
+            }
+        }
+        std::sort(texts.begin(), texts.end());
+        out += texts.join('\n') + '=';
+    }
+    return out;
+}
+
+Outputs comparable(Outputs out, const Case &c)
+{
+    // the framed pages print the time they were printed
+    static const QRegularExpression printTime(QStringLiteral("列印時間: [0-9/: ]+"));
+    if (out.contains(QStringLiteral("pages.txt")))
+        out[QStringLiteral("pages.txt")] =
+            QString::fromUtf8(out[QStringLiteral("pages.txt")]).replace(printTime, QStringLiteral("列印時間: -")).toUtf8();
+    if (c.ticketOrderFree && out.contains(QStringLiteral("rows.txt"))) {
+        const QByteArray caption = "客戶別|券號|售價|", rows = out[QStringLiteral("rows.txt")];
+        out[QStringLiteral("rows.txt")] = sortTicketRuns(rows, rows, caption);
+        out[QStringLiteral("export.csv")] = sortTicketRuns(rows, out[QStringLiteral("export.csv")], caption);
+        out[QStringLiteral("pages.txt")] = pageTextsSorted(out[QStringLiteral("pages.txt")]);
+        out.remove(QStringLiteral("export.xls"));   // written from the same grid as the CSV
+    }
+    return out;
+}
 
 // "$STORE" in a field stands for the database's first redeeming store.
 QList<Case> cases()
 {
     const QStringList may = {"textDateB=2024/05/01", "textDateE=2024/05/31"};
     const QStringList mayCU = {"txtCUDateB=2024/05/01", "txtCUDateE=2024/05/31"};
+    const QStringList april = {"txtCUDateB=2024/03/01", "txtCUDateE=2024/04/30"};
     return {
+        {"A-may", "cmdPrint1", may, true},
+        {"A-batch-store", "cmdPrint1", may + QStringList{"txtTKBatch=B2", "txtUStoreID=$STORE"}, true},
+        {"A-padded-type", "cmdPrint1", may + QStringList{"txtTKType=G100 "}, true},
+        {"H-may", "cmdPrintH", may},
+        {"H-open-start", "cmdPrintH", QStringList{"textDateB=", "textDateE=2024/05/31"}},
+        {"H-time-of-day", "cmdPrintH", QStringList{"textDateB=2024/05/01", "textDateE=2024/06/30"}},
+        {"H-batch-store", "cmdPrintH", may + QStringList{"txtTKBatch=B2", "txtUStoreID=$STORE"}},
+        {"S-issue", "cmdPrintS", april + QStringList{"txtUStoreID2=S01"}, false, true},
+        {"S-issue-store", "cmdPrintS", april + QStringList{"txtUStoreID2=S02"}, false, true},
+        {"U-redeemed", "cmdPrintU", mayCU + QStringList{"txtUStoreID2=S02"}, false, true},
+        {"U-redeemed-june", "cmdPrintU", QStringList{"txtCUDateB=2024/05/01", "txtCUDateE=2024/06/30", "txtUStoreID2=S02"}, false, true},
+        {"U-redeemed-store", "cmdPrintU", mayCU + QStringList{"txtUStoreID2=S06"}, false, true},
+        {"U-redeemed-first", "cmdPrintU", mayCU + QStringList{"txtUStoreID2=$STORE"}, false, true},
+        {"OrderI-may", "cmdPrintOrderI", may, false, true},
         {"C-may", "cmdPrint3", may},
         {"C-redeeming-store", "cmdPrint3", may + QStringList{"txtUStoreID=$STORE"}},
         {"C-padded-type", "cmdPrint3", may + QStringList{"txtTKType=G100 "}},
@@ -95,8 +209,6 @@ QList<Case> cases()
     };
 }
 
-// What one run showed, as files: name -> bytes.
-using Outputs = QMap<QString, QByteArray>;
 
 QByteArray fileBytes(const QString &path)
 {
@@ -225,6 +337,7 @@ private slots:
             QS412_OPEN_BACKEND(backend, inst.dat);
             QVERIFY(CreateFixtureSchema());
             QVERIFY(loadEdgeChain());
+            QVERIFY(loadEdgeSales());
         } else {
             const QString cs = FreshDatabase(backend, inst.dat);
             if (cs.isEmpty())
@@ -237,6 +350,8 @@ private slots:
         int compared = 0;
         QStringList differences;   // every file that differs, not only the first
         for (const Case &c : cases()) {
+            if (c.sales && db != "edge")
+                continue;
             fmQS412 form;
             const Outputs out = runCase(form, c, store, tmp.path());
             const QString dir = recordedDir(backend, db, c.name);
@@ -253,8 +368,13 @@ private slots:
             const QStringList files = QDir(dir).entryList(QDir::Files, QDir::Name);
             QVERIFY2(!files.isEmpty(), qPrintable("no recording in " + dir));
             QCOMPARE(QStringList(out.keys()), files);
-            for (const QString &f : files) {
-                const QByteArray want = fileBytes(dir + '/' + f), got = out.value(f);
+            Outputs recorded;
+            for (const QString &f : files)
+                recorded[f] = fileBytes(dir + '/' + f);
+            recorded = comparable(recorded, c);
+            const Outputs now = comparable(out, c);
+            for (const QString &f : recorded.keys()) {
+                const QByteArray want = recorded.value(f), got = now.value(f);
                 if (want != got)
                     differences << c.name + "/" + f + ": " +
                                        (f.endsWith(".xls") ? QStringLiteral("the workbook's bytes differ")

@@ -10,6 +10,7 @@
 #include "reports/period/PeriodShape.h"
 #include "startup/globals.h"
 #include "startup/qserror.h"
+#include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
@@ -84,37 +85,46 @@ void PrintBillList(fmQS412 &form, const BillList &list)
 
         const QString dateCol = QString::fromLatin1(list.dateCol), storeCol = QString::fromLatin1(list.storeCol),
                       billCol = QString::fromLatin1(list.billCol);
+        QString period = QStringLiteral(" where ") + dateCol + QStringLiteral(" >= ") + QuotDate(dateB);
+        period += QStringLiteral("   and ") + dateCol + QStringLiteral(" <= ") + QuotDate(dateE);
+        period += QStringLiteral("   and ") + storeCol + QStringLiteral(" = ") + QuotStr(store);
         gSQL = QStringLiteral("select distinct ") + billCol + QStringLiteral(" , ") + dateCol + QStringLiteral(" from tk_I ");
-        gSQL += QStringLiteral(" where ") + dateCol + QStringLiteral(" >= ") + QuotDate(dateB);
-        gSQL += QStringLiteral("   and ") + dateCol + QStringLiteral(" <= ") + QuotDate(dateE);
-        gSQL += QStringLiteral("   and ") + storeCol + QStringLiteral(" = ") + QuotStr(store);
+        gSQL += period;
         gSQL += QStringLiteral("   and tkremark <> '' ");
-        gSQL += QStringLiteral(" order by ") + billCol + gNullsFirst + QStringLiteral(" ");
-        // read whole first: the amount and ticket queries run once per bill
+        gSQL += QStringLiteral(" order by ") + billCol + gNullsFirst + QStringLiteral(" , ") + dateCol + QStringLiteral(" ");
         std::vector<std::pair<QString, QString>> bills;
         for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
             bills.emplace_back(rs.Text(billCol), rs.Text(dateCol));
 
-        for (const auto &[bill, date] : bills) {
-            gSQL = QStringLiteral("select checkamt from ocheck ");
-            gSQL += QStringLiteral(" where checkno = ") + QuotRead(bill);
-            gSQL += QStringLiteral("   and storeid = ") + QuotStr(store);
-            Recordset amt = gCN.OpenRecordset(gSQL);
-            const double amount = amt.EOF_() ? 0 : Val(amt.Text(QStringLiteral("checkamt")));
-            amt.Close();
+        // A bill's amount is its store's row of the bill table (the first, were
+        // there two); a bill read as NULL looks for the empty number.
+        gSQL = QStringLiteral("select checkno , checkamt from ocheck ");
+        gSQL += QStringLiteral(" where storeid = ") + QuotStr(store);
+        gSQL += QStringLiteral("   and checkno in ( select coalesce(") + billCol + QStringLiteral(" , '') from tk_I ") + period +
+                QStringLiteral("   and tkremark <> '' ) ");
+        QHash<QString, double> amounts;
+        for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
+        {
+            const QString bill = rs.Text(QStringLiteral("checkno"));
+            if (!amounts.contains(bill))
+                amounts.insert(bill, Val(rs.Text(QStringLiteral("checkamt"))));
+        }
 
-            gSQL = QStringLiteral("select TKNo from tk_I ");
-            gSQL += QStringLiteral(" where ") + dateCol + QStringLiteral(" = ") + QuotDate(date);
-            gSQL += QStringLiteral("   and ") + storeCol + QStringLiteral(" = ") + QuotStr(store);
-            gSQL += QStringLiteral("   and ") + billCol + QStringLiteral(" = ") + QuotRead(bill);
-            gSQL += QStringLiteral(" order by TKNo") + gNullsFirst + QStringLiteral(" ");
-            QStringList tickets;
-            for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
-                tickets << TableCell(rs.Text(QStringLiteral("TKNo")).trimmed());
+        // Every ticket on the period's bills, whatever its issue bill, by
+        // number; a bill and its day find their own.
+        gSQL = QStringLiteral("select ") + billCol + QStringLiteral(" , ") + dateCol + QStringLiteral(" , TKNo from tk_I ");
+        gSQL += period;
+        gSQL += QStringLiteral("   and ") + billCol + QStringLiteral(" is not null ");
+        gSQL += QStringLiteral(" order by TKNo") + gNullsFirst + QStringLiteral(" ");
+        QHash<std::pair<QString, QString>, QStringList> tickets;
+        for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
+            tickets[{rs.Text(billCol), rs.Text(dateCol)}] << TableCell(rs.Text(QStringLiteral("TKNo")).trimmed());
 
-            const QString row = TableCell(date) + QStringLiteral("|") + TableCell(bill) + QStringLiteral("|") +
-                                Format(amount, gAmtFmt) + QStringLiteral("|") + tickets.join(QLatin1Char(',')) +
-                                QStringLiteral(";");
+        for (const auto &bill : bills) {
+            const auto &[number, date] = bill;
+            const QString row = TableCell(date) + QStringLiteral("|") + TableCell(number) + QStringLiteral("|") +
+                                Format(amounts.value(number, 0), gAmtFmt) + QStringLiteral("|") +
+                                tickets.value(bill).join(QLatin1Char(',')) + QStringLiteral(";");
             // the caption heads the table again on every new page
             r.Table(format, caption, row, true);
         }

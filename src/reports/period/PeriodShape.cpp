@@ -1,9 +1,12 @@
 #include "reports/period/PeriodShape.h"
+#include "db/basADODB.h"
 #include "db/conversions.h"
+#include "db/dbglobals.h"
 #include "mainwindow/basVS.h"
 #include "mainwindow/fmQS412.h"
 #include "startup/errlog.h"
 #include "startup/globals.h"
+#include "startup/qserror.h"
 #include "startup/modal.h"
 #include "startup/settings.h"
 #include <QApplication>
@@ -250,6 +253,74 @@ QString PeriodReport::DetailCriteria(bool withBatch) const
     if (!form.txtUStoreID->text().trimmed().isEmpty())
         sql += QStringLiteral("   And i.UStoreID = ") + QuotStr(form.txtUStoreID->text());
     return sql;
+}
+
+void PeriodReport::TypeGroups(const QString &where, const QString &columns, const QString &order, const QString &format,
+                              const std::function<void(const TypeGroup &)> &heading,
+                              const std::function<QString(const Recordset &)> &line)
+{
+    const QString batch = form.txtTKBatch->text().trimmed();
+    const QString type = form.txtTKType->text().trimmed();
+    gSQL = QStringLiteral("Select h.TKType , Min(h.TKDscp) As TKDscp ");
+    gSQL += QStringLiteral("   From TK_I i left join TK_H h");
+    gSQL += QStringLiteral("     on h.TKBatch = i.TKBatch");
+    gSQL += QStringLiteral("    and i.TKType = h.TKType");
+    gSQL += QStringLiteral("    and i.StoreID = h.StoreID");
+    gSQL += where;
+    if (!batch.isEmpty())
+        gSQL += QStringLiteral("   And h.TKBatch = ") + QuotStr(batch);
+    if (!type.isEmpty())
+        gSQL += QStringLiteral("   And h.TKType = ") + QuotStr(type);
+    gSQL += QStringLiteral("    And i.TKDateU Is Not Null");
+    gSQL += QStringLiteral("  Group By h.TKType");
+    gSQL += QStringLiteral("  Order By h.TKType") + gNullsFirst;
+    std::vector<TypeGroup> groups;
+    QStringList literals;
+    for (Recordset types = gCN.OpenRecordset(gSQL); !types.EOF_(); types.MoveNext()) {
+        const QString t = types.Text(QStringLiteral("TKType"));
+        groups.push_back({types.IsNull(QStringLiteral("TKType")), t, types.Cell(QStringLiteral("TKType")),
+                          types.Cell(QStringLiteral("TKDscp"))});
+        if (!groups.back().isNull)
+            literals << QuotRead(t);
+    }
+    // The group of tickets without a batch has no type to find its rows by:
+    // it prints with none, as it always did.
+    Recordset rows;
+    if (!literals.isEmpty()) {
+        literals.removeDuplicates();
+        // every listed type's tickets, each with its own batch
+        gSQL = QStringLiteral("Select h.TKType , ") + columns;
+        gSQL += QStringLiteral(" From TK_I i join TK_H h");
+        gSQL += QStringLiteral(" on h.TKBatch = i.TKBatch");
+        gSQL += QStringLiteral("    and i.TKType = h.TKType");
+        gSQL += QStringLiteral("    and i.StoreID = h.StoreID");
+        gSQL += where;
+        gSQL += QStringLiteral("    And i.TKDateU Is Not Null");
+        gSQL += QStringLiteral("    And h.TKType In ( ") + literals.join(QStringLiteral(" , ")) + QStringLiteral(" )");
+        gSQL += DetailCriteria();
+        gSQL += QStringLiteral("  Order By h.TKType") + gNullsFirst + QStringLiteral(" , ") + order;
+        rows = gCN.OpenRecordset(gSQL);
+    }
+    for (const TypeGroup &g : groups) {
+        heading(g);
+        long count = 0;
+        double sum = 0;
+        // The rows come in the groups' order; a group takes those of its own type.
+        while (!g.isNull && !rows.EOF_() && rows.Text(QStringLiteral("TKType")) == g.type) {
+            sum += Val(line(rows));
+            ++count;
+            rows.MoveNext();
+        }
+        Table(format, QString(),
+              QStringLiteral("合計") + QStringLiteral("|") + QStringLiteral("共") + QString::number(count) +
+                  QStringLiteral("筆|") + NumberText(sum) + QStringLiteral(";"),
+              true);
+        SkipDown(500);
+    }
+    // Only a server that sorted the types two ways could leave rows here;
+    // a list without them would be wrong, so it is not shown.
+    if (!rows.EOF_())
+        throw QsError(qserr::Database, QStringLiteral("票券類別排序不一致: ") + rows.Text(QStringLiteral("TKType")));
 }
 
 void PeriodReport::Finish()

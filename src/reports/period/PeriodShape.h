@@ -12,6 +12,7 @@
 #include <memory>
 
 class fmQS412;
+class Recordset;
 
 class PeriodReport {
 public:
@@ -93,6 +94,22 @@ public:
     // and validity dates, the batch when asked for, customer, selling and
     // redeeming store), read from the page.
     QString DetailCriteria(bool withBatch = false) const;
+    // The redemption lists by ticket type (A, H). One group per type, even
+    // where its batches name it differently, for the period `where` (its
+    // Where clause over TK_I i) and the page's batch and type; the tickets
+    // of all groups come in one statement, `columns` of each ordered by type
+    // and then `order`, narrowed by DetailCriteria. A redeemed ticket without
+    // a batch forms the empty group, listed first on every server. Each group
+    // prints its heading, a line per ticket (`line` prints it and returns its
+    // price), then the total line ("合計", "共N筆", the sum) in `format` and
+    // 500 twips down.
+    struct TypeGroup {
+        bool isNull;
+        QString type, cell, dscpCell;   // the type as read, and both as table cells
+    };
+    void TypeGroups(const QString &where, const QString &columns, const QString &order, const QString &format,
+                    const std::function<void(const TypeGroup &)> &heading,
+                    const std::function<QString(const Recordset &)> &line);
     // Ends the document and shows the preview modally.
     void Finish();
 

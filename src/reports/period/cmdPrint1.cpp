@@ -24,60 +24,24 @@ void cmdPrint1_Click(fmQS412 &form)
 
         const QString format = QStringLiteral("<1200|>1500|>900;");
         const QString caption = QStringLiteral("客戶別|券號|售價;");
-        const QString batch = form.txtTKBatch->text().trimmed();
-        const QString type = form.txtTKType->text().trimmed();
-
-        // One group per type, even where its batches name it differently: the
-        // detail lists the type's tickets whatever their description. A
-        // redeemed ticket without a batch forms the empty group, listed first
-        // on every server.
-        gSQL = QStringLiteral("Select h.TKType , Min(h.TKDscp) As TKDscp ");
-        gSQL += QStringLiteral("   From TK_I i left join TK_H h");
-        gSQL += QStringLiteral("     on h.TKBatch = i.TKBatch");
-        gSQL += QStringLiteral("    and i.TKType = h.TKType");
-        gSQL += QStringLiteral("    and i.StoreID = h.StoreID");
-        gSQL += QStringLiteral("  Where TKDateU >= ") + QuotDate(dateB);
-        gSQL += QStringLiteral("    And TKDateU <= ") + QuotDate(dateE);
-        if (!batch.isEmpty())
-            gSQL += QStringLiteral("   And h.TKBatch = ") + QuotStr(batch);
-        if (!type.isEmpty())
-            gSQL += QStringLiteral("   And h.TKType = ") + QuotStr(type);
-        gSQL += QStringLiteral("    And i.TKDateU Is Not Null");
-        gSQL += QStringLiteral("  Group By h.TKType");
-        gSQL += QStringLiteral("  Order By h.TKType") + gNullsFirst;
-
-        for (Recordset types = gCN.OpenRecordset(gSQL); !types.EOF_(); types.MoveNext()) {
-            long count = 0;
-            double sum = 0;
-            const QString tkType = types.Text(QStringLiteral("TKType"));
-            r.Heading(types.Cell(QStringLiteral("TKType")) + QStringLiteral(" ") + types.Cell(QStringLiteral("TKDscp")));
-            r.Caption(format, caption);
-
-            gSQL = QStringLiteral("Select h.TKCust , i.TKNo , h.TKPrice");
-            gSQL += QStringLiteral(" From TK_I i left join TK_H h");
-            gSQL += QStringLiteral(" on h.TKBatch = i.TKBatch");
-            gSQL += QStringLiteral("    and i.TKType = h.TKType");
-            gSQL += QStringLiteral("    and i.StoreID = h.StoreID");
-            gSQL += QStringLiteral("  Where TKDateU >= ") + QuotDate(dateB);
-            gSQL += QStringLiteral("    And TKDateU <= ") + QuotDate(dateE);
-            gSQL += QStringLiteral("    And i.TKDateU Is Not Null");
-            gSQL += QStringLiteral("    And h.TKType = ") + QuotRead(tkType);
-            gSQL += r.DetailCriteria();
-            for (Recordset rows = gCN.OpenRecordset(gSQL); !rows.EOF_(); rows.MoveNext()) {
-                const QString price = rows.Text(QStringLiteral("TKPrice"));
+        const QString where = QStringLiteral("  Where TKDateU >= ") + QuotDate(dateB) +
+                              QStringLiteral("    And TKDateU <= ") + QuotDate(dateE);
+        // a type's tickets by number
+        r.TypeGroups(
+            where, QStringLiteral("h.TKCust , i.TKNo , h.TKPrice"),
+            QStringLiteral("i.TKNo") + gNullsFirst + QStringLiteral(" , i.TKDateU "), format,
+            [&](const PeriodReport::TypeGroup &g) {
+                r.Heading(g.cell + QStringLiteral(" ") + g.dscpCell);
+                r.Caption(format, caption);
+            },
+            [&](const Recordset &row) {
+                const QString price = row.Text(QStringLiteral("TKPrice"));
                 r.Table(format, QString(),
-                        rows.Cell(QStringLiteral("TKCust")) + QStringLiteral("|") + rows.Cell(QStringLiteral("TKNo")) +
+                        row.Cell(QStringLiteral("TKCust")) + QStringLiteral("|") + row.Cell(QStringLiteral("TKNo")) +
                             QStringLiteral("|") + TableCell(price) + QStringLiteral(";"),
                         true);
-                ++count;
-                sum += Val(price);
-            }
-            r.Table(format, QString(),
-                    QStringLiteral("合計") + QStringLiteral("|") + QStringLiteral("共") + QString::number(count) +
-                        QStringLiteral("筆|") + NumberText(sum) + QStringLiteral(";"),
-                    true);
-            r.SkipDown(500);
-        }
+                return price;
+            });
         r.Finish();
     });
 }

@@ -8,6 +8,21 @@
 #include "reports/period/periodreports.h"
 #include <QLineEdit>
 
+namespace {
+// The day of a redemption from the value's own text ("YYYY/MM/DD" and maybe a
+// time): the driver's date value costs a time-zone lookup per row.
+QString redemptionDay(const Recordset &row)
+{
+    const QString text = row.Text(QStringLiteral("TKDateU"));
+    bool stored = text.size() >= 10 && text[4] == u'/' && text[7] == u'/';
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        stored = stored && text[i].isDigit();
+    if (stored)
+        return text.left(10);
+    return Format(row.Value(QStringLiteral("TKDateU")), QStringLiteral("YYYY/MM/DD"));
+}
+} // namespace
+
 void cmdPrintH_Click(fmQS412 &form)
 {
     PeriodReport::Run(form, QStringLiteral("fmQS412_cmdPrintH_Click"), [&](PeriodReport &r) {
@@ -35,70 +50,24 @@ void cmdPrintH_Click(fmQS412 &form)
 
         const QString format = QStringLiteral("<900|^1150|<1350;");
         const QString caption = QStringLiteral("店別|日期|券號;");
-        const QString batch = form.txtTKBatch->text().trimmed();
-        const QString type = form.txtTKType->text().trimmed();
-        auto periodBounds = [&] {
-            QString sql;
-            if (dateB.isValid())
-                sql += QStringLiteral("    and TKDateU >= ") + QuotDate(dateB);
-            if (dateE.isValid())
-                sql += QStringLiteral("    And TKDateU <= ") + QuotDate(dateE);
-            return sql;
-        };
-
-        // One group per type, even where its batches name it differently: the
-        // detail lists the type's tickets whatever their description. A
-        // redeemed ticket without a batch forms the empty group, listed first
-        // on every server.
-        gSQL = QStringLiteral("Select h.TKType , Min(h.TKDscp) As TKDscp ");
-        gSQL += QStringLiteral("   From TK_I i left join TK_H h");
-        gSQL += QStringLiteral("     on h.TKBatch = i.TKBatch");
-        gSQL += QStringLiteral("    and i.TKType = h.TKType");
-        gSQL += QStringLiteral("    and i.StoreID = h.StoreID");
-        gSQL += QStringLiteral("  Where 1 = 1 ");
-        gSQL += periodBounds();
-        if (!batch.isEmpty())
-            gSQL += QStringLiteral("   And h.TKBatch = ") + QuotStr(batch);
-        if (!type.isEmpty())
-            gSQL += QStringLiteral("   And h.TKType = ") + QuotStr(type);
-        gSQL += QStringLiteral("    And i.TKDateU Is Not Null");
-        gSQL += QStringLiteral("  Group By h.TKType");
-        gSQL += QStringLiteral("  Order By h.TKType") + gNullsFirst;
-
-        for (Recordset types = gCN.OpenRecordset(gSQL); !types.EOF_(); types.MoveNext()) {
-            long count = 0;
-            double sum = 0;
-            const QString tkType = types.Text(QStringLiteral("TKType"));
-            r.GroupHeading(types.Cell(QStringLiteral("TKType")) + QStringLiteral(" ") + types.Cell(QStringLiteral("TKDscp")),
-                           format, caption);
-
-            gSQL = QStringLiteral("Select TKDateU , UStoreID , i.TKNo , h.TKPrice");
-            gSQL += QStringLiteral(" From TK_I i left join TK_H h");
-            gSQL += QStringLiteral(" on h.TKBatch = i.TKBatch");
-            gSQL += QStringLiteral("    and i.TKType = h.TKType");
-            gSQL += QStringLiteral("    and i.StoreID = h.StoreID");
-            gSQL += QStringLiteral("  Where 1 = 1 ");
-            gSQL += periodBounds();
-            gSQL += QStringLiteral("    And i.TKDateU Is Not Null");
-            gSQL += QStringLiteral("    And h.TKType = ") + QuotRead(tkType);
-            gSQL += r.DetailCriteria();
-            gSQL += QStringLiteral("   order by i.TKDateU ,  i.tkno") + gNullsFirst + QStringLiteral(" ");
-
-            for (Recordset rows = gCN.OpenRecordset(gSQL); !rows.EOF_(); rows.MoveNext()) {
+        QString where = QStringLiteral("  Where 1 = 1 ");
+        if (dateB.isValid())
+            where += QStringLiteral("    and TKDateU >= ") + QuotDate(dateB);
+        if (dateE.isValid())
+            where += QStringLiteral("    And TKDateU <= ") + QuotDate(dateE);
+        // a type's tickets by redemption date and number
+        r.TypeGroups(
+            where, QStringLiteral("TKDateU , UStoreID , i.TKNo , h.TKPrice"),
+            QStringLiteral("i.TKDateU ,  i.tkno") + gNullsFirst + QStringLiteral(" "), format,
+            [&](const PeriodReport::TypeGroup &g) { r.GroupHeading(g.cell + QStringLiteral(" ") + g.dscpCell, format, caption); },
+            [&](const Recordset &row) {
                 r.Table(format, QString(),
-                        rows.Cell(QStringLiteral("UStoreID")) + QStringLiteral("|") +
-                            Format(rows.Value(QStringLiteral("TKDateU")), QStringLiteral("YYYY/MM/DD")) + QStringLiteral("|") +
-                            rows.Cell(QStringLiteral("TKNo")) + QStringLiteral(";"),
+                        row.Cell(QStringLiteral("UStoreID")) + QStringLiteral("|") +
+                            redemptionDay(row) + QStringLiteral("|") +
+                            row.Cell(QStringLiteral("TKNo")) + QStringLiteral(";"),
                         true);
-                ++count;
-                sum += Val(rows.Text(QStringLiteral("TKPrice")));
-            }
-            r.Table(format, QString(),
-                    QStringLiteral("合計") + QStringLiteral("|") + QStringLiteral("共") + QString::number(count) +
-                        QStringLiteral("筆|") + NumberText(sum) + QStringLiteral(";"),
-                    true);
-            r.SkipDown(500);
-        }
+                return row.Text(QStringLiteral("TKPrice"));
+            });
         r.Finish();
     });
 }

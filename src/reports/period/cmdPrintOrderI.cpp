@@ -10,7 +10,9 @@
 #include "startup/globals.h"
 #include "startup/qserror.h"
 #include "tickets/tkschema.h"
+#include <QHash>
 #include <QLineEdit>
+#include <QSet>
 
 namespace {
 // At headquarters the ticket database has no sales tables. The report says
@@ -50,10 +52,36 @@ void cmdPrintOrderI_Click(fmQS412 &form)
         r.ChooseUserPrinter();
         r.Start(true);
 
+        QString lines = itemCondition;
+        lines += QStringLiteral(" and orderdate >= ") + QuotDate(dateB);
+        lines += QStringLiteral(" and orderdate <= ") + QuotDate(dateE);
+        // The bills of the period's ticket lines, for the bill and invoice
+        // statements; a line without a bill number looks for the empty one.
+        const QString checks = QStringLiteral(" checkno in ( select coalesce(refcheckno , '') from orderi ") + lines +
+                               QStringLiteral(" ) ");
+
+        // a line of a voided or unknown bill was never sold
+        gSQL = QStringLiteral("select distinct checkno from ocheck ");
+        gSQL += QStringLiteral(" where ") + checks;
+        gSQL += QStringLiteral(" and delmark <> 'X' ");
+        QSet<QString> sold;
+        for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
+            sold.insert(rs.Text(QStringLiteral("checkno")));
+
+        // a bill's invoice: its first that is not voided
+        gSQL = QStringLiteral("Select checkno , invno from invoice ");
+        gSQL += QStringLiteral(" where ") + checks;
+        gSQL += QStringLiteral(" and delmark <> 'X' ");
+        QHash<QString, QString> invoices;
+        for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
+        {
+            const QString check = rs.Text(QStringLiteral("checkno"));
+            if (!invoices.contains(check))
+                invoices.insert(check, rs.Cell(QStringLiteral("invno")));
+        }
+
         gSQL = QStringLiteral("select orderdate , itemname , amt , remark , refcheckno from orderi ");
-        gSQL += itemCondition;
-        gSQL += QStringLiteral(" and orderdate >= ") + QuotDate(dateB);
-        gSQL += QStringLiteral(" and orderdate <= ") + QuotDate(dateE);
+        gSQL += lines;
         gSQL += QStringLiteral(" order by orderdate , refcheckno") + gNullsFirst + QStringLiteral(" , itemname") + gNullsFirst + QStringLiteral(" ");
 
         r.FramedPageStart(QStringLiteral("本店銷售明細表"), 16, ShortDate(dateB.date()), ShortDate(dateE.date()));
@@ -67,19 +95,10 @@ void cmdPrintOrderI_Click(fmQS412 &form)
             const double amt = Val(rs.Text(QStringLiteral("amt")));
             const QString check = rs.Text(QStringLiteral("refcheckno"));
 
-            // a line of a voided or unknown bill was never sold
-            gSQL = QStringLiteral("select * from ocheck ");
-            gSQL += QStringLiteral(" where checkno = ") + QuotRead(check);
-            gSQL += QStringLiteral(" and delmark <> 'X' ");
-            if (gCN.OpenRecordset(gSQL).EOF_())
+            if (!sold.contains(check))
                 continue;
             total += amt;
-
-            gSQL = QStringLiteral("Select invno from invoice ");
-            gSQL += QStringLiteral(" where checkno = ") + QuotRead(check);
-            gSQL += QStringLiteral(" and delmark <> 'X' ");
-            Recordset inv = gCN.OpenRecordset(gSQL);
-            const QString invNo = inv.EOF_() ? QString() : inv.Cell(QStringLiteral("invno"));
+            const QString invNo = invoices.value(check);
 
             r.Table(format, caption,
                     rs.Cell(QStringLiteral("orderdate")) + QStringLiteral("|") + rs.Cell(QStringLiteral("itemname")) +
