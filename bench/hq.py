@@ -24,6 +24,8 @@ shows "-". The load average before the run is printed with the table.
 """
 import argparse, os, re, subprocess, sys, tempfile, time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from benchpg import Server  # noqa: E402
 
 
 def run(cmd, env):
@@ -95,17 +97,8 @@ def main():
     build = os.path.abspath(a.build)
     tool = os.path.join(build, "tools/qs412-report/qs412-report")
     gen = os.path.join(build, "tools/gen-demo-data/gen-demo-data")
-    host, port = os.environ["QS412_PG_HOST"], os.environ.get("QS412_PG_PORT", "5432")
-    user, pw = os.environ.get("QS412_PG_USER", "postgres"), os.environ.get("QS412_PG_PASSWORD", "")
-    env = dict(os.environ, PGPASSWORD=pw)
-    psql = ["psql", "-X", "-h", host, "-p", port, "-U", user, "-q", "-v", "ON_ERROR_STOP=1"]
-    cs = "DRIVER={PostgreSQL Unicode};DATABASE=%s;SERVER=%s;PORT=%s;UID=%s;PWD=%s;" % (a.db, host, port, user, pw)
-
-    def sql(statement, db=a.db):
-        r = subprocess.run(psql + ["-d", db, "-At", "-F", "\t", "-c", statement], env=env, capture_output=True, text=True)
-        if r.returncode != 0:
-            sys.exit("psql failed: %s\n%s" % (statement[:200], r.stderr))
-        return r.stdout
+    pg = Server(a.db)
+    env, psql, cs, sql = pg.env, pg.psql, pg.cs, pg.sql
 
     exists = sql("select 1 from pg_database where datname = '%s'" % a.db, "postgres").strip() == "1"
     if a.generate or not exists or not sql("select count(*) from tk_i").strip():

@@ -25,6 +25,7 @@ import argparse, csv, datetime, io, os, re, subprocess, sys, tempfile, time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from report_a import run, best  # noqa: E402
+from benchpg import Server  # noqa: E402
 
 CUTOFF = "2024-12-31"
 RANGES = [30, 60, 90, 180, 365]
@@ -88,17 +89,8 @@ def main():
     tool = os.path.join(build, "tools/qs412-report/qs412-report")
     gen = os.path.join(build, "tools/gen-demo-data/gen-demo-data")
     writelog = os.path.join(build, "bench/bench_writelog")
-    host, port = os.environ["QS412_PG_HOST"], os.environ.get("QS412_PG_PORT", "5432")
-    user, pw = os.environ.get("QS412_PG_USER", "postgres"), os.environ.get("QS412_PG_PASSWORD", "")
-    env = dict(os.environ, PGPASSWORD=pw)
-    psql = ["psql", "-X", "-h", host, "-p", port, "-U", user, "-q", "-v", "ON_ERROR_STOP=1"]
-    cs = "DRIVER={PostgreSQL Unicode};DATABASE=%s;SERVER=%s;PORT=%s;UID=%s;PWD=%s;" % (a.db, host, port, user, pw)
-
-    def sql(statement, db=a.db):
-        r = subprocess.run(psql + ["-d", db, "-At", "-F", "\t", "-c", statement], env=env, capture_output=True, text=True)
-        if r.returncode != 0:
-            sys.exit("psql failed: %s\n%s" % (statement[:200], r.stderr))
-        return r.stdout
+    pg = Server(a.db)
+    env, psql, cs, sql = pg.env, pg.psql, pg.cs, pg.sql
 
     exists = sql("select 1 from pg_database where datname = '%s'" % a.db, "postgres").strip() == "1"
     if a.generate or not exists or not sql("select count(*) from tk_i").strip():

@@ -1,0 +1,24 @@
+"""The PostgreSQL server a benchmark script works on, as scripts/pg-start names
+it (QS412_PG_HOST, QS412_PG_PORT, QS412_PG_USER, QS412_PG_PASSWORD)."""
+import os
+import subprocess
+import sys
+
+
+class Server:
+    def __init__(self, db):
+        self.db = db
+        host, port = os.environ["QS412_PG_HOST"], os.environ.get("QS412_PG_PORT", "5432")
+        user, pw = os.environ.get("QS412_PG_USER", "postgres"), os.environ.get("QS412_PG_PASSWORD", "")
+        self.env = dict(os.environ, PGPASSWORD=pw)
+        self.psql = ["psql", "-X", "-h", host, "-p", port, "-U", user, "-q", "-v", "ON_ERROR_STOP=1"]
+        # the program's own connection string for the database
+        self.cs = "DRIVER={PostgreSQL Unicode};DATABASE=%s;SERVER=%s;PORT=%s;UID=%s;PWD=%s;" % (db, host, port, user, pw)
+
+    def sql(self, statement, db=None):
+        """Rows as tab-separated lines; a failing statement ends the script."""
+        r = subprocess.run(self.psql + ["-d", db or self.db, "-At", "-F", "\t", "-c", statement],
+                           env=self.env, capture_output=True, text=True)
+        if r.returncode != 0:
+            sys.exit("psql failed: %s\n%s" % (statement[:200], r.stderr))
+        return r.stdout
