@@ -567,6 +567,7 @@ Recordset AdoConnection::open(const QString &sql, const QVariantList &params, bo
     Recordset rs;
     rs.m_q = q;
     rs.m_rec = std::make_shared<QSqlRecord>(q->record());
+    rs.m_names = std::make_shared<std::vector<std::pair<QString, int>>>();
     int n = rs.m_rec->count();
     rs.m_dateKinds = std::make_shared<std::vector<int>>(n, 0);
     if (m_backend == Backend::PostgreSQL) {
@@ -650,7 +651,19 @@ void Recordset::MoveNext()
 
 int Recordset::FieldCount() const { return m_rec ? m_rec->count() : 0; }
 QString Recordset::FieldName(int i) const { return m_rec ? m_rec->fieldName(i) : QString(); }
-int Recordset::FieldIndex(const QString &name) const { return m_rec ? m_rec->indexOf(name) : -1; }
+int Recordset::FieldIndex(const QString &name) const
+{
+    if (!m_rec)
+        return -1;
+    if (m_names)
+        for (const auto &[known, index] : *m_names)
+            if (known == name)
+                return index;
+    const int index = m_rec->indexOf(name);
+    if (m_names && m_names->size() < 64)
+        m_names->emplace_back(name, index);
+    return index;
+}
 
 QVariant Recordset::Value(int i) const
 {

@@ -100,6 +100,10 @@ private:
     // The result's fields, read once: asking the driver for them per value costs more than the value.
     std::shared_ptr<QSqlRecord> m_rec;
     std::shared_ptr<std::vector<int>> m_dateKinds;   // per field: 0 none, 1 date, 2 timestamp, -1 decide by content
+    // The names a reader asked for and their fields: a report names the same
+    // few fields on every row, and the record's own search compares each
+    // field name without regard to case.
+    std::shared_ptr<std::vector<std::pair<QString, int>>> m_names;
     bool m_eof = true;
 };
 

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
@@ -452,10 +453,15 @@ void FlexGrid::AutoSize(int col1, int col2)
     QFontMetricsF fm(m_font);
     for (int c = std::max(0, col1); c <= std::min(col2, m_cols - 1); ++c) {
         double w = 0;
+        // A column repeats its texts (dates, stores, counts) and measuring one
+        // shapes it: each distinct text is measured once.
+        QSet<QStringView> seen;
         for (int r = 0; r < m_rows; ++r) {
             QStringView t = TextView(r, c);
-            if (!t.isEmpty())
+            if (!t.isEmpty() && !seen.contains(t)) {
+                seen.insert(t);
                 w = std::max(w, fm.horizontalAdvance(t.toString()));
+            }
         }
         // room for the cell's inner margins
         m_colInfo[c].width = PxToTwips(int(std::ceil(w)) + 10);

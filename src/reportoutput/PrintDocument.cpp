@@ -18,7 +18,9 @@
 #include <QScrollBar>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <cups/cups.h>
 
 namespace {
@@ -43,7 +45,10 @@ struct PrintDocument::FontEntry {
     double ascent = 0;
     int lineHeight = 0;
     std::unique_ptr<QFontMetricsF> fm;
-    mutable QHash<char16_t, double> advance;
+    // Advances by character, in blocks of 256 filled as their characters
+    // are first met: a long list measures every cell, and a table lookup is
+    // what keeps that cheap. NaN: not measured yet.
+    mutable std::array<std::unique_ptr<double[]>, 256> advance;
 
     FontEntry(const QString &n, double s, bool b) : name(n), size(s), bold(b), font(n)
     {
@@ -58,13 +63,21 @@ struct PrintDocument::FontEntry {
     double width(QStringView s) const
     {
         double w = 0;
-        for (QChar c : s) {
-            auto it = advance.constFind(c.unicode());
-            if (it == advance.constEnd())
-                it = advance.insert(c.unicode(), fm->horizontalAdvance(c));
-            w += *it;
-        }
+        for (QChar c : s)
+            w += advanceOf(c);
         return w;
+    }
+    double advanceOf(QChar c) const
+    {
+        std::unique_ptr<double[]> &block = advance[c.unicode() >> 8];
+        if (!block) {
+            block = std::make_unique<double[]>(256);
+            std::fill_n(block.get(), 256, std::numeric_limits<double>::quiet_NaN());
+        }
+        double &a = block[c.unicode() & 0xFF];
+        if (std::isnan(a))
+            a = fm->horizontalAdvance(c);
+        return a;
     }
 };
 
@@ -496,7 +509,7 @@ QStringList PrintDocument::wrap(const QString &line, const FontEntry &f, int wid
     return out;
 }
 
-void PrintDocument::placeLine(const QString &line, int x, int y, const FontEntry &f, int fi)
+void PrintDocument::placeLine(const QString &line, int x, int y, const FontEntry &f, int fi, double width)
 {
     Page &pg = page();
     if (!line.contains(QLatin1Char('\t'))) {
@@ -506,7 +519,7 @@ void PrintDocument::placeLine(const QString &line, int x, int y, const FontEntry
         op.font = std::uint16_t(fi);
         op.x = x;
         op.y = y;
-        op.w = int(std::lround(f.width(line)));
+        op.w = int(std::lround(width >= 0 ? width : f.width(line)));
         op.h = f.lineHeight;
         op.text = line;
         pg.ops.push_back(std::move(op));
@@ -532,15 +545,18 @@ void PrintDocument::placeLine(const QString &line, int x, int y, const FontEntry
     }
 }
 
-void PrintDocument::placeAligned(const QString &line, int left, int right, Align a, int y, const FontEntry &f, int fi)
+void PrintDocument::placeAligned(const QString &line, int left, int right, Align a, int y, const FontEntry &f, int fi,
+                                 double width)
 {
-    const int w = int(std::lround(lineWidth(line, f)));
+    if (width < 0)
+        width = lineWidth(line, f);
+    const int w = int(std::lround(width));
     int x = left;
     if (a == Align::Center)
         x = left + (right - left - w) / 2;
     else if (a == Align::Right)
         x = right - w;
-    placeLine(line, x, y, f, fi);
+    placeLine(line, x, y, f, fi, width);
 }
 
 int PrintDocument::shrunkFont(const QString &text, const FontEntry &f, int width) const
@@ -723,8 +739,9 @@ void PrintDocument::placeWrapped(const std::vector<ColFmt> &cols, const WrappedR
             for (int i = 0; i < lines.size(); ++i) {
                 const int y = m_y + CellPadY + i * f.lineHeight;
                 // (a single character that does not fit has always run over, as it still does)
-                if (inner <= 0 || lines[i].size() < 2 || lineWidth(lines[i], f) <= inner) {
-                    placeAligned(lines[i], x + CellPadX, x + w - CellPadX, cols[c].align, y, f, fi);
+                const double lw = lineWidth(lines[i], f);
+                if (inner <= 0 || lines[i].size() < 2 || lw <= inner) {
+                    placeAligned(lines[i], x + CellPadX, x + w - CellPadX, cols[c].align, y, f, fi, lw);
                     continue;
                 }
                 // a word too wide for its cell, whole in a smaller font on the same baseline

@@ -289,8 +289,10 @@ private:
     // The font, down to 6 pt, in which a word too wide for its cell fits.
     int shrunkFont(const QString &text, const FontEntry &f, int width) const;
     double lineWidth(const QString &line, const FontEntry &f) const;
-    void placeLine(const QString &line, int x, int y, const FontEntry &f, int fi);
-    void placeAligned(const QString &line, int left, int right, Align a, int y, const FontEntry &f, int fi);
+    // `width`: the line's width in `f` when the caller measured it already.
+    void placeLine(const QString &line, int x, int y, const FontEntry &f, int fi, double width = -1);
+    void placeAligned(const QString &line, int left, int right, Align a, int y, const FontEntry &f, int fi,
+                      double width = -1);
     std::vector<ColFmt> parseFormat(const QString &format) const;
     std::vector<ColFmt> parseFormatText(const QString &format) const;
     // A table row's cells wrapped to their columns, and the row's height.

@@ -329,3 +329,14 @@ void PeriodReport::Finish()
     ResetMousePointer();
     modal().ShowModal(*pv);
 }
+
+QString DayText(const Recordset &row, const QString &field, const QString &picture)
+{
+    const QString text = row.Text(field);
+    bool stored = text.size() >= 10 && text[4] == u'/' && text[7] == u'/';
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        stored = stored && text[i].isDigit();
+    if (stored)
+        return text.left(10);
+    return Format(row.Value(field), picture);
+}

@@ -14,6 +14,11 @@
 class fmQS412;
 class Recordset;
 
+// The day of a date field ("YYYY/MM/DD") from the value's own text, as every
+// reader shows it: the driver's date value costs a time-zone lookup per row.
+// A value that is no stored date goes through Format with `picture`.
+QString DayText(const Recordset &row, const QString &field, const QString &picture);
+
 class PeriodReport {
 public:
     // Runs one handler from start to end. A failure inside it is reported with

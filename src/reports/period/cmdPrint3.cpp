@@ -147,7 +147,6 @@ void cmdPrint3_Click(fmQS412 &form)
         for (Recordset groups = gCN.OpenRecordset(gSQL); !groups.EOF_(); groups.MoveNext()) {
             const QString type = groups.Text(QStringLiteral("TKType"));
             const QString batch = groups.Text(QStringLiteral("TKBatch"));
-            const QVariant redeemedOn = groups.Value(QStringLiteral("TKDateU"));
             const double price = Val(groups.Text(QStringLiteral("TKPrice")));
             const double amount = Val(groups.Text(QStringLiteral("TKAmt")));
             const double count = Val(groups.Text(QStringLiteral("TKCount")));
@@ -171,7 +170,7 @@ void cmdPrint3_Click(fmQS412 &form)
             grandRedeemed += redeemed;
             r.Table(format, caption,
                     TableCell(type) + QStringLiteral("|") + name + QStringLiteral("|") + TableCell(batch) +
-                        QStringLiteral("|") + Format(redeemedOn, QStringLiteral("yyyy/mm/dd")) + QStringLiteral("|") +
+                        QStringLiteral("|") + DayText(groups, QStringLiteral("TKDateU"), QStringLiteral("yyyy/mm/dd")) + QStringLiteral("|") +
                         groups.Cell(QStringLiteral("TKCust")) + QStringLiteral("|") + runs + QStringLiteral("|") +
                         NumberText(count) + QStringLiteral("/") + QString::number(redeemed) + QStringLiteral("|") +
                         NumberText(price) + QStringLiteral("|") + NumberText(redeemed * price) + QStringLiteral("|") +
@@ -209,7 +208,7 @@ void cmdPrint3_Click(fmQS412 &form)
                         odd.Cell(QStringLiteral("TKType")) + QStringLiteral("|") +
                             names.value(odd.Text(QStringLiteral("TKType"))) + QStringLiteral("|") +
                             odd.Cell(QStringLiteral("TKBatch")) + QStringLiteral("|") +
-                            Format(odd.Value(QStringLiteral("TKDateU")), QStringLiteral("yyyy/MM/dd")) +
+                            DayText(odd, QStringLiteral("TKDateU"), QStringLiteral("yyyy/MM/dd")) +
                             QStringLiteral("|") + odd.Cell(QStringLiteral("TKNo")) + QStringLiteral("|") +
                             TableCell(price) + QStringLiteral("|") + odd.Cell(QStringLiteral("StoreID")) +
                             QStringLiteral("|") + odd.Cell(QStringLiteral("UStoreID")) + QStringLiteral(";"),

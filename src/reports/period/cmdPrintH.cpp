@@ -8,21 +8,6 @@
 #include "reports/period/periodreports.h"
 #include <QLineEdit>
 
-namespace {
-// The day of a redemption from the value's own text ("YYYY/MM/DD" and maybe a
-// time): the driver's date value costs a time-zone lookup per row.
-QString redemptionDay(const Recordset &row)
-{
-    const QString text = row.Text(QStringLiteral("TKDateU"));
-    bool stored = text.size() >= 10 && text[4] == u'/' && text[7] == u'/';
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
-        stored = stored && text[i].isDigit();
-    if (stored)
-        return text.left(10);
-    return Format(row.Value(QStringLiteral("TKDateU")), QStringLiteral("YYYY/MM/DD"));
-}
-} // namespace
-
 void cmdPrintH_Click(fmQS412 &form)
 {
     PeriodReport::Run(form, QStringLiteral("fmQS412_cmdPrintH_Click"), [&](PeriodReport &r) {
@@ -63,7 +48,7 @@ void cmdPrintH_Click(fmQS412 &form)
             [&](const Recordset &row) {
                 r.Table(format, QString(),
                         row.Cell(QStringLiteral("UStoreID")) + QStringLiteral("|") +
-                            redemptionDay(row) + QStringLiteral("|") +
+                            DayText(row, QStringLiteral("TKDateU"), QStringLiteral("YYYY/MM/DD")) + QStringLiteral("|") +
                             row.Cell(QStringLiteral("TKNo")) + QStringLiteral(";"),
                         true);
                 return row.Text(QStringLiteral("TKPrice"));
