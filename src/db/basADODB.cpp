@@ -507,6 +507,9 @@ namespace {
 // The date kind of a PostgreSQL date or timestamp field, read from the
 // server's text of the value (beside the SQLite kinds 1, 2 and -1).
 constexpr int PgStoredDate = 3;
+// A PostgreSQL text field (text, varchar, char) on a UTF-8 connection: its
+// text is the server's bytes as UTF-8, which is all the driver's value is.
+constexpr int PgText = 4;
 
 // 0 plain, 1 date, 2 timestamp, -1 decided by the text (SQLite expressions have no declared type)
 int sqliteDateKind(const char *decl)
@@ -571,10 +574,17 @@ Recordset AdoConnection::open(const QString &sql, const QVariantList &params, bo
     int n = rs.m_rec->count();
     rs.m_dateKinds = std::make_shared<std::vector<int>>(n, 0);
     if (m_backend == Backend::PostgreSQL) {
+        const QVariant conn = m_db.driver()->handle();
+        const bool utf8 = conn.isValid() &&
+                          (qstrcmp(conn.typeName(), "pg_conn*") == 0 || qstrcmp(conn.typeName(), "PGconn*") == 0) &&
+                          qstrcmp(pg_encoding_to_char(PQclientEncoding(*static_cast<PGconn *const *>(conn.constData()))),
+                                  "UTF8") == 0;
         for (int i = 0; i < n; ++i) {
             const int type = rs.m_rec->field(i).metaType().id();
             if (type == QMetaType::QDateTime || type == QMetaType::QDate)
                 (*rs.m_dateKinds)[i] = PgStoredDate;
+            else if (type == QMetaType::QString && utf8)
+                (*rs.m_dateKinds)[i] = PgText;
         }
     } else if (m_backend == Backend::SQLite) {
         QVariant h = q->result()->handle();
@@ -724,23 +734,45 @@ bool storedDateText(QStringView s, QString &out, bool firstNineteen)
 }
 } // namespace
 
+const char *Recordset::serverText(int i, int &length) const
+{
+    if (!m_q || m_eof)
+        return nullptr;
+    const QVariant h = m_q->result()->handle();
+    // Qt names the driver's handle by the struct behind libpq's typedef
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_result*") != 0 && qstrcmp(h.typeName(), "PGresult*") != 0))
+        return nullptr;
+    auto *res = *static_cast<PGresult *const *>(h.constData());
+    const int row = m_q->isForwardOnly() ? 0 : m_q->at();
+    if (!res || row < 0 || row >= PQntuples(res) || i >= PQnfields(res))
+        return nullptr;
+    if (PQgetisnull(res, row, i)) {
+        length = -1;
+        return "";
+    }
+    length = PQgetlength(res, row, i);
+    return PQgetvalue(res, row, i);
+}
+
 QString Recordset::Text(int i) const
 {
     const int kind = m_dateKinds && i >= 0 && i < int(m_dateKinds->size()) ? (*m_dateKinds)[i] : 0;
-    if (kind == PgStoredDate && m_q && !m_eof) {
+    if (kind == PgText) {
+        // the server's text as the driver would give it, without a value in between
+        int length = 0;
+        if (const char *text = serverText(i, length))
+            return length < 0 ? QString() : QString::fromUtf8(text, length);
+        return ValueText(Value(i));
+    }
+    if (kind == PgStoredDate) {
         // the server's text of the value, before the driver makes a QDateTime of it
-        const QVariant h = m_q->result()->handle();
-        // Qt names the driver's handle by the struct behind libpq's typedef
-        if (h.isValid() && (qstrcmp(h.typeName(), "pg_result*") == 0 || qstrcmp(h.typeName(), "PGresult*") == 0)) {
-            auto *res = *static_cast<PGresult *const *>(h.constData());
-            const int row = m_q->isForwardOnly() ? 0 : m_q->at();
-            if (res && row >= 0 && row < PQntuples(res) && i < PQnfields(res)) {
-                if (PQgetisnull(res, row, i))
-                    return {};
-                QString out;
-                if (storedDateText(QString::fromLatin1(PQgetvalue(res, row, i), PQgetlength(res, row, i)), out, false))
-                    return out;
-            }
+        int length = 0;
+        if (const char *text = serverText(i, length)) {
+            if (length < 0)
+                return {};
+            QString out;
+            if (storedDateText(QString::fromLatin1(text, length), out, false))
+                return out;
         }
         return ValueText(Value(i));
     }

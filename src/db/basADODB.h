@@ -96,6 +96,9 @@ public:
 
 private:
     friend class AdoConnection;
+    // A PostgreSQL value's text as the server sent it (length -1: NULL);
+    // nullptr where there is no such result to read.
+    const char *serverText(int i, int &length) const;
     std::shared_ptr<QSqlQuery> m_q;
     // The result's fields, read once: asking the driver for them per value costs more than the value.
     std::shared_ptr<QSqlRecord> m_rec;

@@ -222,7 +222,11 @@ void PrintDocument::EndDoc()
 
 void PrintDocument::newPage()
 {
+    // a page of a long list holds about as many outputs as the one before:
+    // room for them at once, rather than growing into it copy by copy
+    const std::size_t before = m_pages.empty() ? 0 : m_pages.back().ops.size();
     m_pages.push_back({PageWidth(), PageHeight(), m_orientation, {}, m_ml, m_mr, m_mb});
+    m_pages.back().ops.reserve(before);
 }
 
 void PrintDocument::ensureDoc()
@@ -669,14 +673,36 @@ std::vector<PrintDocument::ColFmt> PrintDocument::parseFormatText(const QString 
 
 std::vector<QStringList> PrintDocument::splitRows(const QString &text) const
 {
+    // what text.split(rowSep) then split(colSep) gives, less the empty part
+    // after a closing row separator, in one pass (a long list sends a row a call)
     std::vector<QStringList> rows;
     if (text.isEmpty())
         return rows;
-    QStringList parts = text.split(m_rowSep);
-    if (parts.size() > 1 && parts.last().isEmpty())
-        parts.removeLast();
-    for (const QString &p : parts)
-        rows.push_back(p.split(m_colSep));
+    const QStringView all(text);
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = all.indexOf(m_rowSep, start);
+        const bool last = end < 0;
+        if (last)
+            end = all.size();
+        // the empty part after the closing separator is no row, unless it is the only one
+        if (last && start == all.size() && !rows.empty())
+            break;
+        const QStringView row = all.mid(start, end - start);
+        QStringList cells;
+        cells.reserve(row.count(m_colSep) + 1);
+        for (qsizetype from = 0;;) {
+            const qsizetype at = row.indexOf(m_colSep, from);
+            cells.append((at < 0 ? row.mid(from) : row.mid(from, at - from)).toString());
+            if (at < 0)
+                break;
+            from = at + 1;
+        }
+        rows.push_back(std::move(cells));
+        if (last)
+            break;
+        start = end + 1;
+    }
     return rows;
 }
 
