@@ -226,7 +226,7 @@ void PrintDocument::newPage()
     // room for them at once, rather than growing into it copy by copy
     const std::size_t before = m_pages.empty() ? 0 : m_pages.back().ops.size();
     m_pages.push_back({PageWidth(), PageHeight(), m_orientation, {}, m_ml, m_mr, m_mb});
-    m_pages.back().ops.reserve(before);
+    m_pages.back().ops.reserve(before + before / 4);
 }
 
 void PrintDocument::ensureDoc()
