@@ -16,7 +16,7 @@ Each button runs through qs412-report --hq with the criteria a user would use
 for the monthly reports) to its finished preview or grid, with the statement
 trace on. Columns: the statements it ran, the time from the click to the
 preview or the filled grid (best of --runs), the process's CPU time (user and
-system, start-up included: what the client itself costs, whatever the load), the replay of its trace by psql (same statements,
+system, start-up included: what the client itself costs, whatever the load), the replay of its trace by psql (best of --runs; same statements,
 same server, rows thrown away), the floor (bench/floors/BUTTON.sql run by psql,
 the server's time as \\timing gives it), the ratios preview/floor and
 preview/replay, and the process's peak memory. A button without a floor file
@@ -148,7 +148,8 @@ def main():
             peak = max(peak, mb)
         statements = [s for s in open(trace, encoding="utf-8").read().split("\n;\n") if s.strip()] \
             if os.path.exists(trace) else []
-        replay = timed_psql(trace) if statements else 0.0
+        # the server's times swing from run to run as much as ours: the best of as many runs as the button had
+        replay = min(timed_psql(trace) for _ in range(a.runs)) if statements else 0.0
         floor_file = os.path.join(here, "floors", button + ".sql")
         floor = min(timed_psql(floor_file) for _ in range(a.runs)) if os.path.exists(floor_file) else None
         ours = min(times)

@@ -347,6 +347,7 @@ void AdoConnection::Close()
     if (m_pgCancel)
         PQfreeCancel(static_cast<PGcancel *>(m_pgCancel));
     m_pgCancel = nullptr;
+    m_pgUtf8 = false;
     m_sqlite = nullptr;
     m_db.close();
     m_db = QSqlDatabase();
@@ -432,6 +433,8 @@ void AdoConnection::Open(const QString &cs, int commandTimeoutSeconds)
                 PQsetNoticeProcessor(pg, serverNotice, nullptr);
                 // the key of this session's cancel requests, valid as long as the connection
                 m_pgCancel = PQgetCancel(pg);
+                // the driver settles its text encoding when it connects, as this does
+                m_pgUtf8 = qstrcmp(pg_encoding_to_char(PQclientEncoding(pg)), "UTF8") == 0;
             }
     }
     static bool routineAdded = false;
@@ -574,16 +577,14 @@ Recordset AdoConnection::open(const QString &sql, const QVariantList &params, bo
     int n = rs.m_rec->count();
     rs.m_dateKinds = std::make_shared<std::vector<int>>(n, 0);
     if (m_backend == Backend::PostgreSQL) {
-        const QVariant conn = m_db.driver()->handle();
-        const bool utf8 = conn.isValid() &&
-                          (qstrcmp(conn.typeName(), "pg_conn*") == 0 || qstrcmp(conn.typeName(), "PGconn*") == 0) &&
-                          qstrcmp(pg_encoding_to_char(PQclientEncoding(*static_cast<PGconn *const *>(conn.constData()))),
-                                  "UTF8") == 0;
+        // Qt names the driver's handle by the struct behind libpq's typedef
+        const char *result = q->result()->handle().typeName();
+        rs.m_pgResult = result && (qstrcmp(result, "pg_result*") == 0 || qstrcmp(result, "PGresult*") == 0);
         for (int i = 0; i < n; ++i) {
             const int type = rs.m_rec->field(i).metaType().id();
             if (type == QMetaType::QDateTime || type == QMetaType::QDate)
                 (*rs.m_dateKinds)[i] = PgStoredDate;
-            else if (type == QMetaType::QString && utf8)
+            else if (type == QMetaType::QString && m_pgUtf8)
                 (*rs.m_dateKinds)[i] = PgText;
         }
     } else if (m_backend == Backend::SQLite) {
@@ -738,11 +739,10 @@ const char *Recordset::serverText(int i, int &length) const
 {
     if (!m_q || m_eof)
         return nullptr;
-    const QVariant h = m_q->result()->handle();
-    // Qt names the driver's handle by the struct behind libpq's typedef
-    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_result*") != 0 && qstrcmp(h.typeName(), "PGresult*") != 0))
+    if (!m_pgResult)
         return nullptr;
-    auto *res = *static_cast<PGresult *const *>(h.constData());
+    const QVariant h = m_q->result()->handle();
+    auto *res = h.isValid() ? *static_cast<PGresult *const *>(h.constData()) : nullptr;
     const int row = m_q->isForwardOnly() ? 0 : m_q->at();
     if (!res || row < 0 || row >= PQntuples(res) || i >= PQnfields(res))
         return nullptr;

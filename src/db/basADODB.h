@@ -67,6 +67,7 @@ private:
     void stopStatement();
     QSqlDatabase m_db;
     void *m_pgCancel = nullptr;   // PGcancel* of a PostgreSQL connection
+    bool m_pgUtf8 = false;        // a PostgreSQL connection whose client encoding is UTF-8
     void *m_sqlite = nullptr;     // sqlite3* of an SQLite connection
     std::unique_ptr<QSqlQuery> m_exec;
     QString m_name, m_cs, m_provider, m_file;
@@ -108,6 +109,7 @@ private:
     // field name without regard to case.
     std::shared_ptr<std::vector<std::pair<QString, int>>> m_names;
     bool m_eof = true;
+    bool m_pgResult = false;   // the driver's result is libpq's, to read values from
 };
 
 // NULL -> "", a date "YYYY/MM/DD", a timestamp "YYYY/MM/DD HH:MM:SS", a number

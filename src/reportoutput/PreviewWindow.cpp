@@ -303,7 +303,7 @@ void PreviewWindow::AddFGLine(const QString &pvLine)
     try {
         const QString seps = vsp.TableSeparators();
         const QChar colSep = seps.at(0), rowSep = seps.at(1);
-        QString line = pvLine;
+        QStringView line(pvLine);
         if (!line.isEmpty() && line.endsWith(rowSep))
             line.chop(1);
         fgList.AddItem(line, -1, colSep);

@@ -419,8 +419,18 @@ void PrintDocument::ensureRoom(int height)
 
 double PrintDocument::lineWidth(const QString &line, const FontEntry &f) const
 {
-    if (!line.contains(QLatin1Char('\t')))
-        return f.width(line);
+    // a line without a tab is the sum of its advances, taken in the same pass that looks for one
+    double sum = 0;
+    bool tab = false;
+    for (QChar c : line) {
+        if (c == QLatin1Char('\t')) {
+            tab = true;
+            break;
+        }
+        sum += f.advanceOf(c);
+    }
+    if (!tab)
+        return sum;
     double x = 0;
     const QStringList segs = line.split(QLatin1Char('\t'));
     for (int i = 0; i < segs.size(); ++i) {
@@ -475,41 +485,44 @@ QStringList PrintDocument::wrap(const QString &line, const FontEntry &f, int wid
         if (end < line.size() && end > 0 && lineWidth(line.left(end), f) <= width)
             return {line.left(end)};
     }
+    // The line being filled is line[curStart, curStart + curLen): kept as a
+    // place in the line, not built up character by character.
+    const QStringView all(line);
     QStringList out;
-    QString cur;
-    qsizetype curStart = 0;   // where cur begins in line
+    qsizetype curStart = 0, curLen = 0;
     double w = 0;
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QChar c = line[i];
-        const double a = c == QLatin1Char('\t') ? TabStop : f.width(QStringView(&c, 1));
-        if (w + a > width && !cur.isEmpty()) {
+        const double a = c == QLatin1Char('\t') ? TabStop : f.advanceOf(c);
+        if (w + a > width && curLen > 0) {
+            const QStringView cur = all.mid(curStart, curLen);
             // break after the last blank when there is one, else between characters
             const qsizetype sp = cur.lastIndexOf(QLatin1Char(' '));
             qsizetype k = 0;
             if (sp > 0) {
-                out << cur.left(sp);
+                out << cur.left(sp).toString();
                 k = sp + 1;
             } else if (!keepWords) {
-                k = cur.size();
-                out << cur;
+                k = curLen;
+                out << cur.toString();
             } else {
                 // A code, a ticket number or an amount reads as another one when
                 // cut: a word breaks only where WordBoundary lets it. A word
                 // that fits no line stays whole on one, to be printed smaller.
-                k = cur.size();
+                k = curLen;
                 while (k > 0 && !WordBoundary(line, curStart + k))
                     --k;
                 if (k > 0)
-                    out << cur.left(k);
+                    out << cur.left(k).toString();
             }
-            cur.remove(0, k);
             curStart += k;
-            w = f.width(cur);
+            curLen -= k;
+            w = f.width(all.mid(curStart, curLen));
         }
-        cur.append(c);
+        ++curLen;
         w += a;
     }
-    out << cur;
+    out << all.mid(curStart, curLen).toString();
     return out;
 }
 
