@@ -17,6 +17,7 @@ statement scans the ticket table.
 import argparse, os, subprocess, sys, tempfile, time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from benchpg import Server  # noqa: E402
 from report_a import run, best   # one way to time a child and keep the best run
 
 
@@ -33,11 +34,8 @@ def main():
     build = os.path.abspath(a.build)
     tool = os.path.join(build, "tools/qs412-report/qs412-report")
     gen = os.path.join(build, "tools/gen-demo-data/gen-demo-data")
-    host, port = os.environ["QS412_PG_HOST"], os.environ.get("QS412_PG_PORT", "5432")
-    user, pw = os.environ.get("QS412_PG_USER", "postgres"), os.environ.get("QS412_PG_PASSWORD", "")
-    env = dict(os.environ, PGPASSWORD=pw)
-    psql = ["psql", "-h", host, "-p", port, "-U", user, "-q", "-v", "ON_ERROR_STOP=1"]
-    cs = "DRIVER={PostgreSQL Unicode};DATABASE=%s;SERVER=%s;PORT=%s;UID=%s;PWD=%s;" % (a.db, host, port, user, pw)
+    pg = Server(a.db)
+    env, psql, cs = pg.env, pg.psql, pg.cs
 
     def scalar(sql, db=a.db):
         r = subprocess.run(psql + ["-d", db, "-At", "-c", sql], env=env, capture_output=True, text=True)

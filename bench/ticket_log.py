@@ -19,6 +19,9 @@ start-up. The ratio is handler / replay.
 """
 import argparse, os, subprocess, sys, tempfile, time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from benchpg import Server  # noqa: E402
+
 def replay(cmd, env):
     """The whole replay's wall time and the sum of its statements' times (psql's \\timing)."""
     t0 = time.perf_counter()
@@ -50,15 +53,12 @@ def main():
     build = os.path.abspath(a.build)
     tool = os.path.join(build, "tools/qs412-report/qs412-report")
     gen = os.path.join(build, "tools/gen-demo-data/gen-demo-data")
-    host, port = os.environ["QS412_PG_HOST"], os.environ.get("QS412_PG_PORT", "5432")
-    user, pw = os.environ.get("QS412_PG_USER", "postgres"), os.environ.get("QS412_PG_PASSWORD", "")
-    env = dict(os.environ, PGPASSWORD=pw)
-    psql = ["psql", "-X", "-h", host, "-p", port, "-U", user, "-q", "-v", "ON_ERROR_STOP=1"]
+    pg = Server(a.db)
+    env, psql, cs = pg.env, pg.psql, pg.cs
     def sql(*statements, out=False):
         cmd = psql + ["-d", a.db, "-At"] + sum((["-c", s] for s in statements), [])
         r = subprocess.run(cmd, env=env, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         return r.stdout.decode()
-    cs = "DRIVER={PostgreSQL Unicode};DATABASE=%s;SERVER=%s;PORT=%s;UID=%s;PWD=%s;" % (a.db, host, port, user, pw)
 
     if not a.keep:
         subprocess.run(psql + ["-d", "postgres", "-c", "DROP DATABASE IF EXISTS " + a.db, "-c", "CREATE DATABASE " + a.db],
@@ -90,7 +90,8 @@ def main():
     if not a.keep:
         sql("INSERT INTO xxAPLOG (UserID, LoginWS, ProgID, ActionID, LogMsg, Remark, FileDate)"
             " SELECT UserID, LoginWS, ProgID, ActionID, LogMsg, Remark, FileDate + k * interval '1 day' FROM xxAPLOG,"
-            " generate_series(1, 2) k WHERE LogMsg = '取消回收:%s券號:%s'" % (name, tkno), "ANALYZE xxAPLOG")
+            " generate_series(1, 2) k WHERE LogMsg = '取消回收:%s券號:%s'"
+            % (name.replace("'", "''"), tkno.replace("'", "''")), "ANALYZE xxAPLOG")  # names hold quotes ("Baker's")
     counts = sql("SELECT count(*), count(*) FILTER (WHERE ActionID = '票券取消回收') FROM xxAPLOG").strip()
     print("xxAPLOG entries, cancellations: %s; TK_I: %s tickets; following %s %s %s"
           % (counts, sql("SELECT count(*) FROM TK_I").strip(), tktype, name, tkno))
