@@ -843,19 +843,28 @@ void PrintDocument::layTable(const std::vector<ColFmt> &cols, const std::vector<
             return r - tableW;
         return l;
     };
+    // The header's heights, measured when the header is first drawn: a
+    // continued table's call (a row of a long list) draws it only where the
+    // table runs on into a new column or page.
     int headH = 0;
     std::vector<int> headHeights;
-    for (const QStringList &h : head) {
-        headHeights.push_back(rowHeight(cols, h, f));
-        headH += headHeights.back();
-    }
+    auto measureHeader = [&] {
+        if (headHeights.size() == head.size())
+            return;
+        for (const QStringList &h : head) {
+            headHeights.push_back(rowHeight(cols, h, f));
+            headH += headHeights.back();
+        }
+    };
     auto drawHeader = [&] {
+        measureHeader();
         for (size_t i = 0; i < head.size(); ++i)
             placeRow(cols, head[i], left(), hShade, f, fi, headHeights[i]);
     };
 
     if (!continued && !head.empty()) {
         // keep the header together with the first row
+        measureHeader();
         ensureRoom(headH + (rows.empty() ? 0 : rowHeight(cols, rows.front(), f)));
         drawHeader();
     }

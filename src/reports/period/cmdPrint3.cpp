@@ -31,7 +31,11 @@ QHash<QString, QString> ticketNames()
 // One group's key as both statements read it: type, batch, redemption day, store.
 QString groupKey(const QString &type, const QString &batch, const QString &day, const QString &store)
 {
-    return type + QChar(0) + batch + QChar(0) + day + QChar(0) + store;
+    // built in one buffer: a key for each of the period's tickets
+    QString key;
+    key.reserve(type.size() + batch.size() + day.size() + store.size() + 3);
+    key.append(type).append(QChar(0)).append(batch).append(QChar(0)).append(day).append(QChar(0)).append(store);
+    return key;
 }
 
 // A group's ticket numbers in runs of consecutive numbers, one run a line.
