@@ -719,6 +719,18 @@ std::vector<QStringList> PrintDocument::splitRows(const QString &text) const
     return rows;
 }
 
+const std::vector<QStringList> &PrintDocument::splitHeader(const QString &header) const
+{
+    // a long list's rows repeat their table's header call after call: split it once
+    const QString seps = TableSeparators();
+    if (header != m_lastHeader || seps != m_lastHeaderSeps) {
+        m_lastHeader = header;
+        m_lastHeaderSeps = seps;
+        m_lastHeaderRows = splitRows(header);
+    }
+    return m_lastHeaderRows;
+}
+
 PrintDocument::WrappedRow PrintDocument::wrapRow(const std::vector<ColFmt> &cols, const QStringList &cells,
                                                   const FontEntry &f) const
 {
@@ -819,12 +831,14 @@ void PrintDocument::Table(const QString &format, const QString &header, const QS
     if (m_editPage < 0 && tableW > printable) {
         if (!m_wide)
             m_wide = std::make_unique<WideTable>(WideTable{tableW, printable, m_repeatColumns, m_align, {}});
-        m_wide->calls.push_back({cols, splitRows(header), splitRows(body), hShade, bShade, continued, fontIndex(),
+        m_wide->calls.push_back({cols, splitHeader(header), splitRows(body), hShade, bShade, continued, fontIndex(),
                                  marks, false});
         return;
     }
     beginOutput(marks);
-    layTable(cols, splitRows(header), splitRows(body), hShade, bShade, continued, fontIndex(), m_align);
+    // a copy of the header's cells (shared, not copied): laying out must not see the cache change under it
+    const std::vector<QStringList> head = splitHeader(header);
+    layTable(cols, head, splitRows(body), hShade, bShade, continued, fontIndex(), m_align);
 }
 
 void PrintDocument::layTable(const std::vector<ColFmt> &cols, const std::vector<QStringList> &head,

@@ -307,6 +307,9 @@ private:
     mutable QChar m_lastFormatSep;
     mutable std::vector<ColFmt> m_lastCols;
     std::vector<QStringList> splitRows(const QString &text) const;
+    const std::vector<QStringList> &splitHeader(const QString &header) const;
+    mutable QString m_lastHeader, m_lastHeaderSeps;
+    mutable std::vector<QStringList> m_lastHeaderRows;
     int rowHeight(const std::vector<ColFmt> &cols, const QStringList &cells, const FontEntry &f) const;
     void placeRow(const std::vector<ColFmt> &cols, const QStringList &cells, int left, QRgb shade,
                   const FontEntry &f, int fi, int height);
