@@ -967,6 +967,7 @@ void SetDialect(const QString &provider, const QString &connectionString)
     gDateQuote = QString::fromLatin1(d->quote);
     gNewRNoSQL = QString::fromLatin1(d->newRNo);
     gNullsFirst = gDBType == QLatin1String("PG_SQL") ? QStringLiteral(" NULLS FIRST") : QString();
+    gNoIndex = gDBType == QLatin1String("SQLITE") ? QStringLiteral("+") : QString();
 }
 
 QString ProviderName(const QString &connectionString)

@@ -17,3 +17,8 @@ inline QString gNewRNoSQL;
 // Appended to an ordering column that can be NULL: NULL sorts first on every
 // server, as SQLite and the chain's older servers sort it.
 inline QString gNullsFirst;
+// Put before a column of a condition or an ordering that the server must not
+// use an index for ("+" on SQLite, which has no statistics to judge by and
+// otherwise walks every ticket of the listed types, or every ticket in order,
+// instead of the period's): nothing elsewhere.
+inline QString gNoIndex;

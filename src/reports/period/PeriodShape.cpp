@@ -296,7 +296,9 @@ void PeriodReport::TypeGroups(const QString &where, const QString &columns, cons
         gSQL += QStringLiteral("    and i.StoreID = h.StoreID");
         gSQL += where;
         gSQL += QStringLiteral("    And i.TKDateU Is Not Null");
-        gSQL += QStringLiteral("    And h.TKType In ( ") + literals.join(QStringLiteral(" , ")) + QStringLiteral(" )");
+        // the period's index finds the rows; the listed types only keep them
+        gSQL += QStringLiteral("    And ") + gNoIndex + QStringLiteral("h.TKType In ( ") + literals.join(QStringLiteral(" , ")) +
+                QStringLiteral(" )");
         gSQL += DetailCriteria();
         gSQL += QStringLiteral("  Order By h.TKType") + gNullsFirst + QStringLiteral(" , ") + order;
         rows = gCN.OpenRecordset(gSQL);

@@ -78,7 +78,9 @@ void cmdPrint2_Click(fmQS412 &form)
         gSQL += r.DetailCriteria(true);
         gSQL += QStringLiteral(" And i.TKdateU >= ") + QuotDate(dateB);
         gSQL += QStringLiteral(" And i.TKdateU <= ") + QuotDate(dateE);
-        gSQL += QStringLiteral(" Order By i.TKType") + gNullsFirst + QStringLiteral(" , i.TKNo") + gNullsFirst + QStringLiteral("  ");
+        // sorted after the period's index found the rows, not read in order from the type index over every ticket
+        gSQL += QStringLiteral(" Order By ") + gNoIndex + QStringLiteral("i.TKType") + gNullsFirst + QStringLiteral(" , i.TKNo") +
+                gNullsFirst + QStringLiteral("  ");
 
         for (Recordset rows = gCN.OpenRecordset(gSQL); !rows.EOF_(); rows.MoveNext())
             r.Table(format, QString(),

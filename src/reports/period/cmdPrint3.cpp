@@ -194,7 +194,8 @@ void cmdPrint3_Click(fmQS412 &form)
         gSQL += QStringLiteral(" And i.TKdateU >= ") + QuotDate(dateB);
         gSQL += QStringLiteral(" And i.TKdateU <= ") + QuotDate(dateE);
         gSQL += QStringLiteral(" and h.storeid is null ");
-        gSQL += QStringLiteral(" order by i.tkno ");
+        // sorted after the period's index found the rows, not read in order from the number index over every ticket
+        gSQL += QStringLiteral(" order by ") + gNoIndex + QStringLiteral("i.tkno ");
         Recordset odd = gCN.OpenRecordset(gSQL);
         if (!odd.EOF_()) {
             const QString oddCaption = QStringLiteral("券別|券名|發行批次|回收日期|券號|面額|售出店別|回收店別;");
