@@ -686,35 +686,21 @@ std::vector<PrintDocument::ColFmt> PrintDocument::parseFormatText(const QString 
 
 std::vector<QStringList> PrintDocument::splitRows(const QString &text) const
 {
-    // what text.split(rowSep) then split(colSep) gives, less the empty part
-    // after a closing row separator, in one pass (a long list sends a row a call)
+    // split as views: a long list sends a row a call, and only the cells become strings
     std::vector<QStringList> rows;
     if (text.isEmpty())
         return rows;
-    const QStringView all(text);
-    qsizetype start = 0;
-    for (;;) {
-        qsizetype end = all.indexOf(m_rowSep, start);
-        const bool last = end < 0;
-        if (last)
-            end = all.size();
-        // the empty part after the closing separator is no row, unless it is the only one
-        if (last && start == all.size() && !rows.empty())
-            break;
-        const QStringView row = all.mid(start, end - start);
+    QList<QStringView> lines = QStringView(text).split(m_rowSep);
+    if (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
+    rows.reserve(lines.size());
+    for (QStringView line : lines) {
+        const QList<QStringView> parts = line.split(m_colSep);
         QStringList cells;
-        cells.reserve(row.count(m_colSep) + 1);
-        for (qsizetype from = 0;;) {
-            const qsizetype at = row.indexOf(m_colSep, from);
-            cells.append((at < 0 ? row.mid(from) : row.mid(from, at - from)).toString());
-            if (at < 0)
-                break;
-            from = at + 1;
-        }
+        cells.reserve(parts.size());
+        for (QStringView cell : parts)
+            cells.append(cell.toString());
         rows.push_back(std::move(cells));
-        if (last)
-            break;
-        start = end + 1;
     }
     return rows;
 }
