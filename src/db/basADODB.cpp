@@ -737,9 +737,7 @@ bool storedDateText(QStringView s, QString &out, bool firstNineteen)
 
 const char *Recordset::serverText(int i, int &length) const
 {
-    if (!m_q || m_eof)
-        return nullptr;
-    if (!m_pgResult)
+    if (!m_q || m_eof || !m_pgResult)
         return nullptr;
     const QVariant h = m_q->result()->handle();
     auto *res = h.isValid() ? *static_cast<PGresult *const *>(h.constData()) : nullptr;
