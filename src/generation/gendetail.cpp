@@ -1,18 +1,14 @@
 #include "generation/gendetail.h"
+#include "reports/core/buttons.h"
 #include "db/basADODB.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "dialogs/fmStoreDisp.h"
-#include "dialogs/frmSure.h"
 #include "generation/fdTK_I.h"
-#include "mainwindow/fmQS412.h"
-#include "mainwindow/vsElastic.h"
 #include "startup/errlog.h"
 #include "startup/globals.h"
+#include "startup/modal.h"
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLineEdit>
-#include <QPushButton>
 #include <algorithm>
 
 namespace {
@@ -27,7 +23,7 @@ constexpr int TicketGenerationWork = 1;
 void Notice(const QString &text)
 {
     gMsg = text;
-    frmSure::instance().SHOWMSG(gMsg, QStringLiteral("訊息視窗"), QStringLiteral("N"));
+    Tell(gMsg, QStringLiteral("訊息視窗"));
 }
 
 // The batch's tickets are written in one transaction, so that a failure leaves
@@ -43,14 +39,14 @@ void NothingWritten(const QString &tkNo)
 
 // Everything between hiding the button and showing it again; inTrans tells
 // the caller's guard whether a rollback is owed.
-void GenerateBatch(fmQS412 &form, bool &inTrans)
+void GenerateBatch(const ReportCriteria &c, bool &inTrans)
 {
-    const QString batch = form.textTKBatch->text().trimmed();
+    const QString batch = c.textTKBatch.trimmed();
     if (batch.isEmpty()) {
         Notice(QStringLiteral("請輸入銷售批號"));
         return;
     }
-    const QString store = form.txtUStoreID4->text().trimmed();
+    const QString store = c.txtUStoreID4.trimmed();
     if (store.isEmpty()) {
         Notice(QStringLiteral("請指定銷售分店"));
         return;
@@ -116,7 +112,7 @@ void GenerateBatch(fmQS412 &form, bool &inTrans)
             NothingWritten(row.TKNo);
             return;
         }
-        form.elaMsg->setCaption(QStringLiteral("新增票券:") + row.TKNo);
+        SetStatus(QStringLiteral("新增票券:") + row.TKNo);
         if (!repainted.isValid() || repainted.elapsed() >= RepaintIntervalMs) {
             QApplication::processEvents();
             repainted.start();
@@ -129,23 +125,11 @@ void GenerateBatch(fmQS412 &form, bool &inTrans)
 }
 } // namespace
 
-void cmdSelectStore_Click(fmQS412 &form)
-{
-    try {
-        fmStoreDisp &selector = fmStoreDisp::instance();
-        if (selector.SelectOneStore())
-            form.txtUStoreID4->setText(selector.StoreID);
-    } catch (const std::exception &e) {
-        ShowErrLog(QStringLiteral("fmQS412_cmdSelectStore_Click"), e);
-    }
-}
-
-void cmdGenDetail_Click(fmQS412 &form)
+void cmdGenDetail_Click(const ReportCriteria &c, ReportContext &)
 {
     bool inTrans = false;
     try {
-        form.cmdGenDetail->hide();
-        GenerateBatch(form, inTrans);
+        GenerateBatch(c, inTrans);
     } catch (const std::exception &e) {
         // rolled back before the error box: the transaction must not hold
         // the store database while the box waits for the user
@@ -160,6 +144,5 @@ void cmdGenDetail_Click(fmQS412 &form)
         if (inTrans)
             NothingWritten(QString());
     }
-    form.elaMsg->setCaption(QString());
-    form.cmdGenDetail->show();
+    SetStatus(QString());
 }

@@ -11,15 +11,13 @@ void DispElaMsg(vsElastic *panel, const QString &text, int beeps)
         if (!panel)
             throw QsError(qserr::ObjectNotSet, QStringLiteral("Object variable or With block variable not set"));
         panel->setCaption(text);
-        if (gStatusEcho)
-            gStatusEcho(text);
         panel->setFloodPercent(100);
         panel->repaint();
         QApplication::processEvents();
         for (int i = 0; i < beeps; ++i)
             modal().Beep();
-        if (gStatusHoldMs > 0)
-            QThread::msleep(gStatusHoldMs);
+        // long enough for the eye
+        QThread::msleep(200);
         panel->setFloodPercent(0);
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("DispElaMsg"), e);

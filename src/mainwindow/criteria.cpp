@@ -54,151 +54,12 @@ void SelectAllText(QLineEdit *field)
 }
 
 
-QString MonthRefusal(const QString &text)
-{
-    const QString t = TrimBlanks(text);
-    if (t.isEmpty())
-        return {};
-    if (!IsNumeric(t) || t.size() != 6)
-        return QStringLiteral("必須為六碼數字(YYYYMM)");
-    const double month = Val(QStringView(t).right(2));
-    if (month < 1 || month > 12)
-        return QStringLiteral("月份必須在1-12之間");
-    return {};
-}
-
-QString DayRangeRefusal(const QString &text)
-{
-    if (text.isEmpty() || IsNumeric(TrimBlanks(text)))
-        return {};
-    return QStringLiteral("天數必需為數字");
-}
-
-QString EndDateRefusal(QString &text)
-{
-    if (TrimBlanks(text).isEmpty())
-        return {};
-    if (!IsDate(text))
-        return QStringLiteral("統計截止日期必需為日期格式");
-    text = Format(QVariant(ParseDate(text).date()), QStringLiteral("YYYY/MM/DD"));
-    return {};
-}
-
-QString DayRangeOrderRefusal(const std::array<QString, 5> &texts, int i)
-{
-    auto days = [&](int k) { return std::floor(Val(texts[size_t(k)])); };
-    if (days(i) <= 0)
-        return {};
-    for (int p = i - 1; p >= 0; --p) {
-        if (days(p) <= 0)
-            continue;
-        if (days(i) <= days(p))
-            return QStringLiteral("區間(%1)須大於區間(%2)").arg(i + 1).arg(p + 1);
-        return {};
-    }
-    return {};
-}
-
-QString RangesRefusal(const std::array<QString, 5> &texts, int *field)
-{
-    for (int i = 0; i < int(texts.size()); ++i) {
-        const QString refusal = DayRangeOrderRefusal(texts, i);
-        if (!refusal.isEmpty()) {
-            if (field)
-                *field = i;
-            return refusal;
-        }
-    }
-    if (field)
-        *field = -1;
-    return {};
-}
-
-QString CutoffRefusal(const QString &endText, const QString &monthB)
-{
-    const QString month = TrimBlanks(monthB);
-    if (month.isEmpty() || !MonthRefusal(month).isEmpty() || !IsDate(endText))
-        return {};
-    const QDate first(int(Val(QStringView(month).left(4))), int(Val(QStringView(month).right(2))), 1);
-    if (!first.isValid() || ParseDate(endText).date() >= first)
-        return {};
-    return QStringLiteral("回收截止日期不可早於起始月份的第一天(") + Format(QVariant(first), QStringLiteral("YYYY/MM/DD")) +
-           QStringLiteral(")");
-}
-
-std::array<QString, 5> DayRangeTexts(const fmQS412 &form)
-{
-    std::array<QString, 5> texts;
-    for (size_t i = 0; i < texts.size(); ++i)
-        texts[i] = form.txtDayRange[i]->text();
-    return texts;
-}
-
-QString PeriodDateRefusal(const QString &fieldLabel, const QString &text, PeriodEnds ends)
-{
-    const QString t = TrimBlanks(text);
-    if (t.isEmpty() ? ends == PeriodEnds::MayBeEmpty : IsDate(t))
-        return {};
-    return fieldLabel + QStringLiteral(":日期格式錯誤");
-}
-
-bool PeriodFieldsOK(fmQS412 &form, QLineEdit *start, QLineEdit *end, PeriodEnds ends)
-{
-    const std::pair<QLineEdit *, QString> fields[] = {{start, QStringLiteral("起始日期")}, {end, QStringLiteral("結束日期")}};
-    for (const auto &[field, label] : fields) {
-        const QString refusal = PeriodDateRefusal(label, field->text(), ends);
-        if (refusal.isEmpty())
-            continue;
-        gMsg = refusal;
-        DispElaMsg(form.elaMsg, gMsg);
-        field->setFocus(Qt::OtherFocusReason);
-        SelectAllText(field);
-        return false;
-    }
-    return true;
-}
-
 namespace {
-// The name box of a unit code field; nullptr for any other field.
-QLineEdit *UnitNameBox(fmQS412 &form, QLineEdit *field)
+// The name the field's check looked up, shown beside the code: red when no unit has the code.
+void ShowUnitName(QLineEdit *field, QLineEdit *nameBox, const QString &name)
 {
-    if (field == form.txtStoreID)
-        return form.txtStoreIDName;
-    if (field == form.txtUStoreID)
-        return form.txtUStoreIDName;
-    if (field == form.txtUStoreID2)
-        return form.txtUStoreID2Name;
-    return nullptr;
-}
-
-// The unit a code names, where the pickers find units: a "TKSaleDept" code,
-// else a store. False when neither knows it.
-bool FindUnit(const QString &code, QString &name)
-{
-    if (gCN.FirstMissingTable({QStringLiteral("xxCODE")}).isEmpty()) {
-        Recordset rs = gCN.OpenRecordset(QStringLiteral("Select Dscp From xxCode Where upper(CodeType) = 'TKSALEDEPT' ") +
-                                         QStringLiteral(" And Code = ") + QuotStr(code));
-        if (!rs.EOF_()) {
-            name = rs.Text(QStringLiteral("Dscp"));
-            return true;
-        }
-    }
-    if (gCN.FirstMissingTable({QStringLiteral("Store")}).isEmpty()) {
-        Recordset rs = gCN.OpenRecordset(QStringLiteral("Select StoreName From Store Where StoreID = ") + QuotStr(code));
-        if (!rs.EOF_()) {
-            name = rs.Text(QStringLiteral("StoreName"));
-            return true;
-        }
-    }
-    return false;
-}
-
-void ShowUnitName(QLineEdit *field, QLineEdit *nameBox)
-{
-    const QString code = TrimBlanks(field->text());
-    QString name;
-    const bool unknown = !code.isEmpty() && gCN.IsOpen() && !FindUnit(code, name);
-    nameBox->setText(unknown ? UnknownUnit : name);
+    const bool unknown = name == UnknownUnit;
+    nameBox->setText(name);
     field->setToolTip(unknown ? QString() : name);
     QPalette p = nameBox->palette();
     p.setColor(QPalette::Text, unknown ? QColor(Qt::red) : QApplication::palette().color(QPalette::Text));
@@ -206,11 +67,6 @@ void ShowUnitName(QLineEdit *field, QLineEdit *nameBox)
 }
 } // namespace
 
-QString FieldNotice(fmQS412 &form, QLineEdit *field)
-{
-    QLineEdit *box = UnitNameBox(form, field);
-    return box && box->text() == UnknownUnit ? UnknownUnit : QString();
-}
 
 namespace {
 const QString TKTypeSQL = QStringLiteral("SELECT  Code, Dscp From xxCODE") + QStringLiteral(" Where left(CodeType,6) = 'TKType'")
@@ -239,10 +95,13 @@ struct BackToForm {
 
 // Every criteria field's behaviour lives here; one instance per main window,
 // owned by it, watching the fields through an event filter.
-class CriteriaFields : public QObject {
+class FieldWatcher : public QObject {
 public:
-    explicit CriteriaFields(fmQS412 &form);
+    explicit FieldWatcher(fmQS412 &form);
     QString checkNow(QLineEdit *field);
+    // A field's check on the criteria the fields hold; what it rewrote (a
+    // date's form, a name beside a code) goes back into the fields.
+    QString fieldCheck(QLineEdit *field);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -275,6 +134,7 @@ private:
     void unitList(QLineEdit *field, QLineEdit *name, const QString &caption, const QString &label);
     void txtUStoreID2_DblClick();
     void cmdStore_Click();
+    void cmdSelectStore_Click();
     void txtPrinter_DblClick();
 
     fmQS412 &f;
@@ -285,44 +145,19 @@ private:
     bool m_restoring = false;                   // focus is being put back after a refusal
 };
 
-CriteriaFields::CriteriaFields(fmQS412 &form) : QObject(&form), f(form)
+FieldWatcher::FieldWatcher(fmQS412 &form) : QObject(&form), f(form)
 {
     setObjectName(QStringLiteral("criteriaFields"));
-    // ---- checks on leaving ----
-    for (QLineEdit *e : {f.txtMonthB, f.txtMonthE})
-        addCheck(e, QStringLiteral("fmQS412_%1_Validate").arg(e->objectName()),
-                 [](QLineEdit *field) { return MonthRefusal(field->text()); });
-    addCheck(f.txtEndDate, QStringLiteral("fmQS412_txtEndDate_Validate"), [this](QLineEdit *field) {
-        QString text = field->text();
-        const QString refusal = EndDateRefusal(text);
-        if (!refusal.isEmpty())
-            return refusal;
-        if (text != field->text())
-            field->setText(text);
-        return CutoffRefusal(text, f.txtMonthB->text());
-    });
-    for (int i = 0; i < int(f.txtDayRange.size()); ++i)
-        addCheck(f.txtDayRange[size_t(i)], QStringLiteral("fmQS412_txtDayRange_Validate"), [this, i](QLineEdit *field) {
-            const QString refusal = DayRangeRefusal(field->text());
-            return refusal.isEmpty() ? DayRangeOrderRefusal(DayRangeTexts(f), i) : refusal;
-        });
-    addCheck(f.txtTKType, QStringLiteral("fmQS412_txtTKType_Validate"), [this](QLineEdit *field) {
-        if (TrimBlanks(field->text()).isEmpty())
-            f.txtTKTypeName->clear();
-        return QString();
-    });
-    addCheck(f.txtTKType2, QStringLiteral("fmQS412_txtTKType2_Validate"), [this](QLineEdit *field) {
-        if (TrimBlanks(field->text()).isEmpty())
-            f.txtTKTypeName2->clear();
-        return QString();
-    });
-
-    // a code typed by hand is looked up as a picked one would be
-    for (QLineEdit *e : {f.txtStoreID, f.txtUStoreID, f.txtUStoreID2})
-        addCheck(e, QStringLiteral("fmQS412_%1_Validate").arg(e->objectName()), [this](QLineEdit *field) {
-            ShowUnitName(field, UnitNameBox(f, field));
-            return QString();
-        });
+    // ---- checks on leaving: the same checks the batch runner makes on its fields ----
+    std::vector<QLineEdit *> checked = {f.txtMonthB, f.txtMonthE, f.txtEndDate, f.txtTKType, f.txtTKType2,
+                                        f.txtStoreID, f.txtUStoreID, f.txtUStoreID2};
+    checked.insert(checked.end(), f.txtDayRange.begin(), f.txtDayRange.end());
+    for (QLineEdit *e : checked) {
+        const QString name = e->objectName();
+        const QString label = name.startsWith(QLatin1String("txtDayRange")) ? QStringLiteral("fmQS412_txtDayRange_Validate")
+                                                                             : QStringLiteral("fmQS412_%1_Validate").arg(name);
+        addCheck(e, label, [this](QLineEdit *field) { return fieldCheck(field); });
+    }
 
     // ---- keys of the "特殊報表" page ----
     for (QLineEdit *e : {f.txtMonthB, f.txtMonthE, f.txtEndDate}) {
@@ -370,6 +205,7 @@ CriteriaFields::CriteriaFields(fmQS412 &form) : QObject(&form), f(form)
             code->setToolTip(QString());
         });
     onClick(f.cmdStore, [this] { cmdStore_Click(); });
+    onClick(f.cmdSelectStore, [this] { cmdSelectStore_Click(); });
     onDoubleClick(f.txtPrinter, [this] { txtPrinter_DblClick(); });
 
     // ---- labels of the "票券記錄查詢" page ----
@@ -377,25 +213,25 @@ CriteriaFields::CriteriaFields(fmQS412 &form) : QObject(&form), f(form)
         l->installEventFilter(this);
 }
 
-void CriteriaFields::addCheck(QLineEdit *field, const QString &label, Refusal refusal)
+void FieldWatcher::addCheck(QLineEdit *field, const QString &label, Refusal refusal)
 {
     m_checks.insert(field, {label, std::move(refusal)});
     field->installEventFilter(this);
 }
 
-void CriteriaFields::onDoubleClick(QLineEdit *field, Handler h)
+void FieldWatcher::onDoubleClick(QLineEdit *field, Handler h)
 {
     m_doubleClicks.insert(field, std::move(h));
     field->installEventFilter(this);
 }
 
-void CriteriaFields::onClick(QPushButton *button, Handler h)
+void FieldWatcher::onClick(QPushButton *button, Handler h)
 {
     connect(button, &QPushButton::clicked, this, std::move(h));
     button->setEnabled(true);
 }
 
-bool CriteriaFields::eventFilter(QObject *watched, QEvent *event)
+bool FieldWatcher::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::FocusOut:
@@ -466,7 +302,7 @@ bool CriteriaFields::eventFilter(QObject *watched, QEvent *event)
 // The check runs when the focus moves on to another control of the window
 // that takes part in checking; the exit button does not, nor do other windows
 // (a picker, a message), nor a page being switched away.
-void CriteriaFields::leaving(QLineEdit *field)
+void FieldWatcher::leaving(QLineEdit *field)
 {
     if (m_restoring || !field->isVisible())
         return;
@@ -478,7 +314,7 @@ void CriteriaFields::leaving(QLineEdit *field)
     QTimer::singleShot(0, this, [this, p = QPointer<QLineEdit>(field)] { runCheck(p); });
 }
 
-void CriteriaFields::runCheck(QPointer<QLineEdit> field)
+void FieldWatcher::runCheck(QPointer<QLineEdit> field)
 {
     if (!field)
         return;
@@ -499,7 +335,7 @@ void CriteriaFields::runCheck(QPointer<QLineEdit> field)
     }
 }
 
-void CriteriaFields::keepFocus(QLineEdit *field)
+void FieldWatcher::keepFocus(QLineEdit *field)
 {
     QScopedValueRollback<bool> guard(m_restoring, true);
     field->setFocus(Qt::OtherFocusReason);
@@ -507,7 +343,7 @@ void CriteriaFields::keepFocus(QLineEdit *field)
 
 // ---- calendars ----
 
-void CriteriaFields::plainCalendar(QLineEdit *field)
+void FieldWatcher::plainCalendar(QLineEdit *field)
 {
     BackToForm back{f};
     try {
@@ -519,7 +355,7 @@ void CriteriaFields::plainCalendar(QLineEdit *field)
     }
 }
 
-void CriteriaFields::startedCalendar(QLineEdit *field, const QString &label)
+void FieldWatcher::startedCalendar(QLineEdit *field, const QString &label)
 {
     BackToForm back{f};
     try {
@@ -531,7 +367,7 @@ void CriteriaFields::startedCalendar(QLineEdit *field, const QString &label)
     }
 }
 
-void CriteriaFields::endDateCalendar()
+void FieldWatcher::endDateCalendar()
 {
     BackToForm back{f};
     try {
@@ -543,7 +379,7 @@ void CriteriaFields::endDateCalendar()
     }
 }
 
-void CriteriaFields::monthCalendar(QLineEdit *field, const QString &label)
+void FieldWatcher::monthCalendar(QLineEdit *field, const QString &label)
 {
     BackToForm back{f};
     try {
@@ -557,7 +393,7 @@ void CriteriaFields::monthCalendar(QLineEdit *field, const QString &label)
 
 // Both period fields show a whole month: the one before or after the month of
 // textDateB.
-void CriteriaFields::stepMonth(int months)
+void FieldWatcher::stepMonth(int months)
 {
     const QString ymd = QStringLiteral("YYYY/MM/DD");
     QDate d = CDate(QVariant(f.textDateB->text().left(7) + QStringLiteral("/01"))).date();
@@ -566,7 +402,7 @@ void CriteriaFields::stepMonth(int months)
     f.textDateE->setText(Format(QVariant(d.addMonths(1).addDays(-1)), ymd));
 }
 
-void CriteriaFields::cmdLeft_Click()
+void FieldWatcher::cmdLeft_Click()
 {
     try {
         stepMonth(-1);
@@ -575,7 +411,7 @@ void CriteriaFields::cmdLeft_Click()
     }
 }
 
-void CriteriaFields::cmdRight_Click()
+void FieldWatcher::cmdRight_Click()
 {
     try {
         // unlike the left button, any date form the field may hold is accepted
@@ -588,7 +424,7 @@ void CriteriaFields::cmdRight_Click()
 
 // ---- lists ----
 
-void CriteriaFields::tkTypeList(QLineEdit *code, QLineEdit *name, const QString &label)
+void FieldWatcher::tkTypeList(QLineEdit *code, QLineEdit *name, const QString &label)
 {
     BackToForm back{f};
     try {
@@ -598,7 +434,7 @@ void CriteriaFields::tkTypeList(QLineEdit *code, QLineEdit *name, const QString 
     }
 }
 
-void CriteriaFields::cmdCust_Click()
+void FieldWatcher::cmdCust_Click()
 {
     BackToForm back{f};
     try {
@@ -613,7 +449,7 @@ void CriteriaFields::cmdCust_Click()
 // which keeps none, picks from its stores instead. The reports compare the
 // field with the tickets' StoreID / UStoreID, which hold codes, so the field
 // takes the picked code in either case and its name goes beside it.
-void CriteriaFields::unitList(QLineEdit *field, QLineEdit *name, const QString &caption, const QString &label)
+void FieldWatcher::unitList(QLineEdit *field, QLineEdit *name, const QString &caption, const QString &label)
 {
     BackToForm back{f};
     try {
@@ -637,7 +473,7 @@ void CriteriaFields::unitList(QLineEdit *field, QLineEdit *name, const QString &
     }
 }
 
-void CriteriaFields::txtUStoreID2_DblClick()
+void FieldWatcher::txtUStoreID2_DblClick()
 {
     BackToForm back{f};
     try {
@@ -661,7 +497,19 @@ void CriteriaFields::txtUStoreID2_DblClick()
     }
 }
 
-void CriteriaFields::cmdStore_Click()
+// The store of the generation page: the picked store goes into txtUStoreID4.
+void FieldWatcher::cmdSelectStore_Click()
+{
+    try {
+        fmStoreDisp &selector = fmStoreDisp::instance();
+        if (selector.SelectOneStore())
+            f.txtUStoreID4->setText(selector.StoreID);
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("fmQS412_cmdSelectStore_Click"), e);
+    }
+}
+
+void FieldWatcher::cmdStore_Click()
 {
     BackToForm back{f};
     try {
@@ -678,7 +526,7 @@ void CriteriaFields::cmdStore_Click()
     }
 }
 
-void CriteriaFields::txtPrinter_DblClick()
+void FieldWatcher::txtPrinter_DblClick()
 {
     BackToForm back{f};
     try {
@@ -696,7 +544,24 @@ void CriteriaFields::txtPrinter_DblClick()
 }
 } // namespace
 
-QString CriteriaFields::checkNow(QLineEdit *field)
+QString FieldWatcher::fieldCheck(QLineEdit *field)
+{
+    ReportCriteria c = f.Criteria();
+    const QString refusal = FieldRefusal(c, field->objectName());
+    for (const CriteriaField &cf : CriteriaFields()) {
+        // a refused field keeps what the user typed, to be mended
+        if (!refusal.isEmpty() && cf.name == field->objectName())
+            continue;
+        auto *edit = f.findChild<QLineEdit *>(cf.name);
+        if (edit->text() != cf.text(c))
+            edit->setText(cf.text(c));
+    }
+    if (const QString *name = UnitNameOf(c, field->objectName()))
+        ShowUnitName(field, f.findChild<QLineEdit *>(field->objectName() + QStringLiteral("Name")), *name);
+    return refusal;
+}
+
+QString FieldWatcher::checkNow(QLineEdit *field)
 {
     const auto c = m_checks.constFind(field);
     if (c == m_checks.constEnd())
@@ -711,11 +576,11 @@ QString CriteriaFields::checkNow(QLineEdit *field)
 
 void WireCriteriaFields(fmQS412 &form)
 {
-    new CriteriaFields(form);
+    new FieldWatcher(form);
 }
 
 QString CheckOnLeaving(fmQS412 &form, QLineEdit *field)
 {
-    auto *fields = dynamic_cast<CriteriaFields *>(form.findChild<QObject *>(QStringLiteral("criteriaFields"), Qt::FindDirectChildrenOnly));
+    auto *fields = dynamic_cast<FieldWatcher *>(form.findChild<QObject *>(QStringLiteral("criteriaFields"), Qt::FindDirectChildrenOnly));
     return fields ? fields->checkNow(field) : QString();
 }

@@ -113,10 +113,11 @@ QPushButton *pickButton(const char *name)
     return b;
 }
 
-// A report button: wide enough for the longest caption of its column.
-QPushButton *reportButton(const char *name, const QString &caption)
+// A report button, captioned as the table of buttons says: wide enough for
+// the longest caption of its column.
+QPushButton *reportButton(const char *name)
 {
-    auto b = button(name, caption);
+    auto b = button(name, FindReportButton(QLatin1String(name))->caption);
     b->setMinimumHeight(TwipsToPx(480));
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return b;
@@ -190,11 +191,11 @@ fmQS412::fmQS412()
 
     // ---- tab pages ----
     tabPage = make<QTabWidget>("tabPage", this);
-    tabPage->addTab(buildPage0(), QStringLiteral("統計報表"));
-    tabPage->addTab(buildPage1(), QStringLiteral("票券記錄查詢"));
-    tabPage->addTab(buildPage2(), QStringLiteral("分店回收統計"));
-    tabPage->addTab(buildPage3(), QStringLiteral("特殊報表"));
-    tabPage->addTab(buildPage4(), QStringLiteral("設定"));
+    tabPage->addTab(buildPage0(), PageName(CriteriaPage(0)));
+    tabPage->addTab(buildPage1(), PageName(CriteriaPage(1)));
+    tabPage->addTab(buildPage2(), PageName(CriteriaPage(2)));
+    tabPage->addTab(buildPage3(), PageName(CriteriaPage(3)));
+    tabPage->addTab(buildPage4(), PageName(CriteriaPage(4)));
 
     // ---- status bar ----
     picStatus = make<QFrame>("picStatus", this);
@@ -280,12 +281,14 @@ fmQS412::fmQS412()
         if (b != cmdExit)
             b->setEnabled(false);
     }
+    m_context = std::make_unique<ReportContext>(ReportContext{fgList->grid(), fgCU->grid(), {}, [this](const QString &field) {
+        m_focusRequest = field;
+    }});
+    for (const CriteriaField &f : CriteriaFields())
+        findChild<QLineEdit *>(f.name)->setMaxLength(f.maxLength);
+    RegisterStatusLine(std::make_unique<WindowStatusLine>(elaMsg));
     WireCriteriaFields(*this);
-    WirePeriodReports(*this);
-    WireQueries(*this);
-    WireChecks(*this);
-    WireMonthlyReports(*this);
-    WireGeneration(*this);
+    WireReportButtons(*this);
 }
 
 QWidget *fmQS412::buildPage0()
@@ -339,17 +342,17 @@ QWidget *fmQS412::buildPage0()
     crit->setRowStretch(r, 1);
     crit->setColumnStretch(1, 1);
 
-    cmdPrint1 = reportButton("cmdPrint1", QStringLiteral("回收期間統計表(&A)"));
-    cmdPrintH = reportButton("cmdPrintH", QStringLiteral("回收分店期間表(&H)"));
-    cmdPrint3 = reportButton("cmdPrint3", QStringLiteral("客戶銷售回收報表(&C)A4"));
-    cmdPrint2 = reportButton("cmdPrint2", QStringLiteral("客戶銷售回收報表(&B)TM88"));
-    cmdPrintD = reportButton("cmdPrintD", QStringLiteral("票券銷售統計表(&D)A4"));
-    cmdPrintE = reportButton("cmdPrintE", QStringLiteral("取消回收明細表(&E)-依日期"));
-    cmdPrintOrderI = reportButton("cmdPrintOrderI", QStringLiteral("本店銷售明細表"));
-    cmd2TaiShinFile = reportButton("cmd2TaiShinFile", QStringLiteral("轉台新註銷檔"));
+    cmdPrint1 = reportButton("cmdPrint1");
+    cmdPrintH = reportButton("cmdPrintH");
+    cmdPrint3 = reportButton("cmdPrint3");
+    cmdPrint2 = reportButton("cmdPrint2");
+    cmdPrintD = reportButton("cmdPrintD");
+    cmdPrintE = reportButton("cmdPrintE");
+    cmdPrintOrderI = reportButton("cmdPrintOrderI");
+    cmd2TaiShinFile = reportButton("cmd2TaiShinFile");
     fraVoid = make<QGroupBox>("fraVoid");
     fraVoid->setTitle(QStringLiteral("折價券統計報表"));
-    cmdPrintVoid = reportButton("cmdPrintVoid", QStringLiteral("作廢統計表"));
+    cmdPrintVoid = reportButton("cmdPrintVoid");
     auto voidLayout = new QVBoxLayout(fraVoid);
     voidLayout->addWidget(cmdPrintVoid);
 
@@ -369,10 +372,10 @@ QWidget *fmQS412::buildPage1()
     txtTKTypeName2 = field("txtTKTypeName2", 3000);
     txtTKTypeName2->setReadOnly(true);
     txtTKNo = field("txtTKNo", 3000);
-    cmdQueryB = reportButton("cmdQueryB", QStringLiteral("查詢票券記錄"));
-    cmdPrintG = reportButton("cmdPrintG", QStringLiteral("票券記錄表(&G)"));
-    cmdQuery = reportButton("cmdQuery", QStringLiteral("查詢取消回收記錄"));
-    cmdPrintF = reportButton("cmdPrintF", QStringLiteral("取消回收明細表(&F)-指定票號"));
+    cmdQueryB = reportButton("cmdQueryB");
+    cmdPrintG = reportButton("cmdPrintG");
+    cmdQuery = reportButton("cmdQuery");
+    cmdPrintF = reportButton("cmdPrintF");
     fgList = grid("fgList");
 
     auto crit = criteriaGrid();
@@ -405,12 +408,12 @@ QWidget *fmQS412::buildPage2()
     txtUStoreID2Name = nameField("txtUStoreID2Name");
     txtChkTKCount = field("txtChkTKCount", 900);
     txtChkTKCount->setText(QStringLiteral("5"));
-    cmdStoreChk03 = reportButton("cmdStoreChk03", QStringLiteral("回收張數統計"));
-    cmdStoreChk01 = reportButton("cmdStoreChk01", QStringLiteral("回收數量分析"));
-    cmdStoreChk02 = reportButton("cmdStoreChk02", QStringLiteral("回收來源分析"));
-    cmdPrintFG = reportButton("cmdPrintFG", QStringLiteral("列印"));
-    cmdPrintS = reportButton("cmdPrintS", QStringLiteral("票券發行明細表"));
-    cmdPrintU = reportButton("cmdPrintU", QStringLiteral("票券回收明細表"));
+    cmdStoreChk03 = reportButton("cmdStoreChk03");
+    cmdStoreChk01 = reportButton("cmdStoreChk01");
+    cmdStoreChk02 = reportButton("cmdStoreChk02");
+    cmdPrintFG = reportButton("cmdPrintFG");
+    cmdPrintS = reportButton("cmdPrintS");
+    cmdPrintU = reportButton("cmdPrintU");
     fgCU = grid("fgCU");
 
     auto crit = criteriaGrid();
@@ -447,8 +450,6 @@ QWidget *fmQS412::buildPage3()
     auto page = make<QWidget>("tabPage3");
     txtMonthB = field("txtMonthB", 1200);
     txtMonthE = field("txtMonthE", 1200);
-    for (QLineEdit *e : {txtMonthB, txtMonthE})
-        e->setMaxLength(6);
     txtUStoreID3 = field("txtUStoreID3", 1500);
     cmdStore = button("cmdStore", QStringLiteral("分店別"));
     cmdStore->setFixedWidth(TwipsToPx(1500));
@@ -456,16 +457,13 @@ QWidget *fmQS412::buildPage3()
     const char *rangeNames[] = {"txtDayRange(0)", "txtDayRange(1)", "txtDayRange(2)", "txtDayRange(3)", "txtDayRange(4)"};
     for (int i = 0; i < 5; ++i)
         txtDayRange[i] = field(rangeNames[i], 900);
-    cmdPrintI = reportButton("cmdPrintI", QStringLiteral("分店票券回收統計表(I)"));
-    cmdPrintJ = reportButton("cmdPrintJ", QStringLiteral("分店票券單月回收表(J)"));
-    cmdPrintP = reportButton("cmdPrintP", QStringLiteral("單店票券統計表(P)"));
-    cmdPrintN = reportButton("cmdPrintN", QStringLiteral("票券銷售統計表-依店別(N)"));
-    cmdPrintM = reportButton("cmdPrintM", QStringLiteral("票券銷售統計表-依日期(M)"));
-    cmdPrintK = reportButton("cmdPrintK", QStringLiteral("已回收票券統計分析表(K)"));
-    cmdPrintL = reportButton("cmdPrintL", QStringLiteral("已回收票券來源分析表(L)"));
-    fgStore = make<FlexGrid>("fgStore", page);
-    fgTemp = make<FlexGrid>("fgTemp", page);
-    fgTotal = make<FlexGrid>("fgTotal", page);
+    cmdPrintI = reportButton("cmdPrintI");
+    cmdPrintJ = reportButton("cmdPrintJ");
+    cmdPrintP = reportButton("cmdPrintP");
+    cmdPrintN = reportButton("cmdPrintN");
+    cmdPrintM = reportButton("cmdPrintM");
+    cmdPrintK = reportButton("cmdPrintK");
+    cmdPrintL = reportButton("cmdPrintL");
 
     auto months = criteriaGrid();
     months->addWidget(label(QStringLiteral("票券售出/回收月份")), 0, 0, 1, 2);
@@ -507,8 +505,11 @@ QWidget *fmQS412::buildPage4()
     txtUStoreID4 = field("txtUStoreID4", 1500);
     cmdSelectStore = button("cmdSelectStore", QStringLiteral("分店別"));
     cmdSelectStore->setFixedWidth(TwipsToPx(1200));
-    cmdGenDetail = reportButton("cmdGenDetail", QStringLiteral("產生票券明細"));
-    cmdGenDetail->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    cmdGenDetail = reportButton("cmdGenDetail");
+    QSizePolicy genPolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // the generation hides its button while it runs; the panel keeps its shape meanwhile
+    genPolicy.setRetainSizeWhenHidden(true);
+    cmdGenDetail->setSizePolicy(genPolicy);
     cmdGenDetail->setFixedWidth(TwipsToPx(2400));
 
     auto g = new QGridLayout(elaManager);
@@ -533,6 +534,16 @@ QWidget *fmQS412::buildPage4()
     v->addStretch(1);
     return page;
 }
+
+ReportCriteria fmQS412::Criteria() const
+{
+    ReportCriteria c;
+    for (const CriteriaField &f : CriteriaFields())
+        f.text(c) = findChild<QLineEdit *>(f.name)->text();
+    return c;
+}
+
+QString fmQS412::TakeFocusRequest() { return std::exchange(m_focusRequest, QString()); }
 
 void ClearInputs(QWidget &form)
 {

@@ -1,8 +1,11 @@
 #pragma once
 // The program's main window: header, five tab pages with the criteria fields
 // and the buttons of every report, and the status bar with the exit button.
+#include "reports/core/buttons.h"
+#include "reports/core/site.h"
 #include <QWidget>
 #include <array>
+#include <memory>
 
 class QFrame;
 class QGroupBox;
@@ -10,7 +13,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class FlexGrid;
 class FlexGridView;
 class vsElastic;
 
@@ -33,6 +35,14 @@ public:
 
     // Server name read from "TKHost" by InitForm ("" when none).
     QString TKHost() const { return m_tkHost; }
+
+    // The criteria as the fields hold them now.
+    ReportCriteria Criteria() const;
+    // What the window's runs share: its two grids, the grid print's heading,
+    // and the field a refused criterion sends the cursor to once the run is over.
+    ReportContext &Context() { return *m_context; }
+    // The field a run asked the cursor to go to ("" none), taken once.
+    QString TakeFocusRequest();
 
     // ---- header ----
     QFrame *picHead;
@@ -95,7 +105,6 @@ public:
     QLineEdit *txtEndDate;
     std::array<QLineEdit *, 5> txtDayRange;
     QPushButton *cmdPrintI, *cmdPrintJ, *cmdPrintP, *cmdPrintN, *cmdPrintM, *cmdPrintK, *cmdPrintL;
-    FlexGrid *fgStore, *fgTemp, *fgTotal;   // work grids of the monthly reports, never shown
 
     // ---- tab 4 "設定" ----
     QFrame *elaManager;
@@ -118,12 +127,9 @@ private:
     friend void InitForm(fmQS412 &form);
     QString m_tkHost;
     bool m_ending = false;
+    std::unique_ptr<ReportContext> m_context;
+    QString m_focusRequest;
 };
-
-// Set when gCN was opened on the headquarters ticket database before the load
-// (the batch runner's --hq): the load then switches no connection and offers
-// the headquarters page.
-inline bool gHeadquartersConnected = false;
 
 // The second half of the load sequence; it receives the window.
 void InitForm(fmQS412 &form);

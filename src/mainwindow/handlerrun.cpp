@@ -4,6 +4,7 @@
 #include "mainwindow/wiring.h"
 #include "startup/errlog.h"
 #include "startup/modal.h"
+#include <QLineEdit>
 #include <QApplication>
 #include <QEvent>
 #include <QPushButton>
@@ -66,41 +67,44 @@ private:
     fmQS412 &m_form;
 };
 
-void setStatus(fmQS412 &form, const QString &text)
-{
-    form.elaMsg->setCaption(text);
-    if (gStatusEcho)
-        gStatusEcho(text);
-}
 } // namespace
+
+WindowStatusLine::WindowStatusLine(vsElastic *panel) : m_panel(panel) {}
+
+void WindowStatusLine::Show(const QString &text, int beeps)
+{
+    if (m_panel)
+        DispElaMsg(m_panel, text, beeps);
+}
+
+void WindowStatusLine::Set(const QString &text)
+{
+    if (m_panel)
+        m_panel->setCaption(text);
+}
+
+void WindowStatusLine::Clear() { Set(QString()); }
+
+QString WindowStatusLine::Text() const { return m_panel ? m_panel->Caption() : QString(); }
 
 void RunHandler(fmQS412 &form, const QString &name, const std::function<void()> &handler)
 {
-    Progress &p = progress();
-    if (p.Active()) {   // a handler that runs another: one run
+    if (progress().Active()) {   // a handler that runs another: one run
         handler();
         return;
     }
+    // the window takes no input while the run works, and comes back as the
+    // user left it, whatever way the run ended
     const bool wasEnabled = form.isEnabled();
     InputBlock block(form);
-    form.elaMsg->setCaption(QString());
-    p.Begin(name);
-    struct EndRun {
-        Progress &p;
-        ~EndRun() { p.End(); }
-    } endRun{p};
-    handler();
-
-    const QString caption = form.elaMsg->Caption();
-    if (p.Cancelled()) {
-        // the window comes back as the user left it: no hourglass, no grey
-        ResetMousePointer();
-        form.setEnabled(wasEnabled);
-        setStatus(form, QStringLiteral("已取消"));
-    } else if (!p.Outcome().isEmpty()) {
-        setStatus(form, p.Outcome());
-    } else if (caption == QStringLiteral("開始列印")) {
-        setStatus(form, p.Pages() > 0 ? QStringLiteral("完成 (%1 頁)").arg(p.Pages()) : QStringLiteral("完成"));
+    form.setEnabled(false);
+    RunWork(name, handler);
+    form.setEnabled(wasEnabled);
+    // a refused criterion: the cursor goes to its field, now that the window takes it again
+    const QString field = form.TakeFocusRequest();
+    if (auto *edit = field.isEmpty() ? nullptr : form.findChild<QLineEdit *>(field)) {
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->selectAll();
     }
 }
 
@@ -112,7 +116,18 @@ void WireHandler(fmQS412 &form, QPushButton *button, std::function<void()> work)
     button->setEnabled(true);
 }
 
-void WireHandler(fmQS412 &form, QPushButton *button, void (*handler)(fmQS412 &))
+void WireReportButtons(fmQS412 &form)
 {
-    WireHandler(form, button, [&form, handler] { handler(form); });
+    for (const ReportButton &b : ReportButtons()) {
+        auto *button = form.findChild<QPushButton *>(b.name);
+        WireHandler(form, button, [&form, &b, button] {
+            // the generation hides its button while it writes: no second press
+            const bool hide = b.kind == ButtonKind::Generation;
+            if (hide)
+                button->hide();
+            RunButton(b, form.Criteria(), form.Context());
+            if (hide)
+                button->show();
+        });
+    }
 }

@@ -1,31 +1,29 @@
 // The cancelled-redemption query: every logged cancellation of one ticket
 // number, grouped by ticket type, in fgList and printed as report F.
 #include "db/basADODB.h"
+#include "reports/core/buttons.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "dialogs/frmSure.h"
-#include "mainwindow/basVS.h"
-#include "mainwindow/fmQS412.h"
+#include "startup/modal.h"
 #include "queries/queries.h"
 #include "reportoutput/FlexGrid.h"
 #include "reports/period/PeriodShape.h"
 #include "startup/errlog.h"
 #include "startup/globals.h"
 #include "tickets/tickets.h"
-#include <QLineEdit>
 
-void cmdQuery_Click(fmQS412 &form)
+void cmdQuery_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    FlexGrid &g = form.fgList->grid();
+    FlexGrid &g = ctx.fgList;
     try {
         ResetList(g, QStringLiteral("SortKey|券別|日期|工作站|KEY"), {0, 4});
-        const QString no = form.txtTKNo->text().trimmed();
+        const QString no = c.txtTKNo.trimmed();
         if (no.isEmpty()) {
             gMsg = QStringLiteral("請輸入票券號碼");
-            DispElaMsg(form.elaMsg, gMsg);
+            ShowStatus(gMsg);
         } else {
             // without a type name every type whose numbers end so is listed
-            const QString typeName = form.txtTKTypeName2->text().trimmed();
+            const QString typeName = c.txtTKTypeName2.trimmed();
             gSQL = QStringLiteral("Select loginws , logmsg , filedate from xxaplog ");
             // the number ends the message; what the user typed matches as typed
             gSQL += QStringLiteral(" Where logmsg like ") + QuotStr(QStringLiteral("%") + LikeText(no)) + LikeEscape;
@@ -35,8 +33,8 @@ void cmdQuery_Click(fmQS412 &form)
             gSQL += QStringLiteral(" order by filedate") + gNullsFirst + QStringLiteral(" ");
             Recordset log = gCN.OpenRecordset(gSQL);
             if (log.EOF_()) {
-                frmSure::instance().SHOWMSG(QStringLiteral("沒有取消回收的記錄!") + QStringLiteral("\r\n") +
-                                            QStringLiteral("票號:") + no);
+                Tell(QStringLiteral("沒有取消回收的記錄!") + QStringLiteral("\r\n") + QStringLiteral("票號:") + no,
+                     QStringLiteral("訊息視窗"));
                 g.SetTag(QString());
             } else {
                 g.SetTag(no);
@@ -49,7 +47,7 @@ void cmdQuery_Click(fmQS412 &form)
                     ++count;
                 }
                 gMsg = QStringLiteral("查詢完成，共") + QString::number(count) + QStringLiteral("筆");
-                DispElaMsg(form.elaMsg, gMsg);
+                ShowStatus(gMsg);
             }
         }
     } catch (const std::exception &e) {
@@ -58,22 +56,21 @@ void cmdQuery_Click(fmQS412 &form)
     FinishList(g);
 }
 
-void cmdPrintF_Click(fmQS412 &form)
+void cmdPrintF_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    cmdQuery_Click(form);
-    const FlexGrid &g = form.fgList->grid();
+    cmdQuery_Click(c, ctx);
+    const FlexGrid &g = ctx.fgList;
     if (g.Rows() < 2) {
-        form.setEnabled(true);
         ResetMousePointer();
         return;
     }
-    PeriodReport::Run(form, QStringLiteral("fmQS412_cmdPrintF_Click"), [&](PeriodReport &r) {
+    PeriodReport::Run(c, ctx, QStringLiteral("fmQS412_cmdPrintF_Click"), [&](PeriodReport &r) {
         r.NewPreview(10);
         r.ChoosePrinter();
         r.Start(true);
         // a sheet printer takes two columns; a receipt printer keeps the preview's margins
         r.ListPageStart(QStringLiteral("取消回收明細表-指定票號"), QLatin1Char('F'));
-        PrintControl &p = r.vsp();
+        PrintDocument &p = r.vsp();
         r.SkipDown(200);
 
         const QString format = QStringLiteral("<1500|<2100;");

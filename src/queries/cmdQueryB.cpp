@@ -1,17 +1,16 @@
 // The ticket record query: the cancellations logged for one ticket and its
 // redemption state, in fgList and printed as report G.
 #include "db/basADODB.h"
+#include "reports/core/buttons.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "mainwindow/basVS.h"
-#include "mainwindow/fmQS412.h"
+#include "startup/modal.h"
 #include "queries/queries.h"
 #include "reportoutput/FlexGrid.h"
 #include "reports/period/PeriodShape.h"
 #include "startup/errlog.h"
 #include "startup/globals.h"
 #include "tickets/tickets.h"
-#include <QLineEdit>
 
 namespace {
 // A number no ticket row of any type has and no sold batch's range holds is
@@ -28,21 +27,21 @@ bool TicketKnown(const QString &no)
 }
 } // namespace
 
-void cmdQueryB_Click(fmQS412 &form)
+void cmdQueryB_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    FlexGrid &g = form.fgList->grid();
+    FlexGrid &g = ctx.fgList;
     try {
         ResetList(g, QStringLiteral("SortKey|日期|交易類型|工作站/分店|備註|登錄時間"), {0});
-        const QString no = form.txtTKNo->text().trimmed();
+        const QString no = c.txtTKNo.trimmed();
         if (no.isEmpty()) {
             gMsg = QStringLiteral("請輸入票券號碼");
-            DispElaMsg(form.elaMsg, gMsg);
-        } else if (form.txtTKTypeName2->text().trimmed().isEmpty() || form.txtTKType2->text().trimmed().isEmpty()) {
+            ShowStatus(gMsg);
+        } else if (c.txtTKTypeName2.trimmed().isEmpty() || c.txtTKType2.trimmed().isEmpty()) {
             gMsg = QStringLiteral("請先指定券別");
-            DispElaMsg(form.elaMsg, gMsg);
+            ShowStatus(gMsg);
         } else {
-            const QString typeName = form.txtTKTypeName2->text().trimmed();
-            const QString type = form.txtTKType2->text().trimmed();
+            const QString typeName = c.txtTKTypeName2.trimmed();
+            const QString type = c.txtTKType2.trimmed();
             gSQL = QStringLiteral("Select loginws , logmsg , filedate , RNo from xxaplog ");
             // the number ends the message; what the user typed matches as typed
             gSQL += QStringLiteral(" Where logmsg like ") + QuotStr(QStringLiteral("%") + LikeText(no)) + LikeEscape;
@@ -77,7 +76,7 @@ void cmdQueryB_Click(fmQS412 &form)
             }
             gMsg = count == 0 && !TicketKnown(no) ? QStringLiteral("查無此票券")
                                                   : QStringLiteral("查詢完成，共") + QString::number(count) + QStringLiteral("筆");
-            DispElaMsg(form.elaMsg, gMsg);
+            ShowStatus(gMsg);
         }
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("fmQS412_cmdQueryB_Click"), e);
@@ -85,21 +84,20 @@ void cmdQueryB_Click(fmQS412 &form)
     FinishList(g);
 }
 
-void cmdPrintG_Click(fmQS412 &form)
+void cmdPrintG_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    cmdQueryB_Click(form);
-    const FlexGrid &g = form.fgList->grid();
+    cmdQueryB_Click(c, ctx);
+    const FlexGrid &g = ctx.fgList;
     if (g.Rows() < 2) {
-        form.setEnabled(true);
         ResetMousePointer();
         return;
     }
-    PeriodReport::Run(form, QStringLiteral("fmQS412_cmdPrintG_Click"), [&](PeriodReport &r) {
+    PeriodReport::Run(c, ctx, QStringLiteral("fmQS412_cmdPrintG_Click"), [&](PeriodReport &r) {
         r.NewPreview(10);
         r.ChoosePrinter();
         r.Start(true);
         r.pv->ResetPage(6);
-        PrintControl &p = r.vsp();
+        PrintDocument &p = r.vsp();
         p.SetFontName(QStringLiteral("細明體"));
         p.SetTableSeparators(QStringLiteral("|;"));
         p.StartDoc();
@@ -108,8 +106,8 @@ void cmdPrintG_Click(fmQS412 &form)
         r.SkipDown(200);
         p.SetFontSize(12);
         p.SetTextAlign(PrintDocument::Align::Left);
-        r.Line(QStringLiteral("券別:") + form.txtTKType2->text() + QStringLiteral("-") + form.txtTKTypeName2->text());
-        r.Line(QStringLiteral("票號:") + form.txtTKNo->text());
+        r.Line(QStringLiteral("券別:") + c.txtTKType2 + QStringLiteral("-") + c.txtTKTypeName2);
+        r.Line(QStringLiteral("票號:") + c.txtTKNo);
         r.SkipDown(200);
         p.SetFontSize(10);
         p.SetTextAlign(PrintDocument::Align::Center);

@@ -3,14 +3,15 @@
 // listed in fgList and printed as reports G and F.
 #include <initializer_list>
 
-class fmQS412;
+struct ReportCriteria;
+struct ReportContext;
 class FlexGrid;
 class QString;
 
-void cmdQueryB_Click(fmQS412 &form);   // the ticket's history into fgList
-void cmdPrintG_Click(fmQS412 &form);   // report G: that history, queried afresh
-void cmdQuery_Click(fmQS412 &form);    // the ticket number's cancelled redemptions into fgList
-void cmdPrintF_Click(fmQS412 &form);   // report F: those cancellations, grouped by ticket type
+void cmdQueryB_Click(const ReportCriteria &c, ReportContext &ctx);   // the ticket's history into fgList
+void cmdPrintG_Click(const ReportCriteria &c, ReportContext &ctx);   // report G: that history, queried afresh
+void cmdQuery_Click(const ReportCriteria &c, ReportContext &ctx);    // the ticket number's cancelled redemptions into fgList
+void cmdPrintF_Click(const ReportCriteria &c, ReportContext &ctx);   // report F: those cancellations, grouped by ticket type
 
 // What both queries do to the list before and after reading: a fresh layout
 // (caption row only, these columns hidden, widths fitted, left-aligned) ...

@@ -1,6 +1,8 @@
 #include "reportoutput/PreviewWindow.h"
 #include "reportoutput/FlowLayout.h"
 #include "reportoutput/export.h"
+#include "reportoutput/frmPrint.h"
+#include "reportoutput/frmVSPBlank.h"
 #include "startup/errlog.h"
 #include "startup/modal.h"
 #include <QApplication>
@@ -67,11 +69,12 @@ struct JobProgress {
 };
 } // namespace
 
-PreviewWindow::PreviewWindow(const QString &windowName, const QString &separators, const QString &fontName,
-                             QWidget *parent)
-    : QWidget(parent, Qt::Window), m_windowName(windowName), m_separators(separators), m_fontName(fontName)
+PreviewWindow::PreviewWindow(std::unique_ptr<ReportDocument> doc, QWidget *parent)
+    : QWidget(parent, Qt::Window), vsp(doc->vsp), fgList(doc->fgList), fvHeader(doc->fvHeader), fvProgID(doc->fvProgID),
+      m_report(std::move(doc)), m_windowName(m_report->WindowName())
 {
-    setObjectName(windowName);
+    setObjectName(m_windowName);
+    vsView = new PrintControl(vsp, this);
     buildUi();
     setWindowTitle(QStringLiteral("報表預覽畫面"));
     // opens on the whole of the screen's free area and no larger, also
@@ -79,15 +82,23 @@ PreviewWindow::PreviewWindow(const QString &windowName, const QString &separator
     if (QScreen *s = screen())
         setGeometry(s->availableGeometry());
     setWindowState(Qt::WindowMaximized);
-    vsp.SetPreview(true);
-    vsp.SetPreviewPage(1);
-    vsp.SetZoom(80);
-    vsp.SetFitMode(true);
-    connect(&vsp, &PrintControl::previewChanged, this, &PreviewWindow::updatePageLabel);
+    vsView->SetPreview(true);
+    vsView->SetPreviewPage(1);
+    vsView->SetZoom(80);
+    vsView->SetFitMode(true);
+    connect(vsView, &PrintControl::previewChanged, this, &PreviewWindow::updatePageLabel);
     updatePageLabel();
+    showSaveButtons();
 }
 
 PreviewWindow::~PreviewWindow() = default;
+
+std::unique_ptr<PreviewWindow> PreviewWindow::ForDocument(std::unique_ptr<ReportDocument> doc)
+{
+    if (doc->frame() == ReportDocument::Frame::Framed)
+        return std::make_unique<frmPrint>(std::move(doc));
+    return std::make_unique<frmVSPBlank>(std::move(doc));
+}
 
 void PreviewWindow::buildUi()
 {
@@ -152,19 +163,18 @@ void PreviewWindow::buildUi()
     for (QLayoutItem *item : items)
         bar->addItem(item);
     connect(txtPage, &QSpinBox::valueChanged, this, [this](int n) {
-        if (n != vsp.PreviewPage())
-            vsp.SetPreviewPage(n);
+        if (n != vsView->PreviewPage())
+            vsView->SetPreviewPage(n);
         // the number stays in the box; the pages keep the keys
-        vsp.setFocus();
+        vsView->setFocus();
     });
 
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
     main->addWidget(vsFrame);
-    vsp.setParent(this);
-    vsp.setObjectName(QStringLiteral("vsp"));
-    main->addWidget(&vsp, 1);
+    vsView->setObjectName(QStringLiteral("vsp"));
+    main->addWidget(vsView, 1);
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setTextFormat(Qt::PlainText);
@@ -202,8 +212,8 @@ void PreviewWindow::addKeys()
     key(QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { cmdFirst_Click(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_End), [this] { cmdLast_Click(); });
     for (QKeySequence in : {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)})
-        key(in, [this] { vsp.ZoomIn(); });
-    key(QKeySequence(QKeySequence::ZoomOut), [this] { vsp.ZoomOut(); });
+        key(in, [this] { vsView->ZoomIn(); });
+    key(QKeySequence(QKeySequence::ZoomOut), [this] { vsView->ZoomOut(); });
     key(QKeySequence(Qt::Key_Escape), [this] { cmdExit->click(); });
     key(QKeySequence(QKeySequence::Print), [this] {
         if (cmdPrint->isEnabled())
@@ -218,17 +228,17 @@ void PreviewWindow::updatePageLabel()
         const QSignalBlocker quiet(txtPage);
         txtPage->setRange(n ? 1 : 0, n);
         txtPage->setSuffix(QStringLiteral(" / %1").arg(n));
-        txtPage->setValue(n ? vsp.PreviewPage() : 0);
+        txtPage->setValue(n ? vsView->PreviewPage() : 0);
         txtPage->setEnabled(n > 0);
     }
-    m_pageLabel->setText(vsp.FitMode() ? QStringLiteral("整頁") : QStringLiteral("%1%").arg(vsp.Zoom()));
+    m_pageLabel->setText(vsView->FitMode() ? QStringLiteral("整頁") : QStringLiteral("%1%").arg(vsView->Zoom()));
 }
 
 bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == vsFrame && event->type() == QEvent::MouseButtonPress
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        vsp.SetFitMode(!vsp.FitMode());
+        vsView->SetFitMode(!vsView->FitMode());
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -265,66 +275,16 @@ void PreviewWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void PreviewWindow::applyPageSettings()
-{
-    vsp.SetTableSeparators(m_separators);
-    vsp.SetTableBorder(PrintDocument::Border::All);
-    vsp.SetMarginTop(1200);
-    vsp.SetMarginBottom(1000);
-    vsp.SetFontName(m_fontName);
-    vsp.SetFontSize(10);
-    vsp.SetFontBold(false);
-}
-
 void PreviewWindow::ResetPage(std::optional<int> pvFGCols)
 {
-    try {
-        vsp.SetPreview(true);
-        vsp.SetPreviewPage(1);
-        // The two spacing settings (120, 70) of the original control have no
-        // counterpart here: line and cell spacing follow the font.
-        applyPageSettings();
-        vsp.SetZoom(80);
-        vsp.SetFitMode(true);
-        vsp.SetTextAlign(PrintDocument::Align::Left);
-        const bool saveable = pvFGCols.has_value();
-        fgList.SetRows(0);
-        fgList.SetCols(saveable ? std::max(1, *pvFGCols) : 100);
-        cmdSaveDoc->setVisible(saveable);
-        cmdSaveXLS->setVisible(saveable);
-        cmdSaveXLSX->setVisible(saveable);
-    } catch (const std::exception &e) {
-        WriteErrLog(QStringLiteral("frmPrint_ResetPage"), e);
-    }
+    m_report->ResetPage(pvFGCols);
+    showSaveButtons();
 }
 
-void PreviewWindow::AddFGLine(const QString &pvLine)
+void PreviewWindow::showSaveButtons()
 {
-    try {
-        const QString seps = vsp.TableSeparators();
-        const QChar colSep = seps.at(0), rowSep = seps.at(1);
-        QStringView line(pvLine);
-        if (!line.isEmpty() && line.endsWith(rowSep))
-            line.chop(1);
-        fgList.AddItem(line, -1, colSep);
-    } catch (const std::exception &e) {
-        ShowErrLog(QStringLiteral("frmPrint_AddFGLine"), e);
-    }
-}
-
-bool PreviewWindow::IsPrinterInstalled(const QString &pvPrinter)
-{
-    try {
-        if (pvPrinter.isEmpty())
-            return false;
-        const int n = vsp.NDevices();
-        for (int i = 0; i < n; ++i)
-            if (vsp.Devices(i) == pvPrinter)
-                return true;
-    } catch (const std::exception &e) {
-        ShowErrLog(QStringLiteral("IsPrinterInstalled"), e);
-    }
-    return false;
+    for (QPushButton *b : {cmdSaveDoc, cmdSaveXLS, cmdSaveXLSX})
+        b->setVisible(m_report->Saveable());
 }
 
 // ---------------------------------------------------------------- buttons
@@ -363,7 +323,7 @@ QPrinter *PreviewWindow::jobPrinter(bool &fromDialog)
 
 bool PreviewWindow::sendJob(QPrinter &printer)
 {
-    const int pages = int(vsp.PagesAsked(printer, vsp.PreviewPage()).size());
+    const int pages = int(vsp.PagesAsked(printer, vsView->PreviewPage()).size());
     if (pages > LongJobPages
         && modal().MsgBox(QStringLiteral("共 %1 頁，確定列印?").arg(pages), MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
         return false;
@@ -376,13 +336,13 @@ bool PreviewWindow::sendJob(QPrinter &printer)
         int copies;
         ~Restore() { p.setCopyCount(copies); }
     } restore{printer, copies};
-    return vsp.PrintAsked(printer, vsp.PreviewPage(), JobProgress{this, {}});
+    return vsp.PrintAsked(printer, vsView->PreviewPage(), JobProgress{this, {}});
 }
 
 void PreviewWindow::cmdFirst_Click()
 {
     try {
-        vsp.SetPreviewPage(1);
+        vsView->SetPreviewPage(1);
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("cmdFirst_Click"), e);
     }
@@ -391,8 +351,8 @@ void PreviewWindow::cmdFirst_Click()
 void PreviewWindow::cmdPrevious_Click()
 {
     try {
-        if (vsp.PreviewPage() != 1)
-            vsp.SetPreviewPage(vsp.PreviewPage() - 1);
+        if (vsView->PreviewPage() != 1)
+            vsView->SetPreviewPage(vsView->PreviewPage() - 1);
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("cmdPrevious_Click"), e);
     }
@@ -401,8 +361,8 @@ void PreviewWindow::cmdPrevious_Click()
 void PreviewWindow::cmdNext_Click()
 {
     try {
-        if (vsp.PreviewPage() < vsp.PageCount())
-            vsp.SetPreviewPage(vsp.PreviewPage() + 1);
+        if (vsView->PreviewPage() < vsp.PageCount())
+            vsView->SetPreviewPage(vsView->PreviewPage() + 1);
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("cmdNext_Click"), e);
     }
@@ -411,7 +371,7 @@ void PreviewWindow::cmdNext_Click()
 void PreviewWindow::cmdLast_Click()
 {
     try {
-        vsp.SetPreviewPage(vsp.PageCount());
+        vsView->SetPreviewPage(vsp.PageCount());
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("cmdLast_Click"), e);
     }

@@ -1,9 +1,10 @@
 #pragma once
-// What the two report preview windows share: the print control `vsp` with its
-// preview, the hidden export grid `fgList`, the button bar and the routines
-// every report calls (ResetPage, AddFGLine, IsPrinterInstalled).
+// What the two report preview windows share: a report's document (its print
+// document `vsp`, the export grid `fgList`, heading and program id) shown by
+// the page view `vsView`, the button bar and its save and print buttons.
 #include "reportoutput/FlexGrid.h"
-#include "reportoutput/PrintDocument.h"
+#include "reportoutput/PrintControl.h"
+#include "reportoutput/ReportDocument.h"
 #include "reportoutput/export.h"
 #include <QFrame>
 #include <QPushButton>
@@ -21,10 +22,15 @@ class PreviewWindow : public QWidget {
 public:
     ~PreviewWindow() override;
 
-    PrintControl vsp;
-    FlexGrid fgList;          // export grid, never shown
-    QString fvHeader;
-    QString fvProgID;
+    // The window of a finished report: framed or plain, as the document is.
+    static std::unique_ptr<PreviewWindow> ForDocument(std::unique_ptr<ReportDocument> doc);
+
+    ReportDocument &report() { return *m_report; }
+    PrintDocument &vsp;       // the report's document and export, by their names
+    FlexGrid &fgList;
+    QString &fvHeader;
+    QString &fvProgID;
+    PrintControl *vsView = nullptr;   // the pages on screen
 
     QFrame *vsFrame = nullptr;
     QPushButton *cmdSetupPrinter = nullptr, *cmdFirst = nullptr, *cmdPrevious = nullptr, *cmdNext = nullptr,
@@ -35,11 +41,11 @@ public:
     // Status line under the pages: where a saved file went.
     QLabel *lblStatus = nullptr;
 
-    // Prepares a fresh document; with a column count the report may be saved.
+    // The document's own routines; ResetPage also offers the save buttons
+    // when the report may be saved.
     void ResetPage(std::optional<int> pvFGCols = std::nullopt);
-    // Mirrors one printed line into the export grid.
-    void AddFGLine(const QString &pvLine);
-    bool IsPrinterInstalled(const QString &pvPrinter);
+    void AddFGLine(const QString &pvLine) { m_report->AddFGLine(pvLine); }
+    bool IsPrinterInstalled(const QString &pvPrinter) { return m_report->IsPrinterInstalled(pvPrinter); }
 
     // Keeps the window inside the free area of its screen (runs when shown).
     void FitToScreen();
@@ -52,13 +58,10 @@ public:
     const SaveOutcome &LastSave() const { return m_lastSave; }
 
 protected:
-    PreviewWindow(const QString &windowName, const QString &separators, const QString &fontName,
-                  QWidget *parent);
+    PreviewWindow(std::unique_ptr<ReportDocument> doc, QWidget *parent);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    // The settings ResetPage gives a document, also applied at load by frmPrint.
-    void applyPageSettings();
 
 private:
     void buildUi();
@@ -83,7 +86,9 @@ private:
     // Sends a job, after asking when it is long; false when not sent.
     bool sendJob(QPrinter &printer);
 
-    QString m_windowName, m_separators, m_fontName;
+    void showSaveButtons();
+    std::unique_ptr<ReportDocument> m_report;
+    QString m_windowName;
     QLabel *m_pageLabel = nullptr;
     SaveOutcome m_lastSave;
     // The printer and options confirmed in the print dialog, for the rest of this preview.

@@ -2,9 +2,7 @@
 // The print document every report writes into: settings and operations in
 // twips (1440 per inch), laid out with real font metrics into pages of drawing
 // operations, which render to any QPainter: the preview, a QPrinter (CUPS), a
-// PDF file. PrintControl is the same document with its on-screen preview, the
-// `vsp` of the preview windows.
-#include <QAbstractScrollArea>
+// PDF file. PrintControl (its own file) shows a document on screen.
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
@@ -201,9 +199,15 @@ public:
     QList<PageText> PageTexts(int n) const;
     QStringList DumpFurniture(int n, const QDateTime &printed) const;
 
+    // The preview hears of every change of the document (one listener: the view showing it).
+    void SetChangeListener(std::function<void()> listener) { m_onChanged = std::move(listener); }
+
 protected:
-    // The preview hears of every change of the document.
-    virtual void documentChanged() {}
+    void documentChanged()
+    {
+        if (m_onChanged)
+            m_onChanged();
+    }
 
 private:
     struct FontEntry;
@@ -333,6 +337,7 @@ private:
     QString m_device;
 
     PageFooter m_footer = StandardFooter();
+    std::function<void()> m_onChanged;
 
     // document
     QDateTime m_finished;       // when EndDoc last ran: the preview's print time
@@ -354,43 +359,4 @@ private:
     std::optional<Mark> m_labelAt;      // where the current label was laid out
     std::vector<Op> m_label;    // the current group label, relative to its column's left and its top
     int m_labelHeight = 0;
-};
-
-// The document with its preview: shows one page, at a zoom or fitted.
-class PrintControl : public QAbstractScrollArea, public PrintDocument {
-    Q_OBJECT
-public:
-    explicit PrintControl(QWidget *parent = nullptr);
-    int PreviewPage() const { return m_previewPage; }
-    void SetPreviewPage(int n);
-    bool Preview() const { return m_preview; }
-    void SetPreview(bool on) { m_preview = on; viewport()->update(); }
-    int Zoom() const { return m_zoom; }
-    void SetZoom(int percent);
-    bool FitMode() const { return m_fit; }
-    void SetFitMode(bool on);
-    // One zoom step in or out, from what is on screen (also from fit mode).
-    void ZoomIn();
-    void ZoomOut();
-    // The zoom that is on screen, in percent (in fit mode, the fitted one).
-    int ShownZoom() const;
-
-signals:
-    void previewChanged();
-
-protected:
-    void documentChanged() override;
-    void paintEvent(QPaintEvent *) override;
-    void resizeEvent(QResizeEvent *) override;
-    // Ctrl+wheel zooms; the wheel at a page's end turns the page.
-    void wheelEvent(QWheelEvent *) override;
-
-private:
-    double scale() const;      // pixels per twip
-    void updateScrollBars();
-    int m_previewPage = 1;
-    int m_zoom = 80;
-    bool m_fit = true;
-    bool m_preview = true;
-    int m_wheelRest = 0;       // wheel turns past a page's end not yet worth a page
 };

@@ -1,14 +1,5 @@
 #include "reportoutput/frmVSPBlank.h"
-#include "startup/errlog.h"
 
-frmVSPBlank::frmVSPBlank(QWidget *parent)
-    : PreviewWindow(QStringLiteral("frmVSPBlank"), QStringLiteral("|;"), QStringLiteral("細明體"), parent)
-{
-    try {
-        cmdSaveDoc->hide();
-        cmdSaveXLS->hide();
-        cmdSaveXLSX->hide();
-    } catch (const std::exception &e) {
-        ShowErrLog(QStringLiteral("Form_Load"), e);
-    }
-}
+frmVSPBlank::frmVSPBlank(QWidget *parent) : frmVSPBlank(std::make_unique<ReportDocument>(ReportDocument::Frame::Plain), parent) {}
+
+frmVSPBlank::frmVSPBlank(std::unique_ptr<ReportDocument> doc, QWidget *parent) : PreviewWindow(std::move(doc), parent) {}

@@ -6,4 +6,5 @@ class frmVSPBlank : public PreviewWindow {
     Q_OBJECT
 public:
     explicit frmVSPBlank(QWidget *parent = nullptr);
+    explicit frmVSPBlank(std::unique_ptr<ReportDocument> doc, QWidget *parent = nullptr);
 };

@@ -244,6 +244,36 @@ bool Ask(const QString &text, const QString &title, const QString &okCaption, co
     return modal().MsgBox(text, MsgIcon::Question, MsgButtons::OKCancel, title) == MsgAnswer::OK;
 }
 
+namespace {
+// Without a window the texts are kept, so that a run can still tell how it ended.
+class KeptStatusLine : public StatusLine {
+public:
+    void Show(const QString &text, int) override { m_text = text; }
+    void Set(const QString &text) override { m_text = text; }
+    void Clear() override { m_text.clear(); }
+    QString Text() const override { return m_text; }
+
+private:
+    QString m_text;
+};
+
+std::unique_ptr<StatusLine> &statusLine()
+{
+    static std::unique_ptr<StatusLine> line = std::make_unique<KeptStatusLine>();
+    return line;
+}
+} // namespace
+
+void RegisterStatusLine(std::unique_ptr<StatusLine> line)
+{
+    statusLine() = line ? std::move(line) : std::make_unique<KeptStatusLine>();
+}
+
+void ShowStatus(const QString &text, int beeps) { statusLine()->Show(text, beeps); }
+void SetStatus(const QString &text) { statusLine()->Set(text); }
+void ClearStatus() { statusLine()->Clear(); }
+QString StatusText() { return statusLine()->Text(); }
+
 void RegisterProgressView(std::unique_ptr<ProgressView> view) { progressView() = std::move(view); }
 
 Progress &progress()

@@ -128,6 +128,28 @@ void Tell(const QString &text, const QString &title = QString());
 bool Ask(const QString &text, const QString &title = QString(), const QString &okCaption = QStringLiteral("確定"),
          const QString &cancelCaption = QStringLiteral("取消"));
 
+// ---- the status line ----
+
+// The main window's status line registers here, so that reports and lower
+// layers tell short messages without a window; the batch runner registers one
+// that writes them to stderr. Without one, the texts are only kept.
+class StatusLine {
+public:
+    virtual ~StatusLine() = default;
+    // A message the user should notice (the line flashes and beeps).
+    virtual void Show(const QString &text, int beeps) = 0;
+    // The line's text alone: how a run ended, what a long task is at.
+    virtual void Set(const QString &text) = 0;
+    // Emptied at the start of a run, without telling anyone.
+    virtual void Clear() = 0;
+    virtual QString Text() const = 0;
+};
+void RegisterStatusLine(std::unique_ptr<StatusLine> line);
+void ShowStatus(const QString &text, int beeps = 2);
+void SetStatus(const QString &text);
+void ClearStatus();
+QString StatusText();
+
 // ---- progress of long work ----
 
 // The window that shows a run's progress (name, phase, elapsed time, 取消).

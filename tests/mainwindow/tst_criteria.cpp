@@ -266,7 +266,7 @@ private slots:
         QCOMPARE(box->text(), name);
         QCOMPARE(e->text(), text);
         QCOMPARE(box->palette().color(QPalette::Text) == QColor(Qt::red), name == QStringLiteral("查無此單位"));
-        QCOMPARE(FieldNotice(w.f, e), name == QStringLiteral("查無此單位") ? name : QString());
+        QCOMPARE(FieldNotice(w.f.Criteria(), e->objectName()), name == QStringLiteral("查無此單位") ? name : QString());
         QVERIFY(!e->hasFocus());
         QVERIFY(m.shown.isEmpty());
         QVERIFY(inst.readErr().isEmpty());

@@ -168,7 +168,6 @@ private slots:
         QCOMPARE(f.txtUStoreIDName->text(), name);
         QCOMPARE(f.txtUStoreID2Name->text(), name);
         QCOMPARE(f.fgCU->grid().Rows(), 1);
-        QCOMPARE(f.fgStore->Rows(), 0);
         gCN.Close();
     }
 

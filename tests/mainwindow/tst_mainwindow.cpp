@@ -26,8 +26,6 @@ private slots:
         f.show();
         f.tabPage->setCurrentIndex(3);
         QVERIFY(f.txtMonthB->isVisible());
-        for (FlexGrid *g : {f.fgStore, f.fgTemp, f.fgTotal})
-            QCOMPARE(g->parent(), f.tabPage->widget(3));
         // the controls of a page live on that page
         QCOMPARE(f.tabPage->widget(1)->findChild<QPushButton *>("cmdQuery"), f.cmdQuery);
         QCOMPARE(f.tabPage->widget(4)->findChild<QLineEdit *>("txtUStoreID4"), f.txtUStoreID4);

@@ -75,8 +75,8 @@ private slots:
         auto w = makeWindow(kind);
         QCOMPARE(w->windowTitle(), QStringLiteral("報表預覽畫面"));
         QVERIFY(w->windowState() & Qt::WindowMaximized);
-        QCOMPARE(w->vsp.Zoom(), 80);
-        QVERIFY(w->vsp.FitMode());
+        QCOMPARE(w->vsView->Zoom(), 80);
+        QVERIFY(w->vsView->FitMode());
 
         // the bar: buttons in their order, captions and tooltips
         QStringList order;
@@ -127,27 +127,27 @@ private slots:
         fillPages(*w, 3);
         w->vsp.EndDoc();
         QCOMPARE(w->vsp.PageCount(), 3);
-        QCOMPARE(w->vsp.PreviewPage(), 1);
+        QCOMPARE(w->vsView->PreviewPage(), 1);
         click(w->cmdPrevious);
-        QCOMPARE(w->vsp.PreviewPage(), 1);
+        QCOMPARE(w->vsView->PreviewPage(), 1);
         click(w->cmdNext);
         click(w->cmdNext);
-        QCOMPARE(w->vsp.PreviewPage(), 3);
+        QCOMPARE(w->vsView->PreviewPage(), 3);
         click(w->cmdNext);
-        QCOMPARE(w->vsp.PreviewPage(), 3);
+        QCOMPARE(w->vsView->PreviewPage(), 3);
         click(w->cmdFirst);
-        QCOMPARE(w->vsp.PreviewPage(), 1);
+        QCOMPARE(w->vsView->PreviewPage(), 1);
         click(w->cmdLast);
-        QCOMPARE(w->vsp.PreviewPage(), 3);
+        QCOMPARE(w->vsView->PreviewPage(), 3);
         click(w->cmdSetupPrinter);                 // cancelled: nothing printed, nothing reported
         QCOMPARE(m.shown.size(), 1);
         QCOMPARE(m.shown[0].kind, QStringLiteral("printer"));
 
         // the bar toggles between fitting the page and the zoom
         QTest::mouseClick(w->vsFrame, Qt::LeftButton, {}, QPoint(w->vsFrame->width() - 5, 5));
-        QVERIFY(!w->vsp.FitMode());
+        QVERIFY(!w->vsView->FitMode());
         QTest::mouseClick(w->vsFrame, Qt::LeftButton, {}, QPoint(w->vsFrame->width() - 5, 5));
-        QVERIFY(w->vsp.FitMode());
+        QVERIFY(w->vsView->FitMode());
 
         // shown modally, 離開 hides it and the report goes on
         m.answers.enqueue(QStringLiteral("cmdExit"));
@@ -176,7 +176,7 @@ private slots:
         w->show();
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        PrintControl &v = w->vsp;
+        PrintControl &v = *w->vsView;
         v.setFocus();
         QCOMPARE(w->txtPage->text(), QStringLiteral("1 / 4"));
 
@@ -279,7 +279,7 @@ private slots:
         fillPages(w, 4);
         w.vsp.EndDoc();
         QCOMPARE(w.vsp.PageCount(), 4);
-        w.vsp.SetPreviewPage(3);
+        w.vsView->SetPreviewPage(3);
         ScriptedModal &m = Scripted();
         const QString title = QStringLiteral("qs412range%1%2").arg(QCoreApplication::applicationPid())
                                   .arg(QString::fromLatin1(QTest::currentDataTag()).remove(QRegularExpression("[^a-z0-9]")));
@@ -380,7 +380,7 @@ private slots:
         w.ResetPage(3);
         fillPages(w, 2);
         w.vsp.EndDoc();
-        w.vsp.SetPreviewPage(2);
+        w.vsView->SetPreviewPage(2);
         click(w.cmdPrint);                          // the dialog, cancelled: nothing printed, nothing said
         QCOMPARE(m.shown.size(), 1);
         QCOMPARE(m.shown[0].kind, QStringLiteral("printer"));
@@ -500,7 +500,7 @@ private slots:
         QVERIFY(w->width() <= 420 + 1);
         const QRect exit(w->cmdExit->mapTo(w.get(), QPoint(0, 0)), w->cmdExit->size());
         QVERIFY2(w->rect().contains(exit), qPrintable(QStringLiteral("%1,%2").arg(exit.right()).arg(w->width())));
-        QVERIFY(w->vsp.geometry().top() >= w->vsFrame->geometry().bottom());
+        QVERIFY(w->vsView->geometry().top() >= w->vsFrame->geometry().bottom());
         const QString shots = qEnvironmentVariable("QS412_SHOT_DIR");
         if (!shots.isEmpty()) {
             w->setGeometry(avail);
@@ -524,7 +524,7 @@ private slots:
         QVERIFY(logo.save(gLogoFile));
 
         frmPrint w;
-        QVERIFY(!w.imgLogo.isNull());
+        QVERIFY(!w.report().imgLogo.isNull());
         w.ResetPage(6);
         w.vsp.SetTableSeparators("|;");
         fillPages(w, 3);
@@ -567,7 +567,7 @@ private slots:
         // a missing logo and a report that sets neither heading nor program id
         gLogoFile = dir.filePath("missing.png");
         frmPrint bare;
-        QVERIFY(bare.imgLogo.isNull());
+        QVERIFY(bare.report().imgLogo.isNull());
         bare.ResetPage();
         bare.vsp.StartDoc();
         bare.vsp.Paragraph("body");

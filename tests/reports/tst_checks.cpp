@@ -166,7 +166,7 @@ private slots:
         auto *b = form.findChild<QPushButton *>(button);
         b->click();
         QCOMPARE(shown(form), expected);
-        QCOMPARE(PrintFGTag(form), b->text());
+        QCOMPARE(form.Context().fgCUCaption, b->text());
         QVERIFY(m.shown.isEmpty());
         QVERIFY(!QApplication::overrideCursor());
     }
@@ -249,7 +249,7 @@ private slots:
         // bill and tickets side by side on the page: the table is not sliced
         QCOMPARE(out.pages, 1);
         QCOMPARE(out.pageText[0].count("\"日期\""), 1);
-        QCOMPARE(PrintFGTag(form), b->text());
+        QCOMPARE(form.Context().fgCUCaption, b->text());
         QVERIFY(!QApplication::overrideCursor());
     }
 
@@ -287,7 +287,7 @@ private slots:
             QCOMPARE(out.messages.size(), 1);
             QVERIFY2(out.messages[0].contains(message), qPrintable(out.messages[0]));
         }
-        QVERIFY(PrintFGTag(form).isEmpty());
+        QVERIFY(form.Context().fgCUCaption.isEmpty());
         QVERIFY(!QApplication::overrideCursor());
     }
 

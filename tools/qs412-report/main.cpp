@@ -5,8 +5,10 @@
 // The connection string may also come from the environment (QS412_CONNECT):
 // a password on the command line is visible to every local user.
 //
-// Buttons are pressed in order on one window; the output files are those of
-// the last (the bank file: of the bank button). Exit status, a promise to the
+// Buttons are pressed in order, as on one window, but no window is built: each
+// button's routine runs on the criteria of the command line, and a report's
+// document comes here to be saved. The output files are those of the last
+// button (the bank file: of the bank button). Exit status, a promise to the
 // scheduler, the worst of every button pressed:
 //   0  every requested file was written whole;
 //   1  a button stopped with a message (no preview, no grid, no bank file);
@@ -20,19 +22,18 @@
 //      a field value its field refuses); nothing was run and no file written.
 //
 // A job file (--job) holds several such runs, one per section; they run in
-// order on one connection and one window, and the status is the worst of them.
+// order on one connection, and the status is the worst of them.
 #include "db/basADODB.h"
 #include "db/sqltrace.h"
 #include "db/dbglobals.h"
-#include "dialogs/frmProgress.h"
-#include "mainwindow/basVS.h"
-#include "mainwindow/criteria.h"
-#include "mainwindow/fmQS412.h"
-#include "reportoutput/PreviewWindow.h"
+#include "reportoutput/ReportDocument.h"
 #include "reportoutput/export.h"
-#include "reports/period/periodreports.h"
 #include "reportoutput/outputfile.h"
+#include "reports/core/buttons.h"
+#include "reports/core/site.h"
+#include "reports/period/periodreports.h"
 #include "startup/bmZQ0102.h"
+#include "reportoutput/FlexGrid.h"
 #include "startup/errlog.h"
 #include "startup/fdZQ7.h"
 #include "startup/fonts.h"
@@ -40,17 +41,13 @@
 #include "startup/modal.h"
 #include "jobfile.h"
 #include "period.h"
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QQueue>
 #include <QSet>
-#include <QTabWidget>
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -127,27 +124,25 @@ QString buttonRefusal(const QString &button)
                                    "set the field with --field NAME=VALUE; --help lists the buttons");
 }
 
-enum ButtonKind { ReportButton = 1, GridButton = 2, BankButton = 4 };
+enum OutputKind { ReportOutput = 1, GridOutput = 2, BankOutput = 4 };
 
-ButtonKind kindOf(const QString &button)
+OutputKind kindOf(const QString &button)
 {
     if (button == QLatin1String("cmd2TaiShinFile"))
-        return BankButton;
-    return fillsGrid(button) ? GridButton : ReportButton;
+        return BankOutput;
+    return fillsGrid(button) ? GridOutput : ReportOutput;
 }
 
 // The grid print prints the grid an analysis filled before it.
 bool isAnalysis(const QString &button) { return button.startsWith(QLatin1String("cmdStoreChk")); }
 
-QString caption(const QAbstractButton *b) { return b->text().remove(QLatin1Char('&')); }
-
-// The pages' names, for the help text.
-QString pageOf(const fmQS412 &form, const QWidget *w)
+// Where a button is not offered: the special reports away from headquarters,
+// the sales lists where the sales tables are missing. "" when it is.
+QString unavailable(const Site &site, const ReportButton &b)
 {
-    for (int i = 0; i < form.tabPage->count(); ++i)
-        if (form.tabPage->widget(i)->isAncestorOf(w))
-            return form.tabPage->tabText(i);
-    return {};
+    if (b.page == CriteriaPage::Monthly && !site.headquarters)
+        return QStringLiteral("the page %1 is offered at headquarters only").arg(PageName(b.page));
+    return site.unavailable.value(b.name);
 }
 
 QString outputsHelp();
@@ -201,26 +196,22 @@ void printHelp()
 
     out += outputsHelp();
 
-    fmQS412 form;
+    // the window's own tables of buttons and fields
     out += QStringLiteral("\nButtons:\n");
-    for (QPushButton *b : form.findChildren<QPushButton *>()) {
-        // unwired buttons are not available yet
-        if (b->objectName().isEmpty() || !buttonRefusal(b->objectName()).isEmpty() || !b->isEnabled())
+    for (const ReportButton &b : ReportButtons()) {
+        if (!buttonRefusal(b.name).isEmpty())
             continue;
         out += QStringLiteral("  %1 %2 (%3)%4\n")
-                   .arg(b->objectName(), -16)
-                   .arg(caption(b), pageOf(form, b), fillsGrid(b->objectName()) ? QStringLiteral(", fills a grid") : QString());
+                   .arg(b.name, -16)
+                   .arg(b.Caption(), PageName(b.page), fillsGrid(b.name) ? QStringLiteral(", fills a grid") : QString());
     }
     out += QStringLiteral("\nFields:\n");
-    for (QLineEdit *e : form.findChildren<QLineEdit *>()) {
-        if (e->objectName().isEmpty())
-            continue;
+    for (const CriteriaField &f : CriteriaFields())
         out += QStringLiteral("  %1 (%2, up to %3 characters%4)\n")
-                   .arg(e->objectName(), -16)
-                   .arg(pageOf(form, e))
-                   .arg(e->maxLength())
-                   .arg(e->isReadOnly() ? QStringLiteral(", filled by a picker: taken as given") : QString());
-    }
+                   .arg(f.name, -16)
+                   .arg(PageName(f.page))
+                   .arg(f.maxLength)
+                   .arg(f.pickerFilled ? QStringLiteral(", filled by a picker: taken as given") : QString());
     fputs(out.toUtf8().constData(), stdout);
     fflush(stdout);
 }
@@ -249,20 +240,36 @@ void checkIni(const QString &path)
         usage(QStringLiteral("--ini: cannot read ") + path + (fi.isDir() ? QStringLiteral(": a folder") : QStringLiteral(": ") + f.errorString()));
 }
 
+// The check a field makes when the user leaves it, on the run's criteria: a
+// refusal is a command-line error; a failure inside the check (a lookup) is
+// an error record, as in the window.
+void checkField(ReportCriteria &c, const QString &name)
+{
+    QString refusal;
+    try {
+        refusal = FieldRefusal(c, name);
+    } catch (const std::exception &e) {
+        ShowErrLog(name.startsWith(QLatin1String("txtDayRange")) ? QStringLiteral("fmQS412_txtDayRange_Validate")
+                                                                 : QStringLiteral("fmQS412_%1_Validate").arg(name),
+                   e);
+        refusal = QString::fromUtf8(e.what());
+    }
+    if (!refusal.isEmpty())
+        refuse(name + QStringLiteral(": ") + refusal);
+}
+
 // A value goes into its field as if typed, and the field checks it the way it
 // does when the user leaves it. A read-only field (a picker fills it) takes it
 // as given, but no field takes more than it holds.
-void applyField(fmQS412 &form, const QString &name, const QString &value)
+void applyField(ReportCriteria &c, const QString &name, const QString &value)
 {
-    auto *edit = form.findChild<QLineEdit *>(name);
-    if (!edit)
+    const CriteriaField *field = FindCriteriaField(name);
+    if (!field)
         usage(QStringLiteral("no such field: ") + name);
-    if (value.size() > edit->maxLength())
-        refuse(QStringLiteral("%1: the value has %2 characters, the field holds at most %3").arg(name).arg(value.size()).arg(edit->maxLength()));
-    edit->setText(value);
-    const QString refusal = CheckOnLeaving(form, edit);
-    if (!refusal.isEmpty())
-        refuse(name + QStringLiteral(": ") + refusal);
+    if (value.size() > field->maxLength)
+        refuse(QStringLiteral("%1: the value has %2 characters, the field holds at most %3").arg(name).arg(value.size()).arg(field->maxLength));
+    field->text(c) = value;
+    checkField(c, name);
 }
 
 // ---------------------------------------------------------------- the time limit
@@ -353,30 +360,22 @@ public:
         say("message:", prompt);
         return inputs.isEmpty() ? QString() : inputs.dequeue();   // no answer: cancelled
     }
+    // No routine shows a window of its own here: questions and notices come as
+    // message boxes, reports as documents (Report). Anything else is closed.
     void ShowModal(QWidget &window) override
     {
-        if (auto *pv = qobject_cast<PreviewWindow *>(&window)) {
-            previewShown = true;
-            if (onPreview)
-                onPreview();
-            if (lastButton)
-                savePreview(*pv);
-        } else {
-            QVariant t = window.property(ScriptedModal::TextProperty);
-            if (t.isValid())
-                say("message:", t.toString());
-            // a question (OK and Cancel): the next answer; a notice: OK
-            auto *cancel = window.findChild<QAbstractButton *>(QStringLiteral("cmdCancel"));
-            auto *ok = window.findChild<QAbstractButton *>(QStringLiteral("cmdOK"));
-            bool question = cancel && cancel->isVisibleTo(&window);
-            bool yes = !question || (!answers.isEmpty() && answers.dequeue());
-            if (yes && ok)
-                ok->click();
-            else if (cancel)
-                cancel->click();
-        }
         if (window.isVisible())
             window.close();
+    }
+    // A finished report: the preview's own save routines write its files, so
+    // they hold exactly what a user would save.
+    void Report(ReportDocument &doc)
+    {
+        previewShown = true;
+        if (onPreview)
+            onPreview();
+        if (lastButton)
+            saveReport(doc);
     }
     // Inside a preview the file its button is saving; elsewhere --save.
     QString SaveFileName(const QString &, const QString &, const QString &, bool) override
@@ -401,36 +400,63 @@ private:
     QString pendingSave;
     bool savingPreview = false;
 
-    // The preview's own buttons write the files, so they hold exactly what a user would save.
-    void savePreview(PreviewWindow &pv)
+    void saveReport(ReportDocument &doc)
     {
-        auto saveWith = [&](QPushButton *button, const QString &path) {
+        using Save = SaveOutcome (*)(const QString &, const ReportRows &, const QString &);
+        auto saveWith = [&](Save save, const QString &path) {
             if (path.isEmpty())
                 return;
-            if (!button->isVisibleTo(&pv))
+            if (!doc.Saveable())
                 return cannotWrite(path, QStringLiteral("this report cannot be saved as a file"));
             pendingSave = path;
             savingPreview = true;
-            button->click();
+            const SaveOutcome done = save(doc.WindowName(), doc.fgList, doc.fvHeader);
             savingPreview = false;
             pendingSave.clear();
-            const SaveOutcome &done = pv.LastSave();
             if (!done.ok)
                 cannotWrite(path, done.reason.isEmpty() ? QStringLiteral("not written") : done.reason);
             else
                 written.insert(path);
         };
-        saveWith(pv.cmdSaveDoc, csv);
-        saveWith(pv.cmdSaveXLS, xls);
-        saveWith(pv.cmdSaveXLSX, xlsx);
+        saveWith(SaveDocCSV, csv);
+        saveWith(SaveDocXLS, xls);
+        saveWith(SaveDocXLSX, xlsx);
         QString why;
         if (!pdf.isEmpty()) {
-            if (pv.vsp.SavePdf(pdf, 0, 0, &why))
+            if (doc.vsp.SavePdf(pdf, 0, 0, &why))
                 written.insert(pdf);
             else
                 cannotWrite(pdf, why);
         }
     }
+};
+
+// The reports of a run come to the modal seam of the button that made them.
+class BatchSink : public ReportSink {
+public:
+    BatchModal *modal = nullptr;
+    void Show(std::unique_ptr<ReportDocument> doc) override
+    {
+        // a cancelled run shows nothing, as the window's preview would not
+        if (modal && !progress().Cancelled())
+            modal->Report(*doc);
+    }
+};
+
+// What the status line says goes to stderr.
+class BatchStatusLine : public StatusLine {
+public:
+    void Show(const QString &text, int) override { Set(text); }
+    void Set(const QString &text) override
+    {
+        m_text = text;
+        say("status:", text);
+    }
+    void Clear() override { m_text.clear(); }
+    QString Text() const override { return m_text; }
+
+private:
+    QString m_text;
 };
 
 // ---------------------------------------------------------------- what each button can write
@@ -447,11 +473,11 @@ struct OutputOption {
     const char *what;
 };
 const OutputOption Outputs[] = {
-    {"--csv", &BatchModal::csv, ReportButton | GridButton, false, "the last button's export (a report) or its grid (a grid button)"},
-    {"--xls", &BatchModal::xls, ReportButton, false, "the last button's export, when it is a report"},
-    {"--xlsx", &BatchModal::xlsx, ReportButton, false, "the last button's typed workbook, when it is a report"},
-    {"--pdf", &BatchModal::pdf, ReportButton, false, "the last button's pages, when it is a report"},
-    {"--save", &BatchModal::save, BankButton, true, "the bank file (cmd2TaiShinFile), wherever it is in the run"},
+    {"--csv", &BatchModal::csv, ReportOutput | GridOutput, false, "the last button's export (a report) or its grid (a grid button)"},
+    {"--xls", &BatchModal::xls, ReportOutput, false, "the last button's export, when it is a report"},
+    {"--xlsx", &BatchModal::xlsx, ReportOutput, false, "the last button's typed workbook, when it is a report"},
+    {"--pdf", &BatchModal::pdf, ReportOutput, false, "the last button's pages, when it is a report"},
+    {"--save", &BatchModal::save, BankOutput, true, "the bank file (cmd2TaiShinFile), wherever it is in the run"},
 };
 
 QString outputsHelp()
@@ -537,47 +563,44 @@ bool takeRunOption(const QString &a, const std::function<QString()> &value, Requ
     return true;
 }
 
-// The named fields' texts as the window opened: every run of a job starts
-// from them, as the next command line would.
-using FieldTexts = QList<QPair<QLineEdit *, QString>>;
-FieldTexts fieldTexts(const fmQS412 &form)
-{
-    FieldTexts texts;
-    for (QLineEdit *e : form.findChildren<QLineEdit *>())
-        if (!e->objectName().isEmpty())
-            texts.append({e, e->text()});
-    return texts;
-}
-
-struct Prepared {
-    QList<QPushButton *> pressed;
-    QList<QPair<QString, QString>> fields;   // as filled: the period's, then --field
+// What the runs of one invocation share, as one window would: the site, the
+// criteria as the window opens (every run starts from them, as the next
+// command line would), and the grids with the grid print's heading.
+struct Session {
+    Site site;
+    ReportCriteria opening;
+    FlexGrid fgList, fgCU;
+    ReportContext ctx{fgList, fgCU, {}, {}};
 };
 
-// Fills a run's period and fields into the window, each checked as its field
-// checks it, and finds its buttons. Whatever is refused is a command-line error.
-Prepared prepare(fmQS412 &form, const Request &r, const FieldTexts &fresh)
+struct Prepared {
+    QList<const ReportButton *> pressed;
+    QList<QPair<QString, QString>> fields;   // as filled: the period's, then --field
+    ReportCriteria criteria;
+};
+
+// A run's period and fields on the opening criteria, each checked as its
+// field checks it, and its buttons. Whatever is refused is a command-line error.
+Prepared prepare(const Session &session, const Request &r)
 {
-    for (const auto &[edit, text] : fresh)
-        edit->setText(text);
     Prepared p;
+    p.criteria = session.opening;
     for (const QString &button : r.buttons) {
-        auto *b = form.findChild<QPushButton *>(button);
+        const ReportButton *b = FindReportButton(button);
         if (!b)
             usage(QStringLiteral("no such button: ") + button);
         p.pressed << b;
     }
-    // an earlier button may be what makes a later one available, never the first
-    if (!p.pressed.first()->isEnabled())
-        usage(QStringLiteral("the button is not available: ") + p.pressed.first()->objectName());
+    if (!unavailable(session.site, *p.pressed.first()).isEmpty())
+        usage(QStringLiteral("the button is not available: ") + p.pressed.first()->name);
     if (r.period) {
         auto named = [&r](const QString &field) {
             return std::any_of(r.fields.begin(), r.fields.end(), [&](const auto &f) { return f.first == field; });
         };
-        for (QPushButton *b : p.pressed) {
-            const auto own = period::FieldsOf(pageOf(form, b), b->objectName(), *r.period);
+        for (const ReportButton *b : p.pressed) {
+            const auto own = period::FieldsOf(PageName(b->page), b->name, *r.period);
             if (!own)
-                refuse(QStringLiteral("--period: %1 (%2) has no period fields").arg(b->objectName(), pageOf(form, b)));
+                refuse(QStringLiteral("--period: %1 (%2) has no period fields").arg(b->name, PageName(b->page)));
             for (const auto &f : *own)
                 if (!p.fields.contains(f) && !named(f.first))   // a --field for the same field wins
                     p.fields.append(f);
@@ -585,23 +608,22 @@ Prepared prepare(fmQS412 &form, const Request &r, const FieldTexts &fresh)
     }
     p.fields += r.fields;
     for (const auto &f : p.fields)
-        applyField(form, f.first, f.second);
+        applyField(p.criteria, f.first, f.second);
     // once more with every field filled: some checks weigh a field against
     // another (the day ranges, the cut-off and the start month)
     for (const auto &f : p.fields)
-        if (const QString refusal = CheckOnLeaving(form, form.findChild<QLineEdit *>(f.first)); !refusal.isEmpty())
-            refuse(f.first + QStringLiteral(": ") + refusal);
+        checkField(p.criteria, f.first);
     return p;
 }
 
 // Presses a prepared run's buttons and saves its files: its status.
-int press(fmQS412 &form, const Prepared &p, BatchModal &m)
+int press(Session &session, const Prepared &p, BatchModal &m)
 {
     // what the window shows beside a field (a unit code nobody knows) is told, the run goes on
     for (const auto &f : p.fields)
-        if (const QString notice = FieldNotice(form, form.findChild<QLineEdit *>(f.first)); !notice.isEmpty())
+        if (const QString notice = FieldNotice(p.criteria, f.first); !notice.isEmpty())
             say("message:", f.first + QStringLiteral("=") + f.second + QStringLiteral(": ") + notice);
-    const QList<QPushButton *> &pressed = p.pressed;
+    const QList<const ReportButton *> &pressed = p.pressed;
     // QS412_REPORT_TIMING=1: how long each handler took to its preview,
     // grid or bank file, and a grid's export (benchmarks)
     const bool timing = qEnvironmentVariableIntValue("QS412_REPORT_TIMING");
@@ -620,23 +642,22 @@ int press(fmQS412 &form, const Prepared &p, BatchModal &m)
     // Every button counts: the run's status is the worst of them.
     int exitCode = 0;
     for (int i = 0; i < pressed.size(); ++i) {
-        QPushButton *b = pressed[i];
-        // an earlier button may be what makes a later one available
-        if (!b->isEnabled())
-            usage(QStringLiteral("the button is not available: ") + b->objectName());
-        const QString name = b->objectName();
+        const ReportButton &b = *pressed[i];
+        if (!unavailable(session.site, b).isEmpty())
+            usage(QStringLiteral("the button is not available: ") + b.name);
+        const QString name = b.name;
         m.lastButton = i == pressed.size() - 1;
         m.previewShown = m.exportFailed = false;
         gTaiShinFileWritten = false;
         const int recordsBefore = m.errorRecords;
         const quint64 statementsBefore = StatementsRun();
         clock.start();
-        b->click();
+        RunButton(b, p.criteria, session.ctx);
 
         int status = 0;
         switch (kindOf(name)) {
-        case ReportButton: status = m.previewShown ? 0 : 1; break;
-        case BankButton:
+        case ReportOutput: status = m.previewShown ? 0 : 1; break;
+        case BankOutput:
             // 0 only when the file was written whole and the summary shown
             status = gTaiShinFileWritten ? 0 : 1;
             if (gTaiShinFileWritten) {
@@ -644,7 +665,7 @@ int press(fmQS412 &form, const Prepared &p, BatchModal &m)
                 time("bank file written");
             }
             break;
-        case GridButton:
+        case GridOutput:
             // a grid button that refuses its input (a missing number, a
             // date that is none) stops with its message before any query
             status = StatementsRun() == statementsBefore ? 1 : 0;
@@ -653,9 +674,9 @@ int press(fmQS412 &form, const Prepared &p, BatchModal &m)
         if (m.exportFailed || m.errorRecords != recordsBefore)
             status = 2;
         // a grid is saved only when its query ran to its end
-        if (kindOf(name) == GridButton && m.lastButton && status == 0) {
+        if (kindOf(name) == GridOutput && m.lastButton && status == 0) {
             time("grid ready");
-            const FlexGrid &grid = (isAnalysis(name) ? form.fgCU : form.fgList)->grid();
+            const FlexGrid &grid = isAnalysis(name) ? session.fgCU : session.fgList;
             QString why;
             clock.start();
             if (!m.csv.isEmpty()) {
@@ -758,6 +779,8 @@ int main(int argc, char *argv[])
     }
     gErrRecordHook = nullptr;
     gDbNotice = nullptr;
+    SetReportSink(nullptr);
+    RegisterStatusLine(nullptr);
     gCN.Close();
     return code;
 }
@@ -919,11 +942,14 @@ int run(QApplication &app)
     // the modal seam of the run that is pressing its buttons (the first one's during start-up)
     BatchModal *m = requests.front().batch.get();
     SetModal(std::move(requests.front().batch));
-    gStatusEcho = [](const QString &t) { say("status:", t); };
-    gStatusHoldMs = 0;   // nobody watches the bar
+    RegisterStatusLine(std::make_unique<BatchStatusLine>());
+    auto sink = std::make_unique<BatchSink>();
+    BatchSink *reports = sink.get();
+    reports->modal = m;
+    SetReportSink(std::move(sink));
     gErrRecordHook = [&m](const QString &, const QString &body) { m->Record(body); };
     gDbNotice = [](const QString &notice) { say("message:", notice); };
-    RegisterModalWindows(false);   // the message dialog; no one watches a progress window
+    // no window: questions and notices come as message boxes, no one watches a progress window
 
     int exitCode = 1;
     try {
@@ -962,15 +988,20 @@ int run(QApplication &app)
 
         InitZQ7(false);
 
-        fmQS412 form;
-        form.Form_Load();
-        const FieldTexts fresh = fieldTexts(form);
+        // what the window finds as it opens: the site's buttons and the opening criteria
+        Session session;
+        try {
+            session.site = OpenSite();
+            session.opening = OpeningCriteria(QDate::currentDate());
+        } catch (const std::exception &e) {
+            ShowErrLog(QStringLiteral("InitForm"), e);
+        }
         // a job is checked whole before its first button: a field it refuses
         // must not stop the month's closing halfway
         if (!jobFile.isEmpty())
             for (const Request &r : requests) {
                 errorContext = r.context;
-                prepare(form, r, fresh);
+                prepare(session, r);
             }
 
         exitCode = 0;
@@ -978,12 +1009,13 @@ int run(QApplication &app)
             Request &r = requests[k];
             if (k > 0) {
                 m = r.batch.get();
+                reports->modal = m;
                 SetModal(std::move(r.batch));
             }
             int status;
             try {
                 errorContext = r.context;
-                status = press(form, prepare(form, r, fresh), *m);
+                status = press(session, prepare(session, r), *m);
             } catch (const UsageError &) {
                 // one section's refusal does not stop the job's later sections
                 if (jobFile.isEmpty())

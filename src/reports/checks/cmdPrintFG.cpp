@@ -2,12 +2,11 @@
 // in the framed preview with the grid's own columns, widths, alignments and
 // row colours, so any of the analyses prints through this one routine.
 #include "db/conversions.h"
-#include "mainwindow/fmQS412.h"
+#include "reports/core/buttons.h"
 #include "reportoutput/FlexGrid.h"
 #include "reports/checks/checks.h"
 #include "reports/period/PeriodShape.h"
 #include "startup/globals.h"
-#include <QLineEdit>
 
 namespace {
 QString AlignMark(ColAlign a)
@@ -28,12 +27,11 @@ PrintDocument::Orientation GridPrintOrientation(int tableWidth, const PrintDocum
 }
 } // namespace
 
-void cmdPrintFG_Click(fmQS412 &form)
+void cmdPrintFG_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    PeriodReport::Run(form, QStringLiteral("fmQS412_cmdPrintFG_Click"), [&](PeriodReport &r) {
-        form.setEnabled(false);
+    PeriodReport::Run(c, ctx, QStringLiteral("fmQS412_cmdPrintFG_Click"), [&](PeriodReport &r) {
         r.Hourglass();
-        const FlexGrid &g = form.fgCU->grid();
+        const FlexGrid &g = ctx.fgCU;
         std::vector<int> cols;
         for (int c = 0; c < g.Cols(); ++c)
             if (!g.ColHidden(c))
@@ -51,11 +49,11 @@ void cmdPrintFG_Click(fmQS412 &form)
         const QString format = formats.join(QLatin1Char('|')) + QStringLiteral(";");
         const QString caption = captions.join(QLatin1Char('|')) + QStringLiteral(";");
 
-        const QString tag = PrintFGTag(form);
+        const QString tag = ctx.fgCUCaption;
         r.pv->fvHeader = tag.isEmpty() ? QStringLiteral("票券回收統計表") : tag;
         r.pv->fvProgID = gExeName;
 
-        PrintControl &p = r.vsp();
+        PrintDocument &p = r.vsp();
         p.SetTableSeparators(QStringLiteral("|;"));
         p.SetOrientation(PrintDocument::Orientation::Portrait);
         // a table wider than the landscape page is then sliced by whole columns, never cut
@@ -67,8 +65,8 @@ void cmdPrintFG_Click(fmQS412 &form)
         p.SetFontSize(12);
         p.SetTextAlign(PrintDocument::Align::Left);
         // the dates as the user typed them
-        r.Line(QStringLiteral("統計日期:") + form.txtCUDateB->text() + QStringLiteral(" - ") + form.txtCUDateE->text());
-        const QString store = form.txtUStoreID2->text().trimmed();
+        r.Line(QStringLiteral("統計日期:") + c.txtCUDateB + QStringLiteral(" - ") + c.txtCUDateE);
+        const QString store = c.txtUStoreID2.trimmed();
         if (!store.isEmpty())
             r.Line(QStringLiteral("回收分店:") + store);
 

@@ -2,22 +2,20 @@
 // its amount from the store's bill table and every ticket number on it. The
 // two lists differ only in the ticket columns they read.
 #include "db/basADODB.h"
+#include "reports/core/buttons.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "dialogs/frmSure.h"
-#include "mainwindow/fmQS412.h"
 #include "reports/checks/checks.h"
 #include "reports/period/PeriodShape.h"
 #include "startup/globals.h"
+#include "startup/modal.h"
 #include "startup/qserror.h"
 #include <QHash>
-#include <QLineEdit>
-#include <QPushButton>
 #include <algorithm>
 
 namespace {
 struct BillList {
-    QPushButton *button;
+    const char *button;
     const char *label, *title;
     const char *dateCol, *storeCol, *billCol;   // the ticket columns of the bill
 };
@@ -30,30 +28,29 @@ void RequireBillTable(const QString &title)
         throw QsError(qserr::Database, QStringLiteral("資料庫中沒有帳單資料表 OCHECK,無法列印") + title);
 }
 
-void PrintBillList(fmQS412 &form, const BillList &list)
+void PrintBillList(const ReportCriteria &c, ReportContext &ctx, const BillList &list)
 {
-    PeriodReport::Run(form, QString::fromLatin1(list.label), [&](PeriodReport &r) {
-        const QString dateB = Format(CDate(form.txtCUDateB->text()), QStringLiteral("YYYY/MM/DD"));
-        const QString dateE = Format(CDate(form.txtCUDateE->text()), QStringLiteral("YYYY/MM/DD"));
+    PeriodReport::Run(c, ctx, QString::fromLatin1(list.label), [&](PeriodReport &r) {
+        const QString dateB = Format(CDate(c.txtCUDateB), QStringLiteral("YYYY/MM/DD"));
+        const QString dateE = Format(CDate(c.txtCUDateE), QStringLiteral("YYYY/MM/DD"));
         if (dateE < dateB) {
             gMsg = QStringLiteral("結束日期比開始日期大, 請檢查");
-            frmSure::instance().SHOWMSG(gMsg, QStringLiteral("訊息視窗"), QStringLiteral("N"));
+            Tell(gMsg, QStringLiteral("訊息視窗"));
             return;
         }
-        const QString store = form.txtUStoreID2->text().trimmed();
+        const QString store = c.txtUStoreID2.trimmed();
         if (store.isEmpty()) {
             gMsg = QStringLiteral("請指定分店代號");
-            frmSure::instance().SHOWMSG(gMsg, QStringLiteral("訊息視窗"), QStringLiteral("N"));
+            Tell(gMsg, QStringLiteral("訊息視窗"));
             return;
         }
         const QString title = QString::fromUtf8(list.title);
         RequireBillTable(title);
-        SetPrintFGTag(form, list.button->text());
+        ctx.fgCUCaption = FindReportButton(QLatin1String(list.button))->caption;
         r.Hourglass();
-        form.setEnabled(false);
 
         r.NewPreview(20);
-        PrintControl &p = r.vsp();
+        PrintDocument &p = r.vsp();
         p.SetTableSeparators(QStringLiteral("|;"));
         p.SetOrientation(PrintDocument::Orientation::Portrait);
         p.SetMarginLeft(700);
@@ -133,12 +130,12 @@ void PrintBillList(fmQS412 &form, const BillList &list)
 }
 } // namespace
 
-void cmdPrintS_Click(fmQS412 &form)
+void cmdPrintS_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    PrintBillList(form, {form.cmdPrintS, "fmQS412_cmdPrintS_Click", "票券發行明細表", "tkdates", "storeid", "tkremark"});
+    PrintBillList(c, ctx, {"cmdPrintS", "fmQS412_cmdPrintS_Click", "票券發行明細表", "tkdates", "storeid", "tkremark"});
 }
 
-void cmdPrintU_Click(fmQS412 &form)
+void cmdPrintU_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    PrintBillList(form, {form.cmdPrintU, "fmQS412_cmdPrintU_Click", "票券回收明細表", "tkdateU", "Ustoreid", "checkno"});
+    PrintBillList(c, ctx, {"cmdPrintU", "fmQS412_cmdPrintU_Click", "票券回收明細表", "tkdateU", "Ustoreid", "checkno"});
 }

@@ -2,17 +2,15 @@
 // anew, one row per result line; the colours mark what headquarters looks
 // for: many tickets on one bill, or tickets of one issue bill coming back together.
 #include "db/basADODB.h"
+#include "reports/core/buttons.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "mainwindow/basVS.h"
-#include "mainwindow/fmQS412.h"
+#include "startup/modal.h"
 #include "reportoutput/FlexGrid.h"
 #include "reports/checks/checks.h"
 #include "startup/errlog.h"
 #include "startup/globals.h"
 #include <QApplication>
-#include <QLineEdit>
-#include <QPushButton>
 
 namespace {
 const QColor Yellow(255, 255, 0);
@@ -25,20 +23,20 @@ constexpr int ManyTickets = 5;
 
 // Runs one analysis: the print button takes its caption, the grid starts
 // again from its caption row, and a failure leaves the rows added so far.
-void RunAnalysis(fmQS412 &form, QPushButton *button, const QString &label, const QString &captions,
+void RunAnalysis(const ReportCriteria &c, ReportContext &ctx, const char *button, const QString &label, const QString &captions,
                  const std::function<void(FlexGrid &)> &fill)
 {
-    FlexGrid &g = form.fgCU->grid();
+    FlexGrid &g = ctx.fgCU;
     // a period that ends before it starts would show an empty grid as if no
     // ticket had come back: the analysis stops with the message of the page's reports
-    const QDateTime from = ParseDate(form.txtCUDateB->text()), to = ParseDate(form.txtCUDateE->text());
+    const QDateTime from = ParseDate(c.txtCUDateB), to = ParseDate(c.txtCUDateE);
     if (from.isValid() && to.isValid() && from > to) {
         gMsg = QStringLiteral("日期設定錯誤");
-        DispElaMsg(form.elaMsg, gMsg);
+        ShowStatus(gMsg);
         return;
     }
     try {
-        SetPrintFGTag(form, button->text());
+        ctx.fgCUCaption = FindReportButton(QLatin1String(button))->caption;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         g.SetRedraw(false);
         g.SetRows(1);
@@ -58,37 +56,33 @@ void RunAnalysis(fmQS412 &form, QPushButton *button, const QString &label, const
 }
 
 // The period and the optional store, the conditions all three analyses share.
-QString PeriodCondition(fmQS412 &form)
+QString PeriodCondition(const ReportCriteria &c)
 {
-    QString sql = QStringLiteral("  Where TKDateU >= ") + QuotDate(form.txtCUDateB->text());
-    sql += QStringLiteral("    And TKDateU <= ") + QuotDate(form.txtCUDateE->text());
-    if (!form.txtUStoreID2->text().trimmed().isEmpty())
-        sql += QStringLiteral("  And UStoreID = ") + QuotStr(form.txtUStoreID2->text());
+    QString sql = QStringLiteral("  Where TKDateU >= ") + QuotDate(c.txtCUDateB);
+    sql += QStringLiteral("    And TKDateU <= ") + QuotDate(c.txtCUDateE);
+    if (!c.txtUStoreID2.trimmed().isEmpty())
+        sql += QStringLiteral("  And UStoreID = ") + QuotStr(c.txtUStoreID2);
     return sql;
 }
 
 // QuotDate turns text that is no date into NULL, which would compare with
 // nothing and show an empty grid as if no ticket had come back.
-void RequireDates(fmQS412 &form)
+void RequireDates(const ReportCriteria &c)
 {
-    CDate(form.txtCUDateB->text());
-    CDate(form.txtCUDateE->text());
+    CDate(c.txtCUDateB);
+    CDate(c.txtCUDateE);
 }
 } // namespace
 
-QString PrintFGTag(const fmQS412 &form) { return form.cmdPrintFG->property("Tag").toString(); }
-
-void SetPrintFGTag(fmQS412 &form, const QString &caption) { form.cmdPrintFG->setProperty("Tag", caption); }
-
-void cmdStoreChk01_Click(fmQS412 &form)
+void cmdStoreChk01_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    RunAnalysis(form, form.cmdStoreChk01, QStringLiteral("fmQS412_cmdStoreChk01_Click"),
+    RunAnalysis(c, ctx, "cmdStoreChk01", QStringLiteral("fmQS412_cmdStoreChk01_Click"),
                 QStringLiteral(" 分 店| 抵用日期 | 抵用單號 |抵用數量"), [&](FlexGrid &g) {
-        RequireDates(form);
-        const double minimum = Val(form.txtChkTKCount->text());
+        RequireDates(c);
+        const double minimum = Val(c.txtChkTKCount);
         gSQL = QStringLiteral("Select UStoreID, TKDateU, CheckNo, Count(TKNo) as SumQty ");
         gSQL += QStringLiteral(" From TK_I");
-        gSQL += PeriodCondition(form);
+        gSQL += PeriodCondition(c);
         gSQL += QStringLiteral("  Group By UStoreID, TKDateU, CheckNo ");
         if (minimum > 0)
             gSQL += QStringLiteral("  Having Count(TKNo) >= ") + NumberText(minimum);
@@ -102,14 +96,14 @@ void cmdStoreChk01_Click(fmQS412 &form)
     });
 }
 
-void cmdStoreChk02_Click(fmQS412 &form)
+void cmdStoreChk02_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    RunAnalysis(form, form.cmdStoreChk02, QStringLiteral("fmQS412_cmdStoreChk02_Click"),
+    RunAnalysis(c, ctx, "cmdStoreChk02", QStringLiteral("fmQS412_cmdStoreChk02_Click"),
                 QStringLiteral("發出店別| 發出日期 | 發出單號 |抵用店別| 抵用日期 | 抵用單號 |抵用數量"), [&](FlexGrid &g) {
-        RequireDates(form);
+        RequireDates(c);
         gSQL = QStringLiteral("Select StoreID, TKDateS, TKRemark, UStoreID, TKDateU, CheckNo, Count(TKNo) as SumQty ");
         gSQL += QStringLiteral(" From TK_I");
-        gSQL += PeriodCondition(form);
+        gSQL += PeriodCondition(c);
         gSQL += QStringLiteral("  Group By StoreID, TKDateS, TKRemark, UStoreID, TKDateU, CheckNo");
         gSQL += QStringLiteral("  Order By StoreID, TKDateS, TKRemark, UStoreID, TKDateU, CheckNo ");
         static const char *const fields[] = {"StoreID", "TKDateS", "TKRemark", "UStoreID", "TKDateU", "CheckNo", "SumQty"};
@@ -122,11 +116,11 @@ void cmdStoreChk02_Click(fmQS412 &form)
     });
 }
 
-void cmdStoreChk03_Click(fmQS412 &form)
+void cmdStoreChk03_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    RunAnalysis(form, form.cmdStoreChk03, QStringLiteral("fmQS412_cmdStoreChk03_Click"),
+    RunAnalysis(c, ctx, "cmdStoreChk03", QStringLiteral("fmQS412_cmdStoreChk03_Click"),
                 QStringLiteral("回收日期|回收店別|回收單號|回收數|發出日期|贈券店別|單號|張數"), [&](FlexGrid &g) {
-        RequireDates(form);
+        RequireDates(c);
         // Each bill of the period with its issue bills, in one statement: the
         // bill's own count is the sum of its issue bills' counts. A bill is
         // found by its three fields as stored, so one without a date, store
@@ -134,7 +128,7 @@ void cmdStoreChk03_Click(fmQS412 &form)
         gSQL = QStringLiteral("Select TKDateU, UStoreID, CheckNo, TKDateS, StoreID, TKRemark, Count(TKNo) as SumQty, ");
         gSQL += QStringLiteral("       Sum(Count(TKNo)) Over (Partition By TKDateU, UStoreID, CheckNo) as BillQty ");
         gSQL += QStringLiteral(" From TK_I");
-        gSQL += PeriodCondition(form);
+        gSQL += PeriodCondition(c);
         gSQL += QStringLiteral("  And UStoreID Is Not Null And CheckNo Is Not Null");
         gSQL += QStringLiteral("  Group By TKDateU, UStoreID, CheckNo, TKDateS, StoreID, TKRemark");
         gSQL += QStringLiteral("  Order By TKDateU, UStoreID, CheckNo, TKDateS, StoreID, TKRemark ");

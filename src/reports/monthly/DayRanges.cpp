@@ -1,6 +1,5 @@
 #include "reports/monthly/DayRanges.h"
 #include "db/conversions.h"
-#include <QLineEdit>
 #include <QVariant>
 #include <cmath>
 
@@ -49,14 +48,4 @@ std::vector<DayRanges::Window> DayRanges::Windows(const QDate &first, const QDat
     }
     windows.push_back({start, cutoff});
     return windows;
-}
-
-DayRanges ReadDayRanges(const std::array<QLineEdit *, 5> &fields)
-{
-    std::array<QString, 5> texts;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        texts[i] = fields[i]->text();
-        fields[i]->setProperty("Tag", DayRanges::Tag(texts[i]));
-    }
-    return DayRanges::FromTexts(texts);
 }

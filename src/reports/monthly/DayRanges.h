@@ -10,7 +10,6 @@
 #include <array>
 #include <vector>
 
-class QLineEdit;
 
 struct DayRanges {
     // D1..Dn: the whole days of the fields whose value is greater than 0, in field order.
@@ -39,6 +38,3 @@ struct DayRanges {
     static qint64 DaysCounted(const QDate &first, const QDate &cutoff) { return first.daysTo(cutoff) + 1; }
 };
 
-// Reads txtDayRange(0..4) of the page and sets their tags; the caller refuses
-// the report when Count() is 0.
-DayRanges ReadDayRanges(const std::array<QLineEdit *, 5> &fields);

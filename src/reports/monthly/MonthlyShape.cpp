@@ -3,9 +3,6 @@
 #include "db/basParam.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "mainwindow/basVS.h"
-#include "mainwindow/criteria.h"
-#include "mainwindow/fmQS412.h"
 #include "reportoutput/FlexGrid.h"
 #include "reports/monthly/DayRanges.h"
 #include "startup/errlog.h"
@@ -13,43 +10,42 @@
 #include "startup/modal.h"
 #include "startup/qserror.h"
 #include <QApplication>
-#include <QLineEdit>
 #include <cmath>
 
-void MonthlyReport::Run(fmQS412 &form, QChar letter, const std::function<void(MonthlyReport &)> &body)
+void MonthlyReport::Run(const ReportCriteria &c, ReportContext &ctx, QChar letter,
+                        const std::function<void(MonthlyReport &)> &body)
 {
-    MonthlyReport r(form, letter);
+    MonthlyReport r(c, ctx, letter);
     try {
         body(r);
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("fmQS412_cmdPrint") + letter + QStringLiteral("_Click"), e);
     }
-    form.setEnabled(true);
     ResetMousePointer();
 }
 
 bool MonthlyReport::CutoffAndRanges(QDate &cutoff, DayRanges &ranges)
 {
-    const QString endText = form.txtEndDate->text().trimmed();
+    const QString endText = c.txtEndDate.trimmed();
     if (endText.isEmpty())
         return Refuse(QStringLiteral("請輸入統計截止日期"));
     cutoff = CDate(endText).date();
-    ranges = ReadDayRanges(form.txtDayRange);
+    ranges = DayRanges::FromTexts(c.txtDayRange);
     if (ranges.Count() == 0)
         return Refuse(QStringLiteral("請輸入回收天數區間"));
     // ranges that overlap count a ticket twice; a cut-off before the months
     // counts negative days
     int field = -1;
-    const QString order = RangesRefusal(DayRangeTexts(form), &field);
+    const QString order = RangesRefusal(c.txtDayRange, &field);
     if (!order.isEmpty()) {
         Refuse(order);
-        form.txtDayRange[size_t(field)]->setFocus(Qt::OtherFocusReason);
+        ctx.Focus(QStringLiteral("txtDayRange(%1)").arg(field));
         return false;
     }
-    const QString early = CutoffRefusal(endText, form.txtMonthB->text());
+    const QString early = CutoffRefusal(endText, c.txtMonthB);
     if (!early.isEmpty()) {
         Refuse(early);
-        form.txtEndDate->setFocus(Qt::OtherFocusReason);
+        ctx.Focus(QStringLiteral("txtEndDate"));
         return false;
     }
     return true;
@@ -58,13 +54,13 @@ bool MonthlyReport::CutoffAndRanges(QDate &cutoff, DayRanges &ranges)
 bool MonthlyReport::Refuse(const QString &message)
 {
     gMsg = message;
-    DispElaMsg(form.elaMsg, gMsg);
+    ShowStatus(gMsg);
     return false;
 }
 
 bool MonthlyReport::StartMonth()
 {
-    monthB = form.txtMonthB->text().trimmed();
+    monthB = c.txtMonthB.trimmed();
     monthE = monthB;
     if (monthB.isEmpty())
         return Refuse(QStringLiteral("請輸入查詢月份"));
@@ -75,7 +71,7 @@ bool MonthlyReport::MonthRange()
 {
     if (!StartMonth())
         return false;
-    const QString e = form.txtMonthE->text().trimmed();
+    const QString e = c.txtMonthE.trimmed();
     if (!e.isEmpty())
         monthE = e;
     if (monthE < monthB)
@@ -85,7 +81,6 @@ bool MonthlyReport::MonthRange()
 
 void MonthlyReport::Wait()
 {
-    form.setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
@@ -107,13 +102,13 @@ void MonthlyReport::MonthDates()
 
 void MonthlyReport::NewPreview(int fgCols)
 {
-    pv = std::make_unique<frmVSPBlank>();
+    pv = std::make_unique<ReportDocument>(ReportDocument::Frame::Plain);
     pv->ResetPage(fgCols);
 }
 
 void MonthlyReport::PageSetup(PrintDocument::Orientation orientation)
 {
-    PrintControl &p = vsp();
+    PrintDocument &p = vsp();
     p.SetFontName(QStringLiteral("細明體"));
     p.SetTableSeparators(QStringLiteral("|;"));
     p.SetOrientation(orientation);
@@ -122,7 +117,7 @@ void MonthlyReport::PageSetup(PrintDocument::Orientation orientation)
 
 void MonthlyReport::Title(const QString &title)
 {
-    PrintControl &p = vsp();
+    PrintDocument &p = vsp();
     p.SetFontSize(16);
     p.SetFontBold(true);
     p.SetTextAlign(PrintDocument::Align::Center);
@@ -143,7 +138,7 @@ QString MonthlyReport::MonthPeriodText() const
 
 void MonthlyReport::PeriodLine(const QString &text, double size)
 {
-    PrintControl &p = vsp();
+    PrintDocument &p = vsp();
     SkipDown(500);
     p.SetFontSize(size);
     p.SetTextAlign(PrintDocument::Align::Left);
@@ -152,7 +147,7 @@ void MonthlyReport::PeriodLine(const QString &text, double size)
 
 void MonthlyReport::TableFont(double size)
 {
-    PrintControl &p = vsp();
+    PrintDocument &p = vsp();
     p.SetFontBold(false);
     p.SetFontSize(size);
     SkipDown(150);
@@ -168,7 +163,7 @@ void MonthlyReport::CaptionRow(const QString &format, const QString &row)
 
 void MonthlyReport::TypeHeading(const QString &type, const QString &format, const QString &caption)
 {
-    PrintControl &p = vsp();
+    PrintDocument &p = vsp();
     p.SetFontSize(10);
     p.SetFontBold(true);
     p.SetTextAlign(PrintDocument::Align::Left);
@@ -215,7 +210,7 @@ void MonthlyReport::Finish()
 {
     vsp().EndDoc();
     ResetMousePointer();
-    modal().ShowModal(*pv);
+    ShowReport(std::move(pv));
 }
 
 // ---------------------------------------------------------------- ticket types

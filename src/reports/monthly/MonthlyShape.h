@@ -5,7 +5,9 @@
 // per ticket type, and the end that shows the preview and gives the main
 // window back. A report calls the steps it takes, in its own order.
 #include "reportoutput/PrintDocument.h"
-#include "reportoutput/frmVSPBlank.h"
+#include "reportoutput/FlexGrid.h"
+#include "reportoutput/ReportDocument.h"
+#include "reports/core/buttons.h"
 #include <QDate>
 #include <QString>
 #include <functional>
@@ -14,22 +16,23 @@
 #include <utility>
 #include <vector>
 
-class fmQS412;
-class FlexGrid;
 struct DayRanges;
 
 class MonthlyReport {
 public:
     // Runs one handler from start to end under the label "fmQS412_cmdPrint" +
     // letter + "_Click". A failure inside it is reported with ShowErrLog; the
-    // main window is enabled again, the pointer reset, and a preview that was
+    // pointer is reset, and a document that was
     // not shown is discarded.
-    static void Run(fmQS412 &form, QChar letter, const std::function<void(MonthlyReport &)> &body);
+    static void Run(const ReportCriteria &c, ReportContext &ctx, QChar letter, const std::function<void(MonthlyReport &)> &body);
 
-    fmQS412 &form;
+    const ReportCriteria &c;
+    ReportContext &ctx;
     const QChar letter;
-    std::unique_ptr<frmVSPBlank> pv;
-    PrintControl &vsp() { return pv->vsp; }
+    std::unique_ptr<ReportDocument> pv;
+    PrintDocument &vsp() { return pv->vsp; }
+    // The work grids a report lays its figures out in before it prints them; never shown.
+    FlexGrid fgStore, fgTemp, fgTotal;
 
     // Month texts "YYYYMM" of the range, trimmed; E is B when left empty.
     QString monthB, monthE;
@@ -48,7 +51,7 @@ public:
     bool CutoffAndRanges(QDate &cutoff, DayRanges &ranges);
     // A status-line message that stops the report; always false.
     bool Refuse(const QString &message);
-    // The main window waits under the hourglass.
+    // The hourglass while the report reads.
     void Wait();
     // First days of the start and end months. Throws QsError when a month
     // text is not a month (the fields check it; this stops what slipped past).
@@ -130,5 +133,5 @@ public:
     static void PumpEvents();
 
 private:
-    MonthlyReport(fmQS412 &f, QChar l) : form(f), letter(l) {}
+    MonthlyReport(const ReportCriteria &criteria, ReportContext &context, QChar l) : c(criteria), ctx(context), letter(l) {}
 };

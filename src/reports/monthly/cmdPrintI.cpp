@@ -1,8 +1,8 @@
 // Report I: per month, the tickets of each type every store redeemed, with the amounts.
 #include "db/basADODB.h"
+#include "reports/core/buttons.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "mainwindow/fmQS412.h"
 #include "reportoutput/FlexGrid.h"
 #include "reportoutput/basADOFG.h"
 #include "reports/monthly/MonthlyShape.h"
@@ -21,11 +21,11 @@ void addWhole(FlexGrid &g, int row, int col, double v)
 }
 } // namespace
 
-void cmdPrintI_Click(fmQS412 &form)
+void cmdPrintI_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    MonthlyReport::Run(form, QLatin1Char('I'), [&](MonthlyReport &r) {
+    MonthlyReport::Run(c, ctx, QLatin1Char('I'), [&](MonthlyReport &r) {
         // five columns, no caption row: every row a store
-        FlexGrid &st = *form.fgStore;
+        FlexGrid &st = r.fgStore;
         st.SetRows(0);
         st.SetFixedRows(0);
         st.SetFixedCols(0);

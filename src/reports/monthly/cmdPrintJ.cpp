@@ -1,17 +1,16 @@
 // Report J: one month day by day, the tickets of each type redeemed at one store or at all.
 #include "db/basADODB.h"
+#include "reports/core/buttons.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "mainwindow/fmQS412.h"
 #include "reportoutput/FlexGrid.h"
 #include "reports/monthly/MonthlyShape.h"
 #include "reports/monthly/monthlyreports.h"
-#include <QLineEdit>
 
-void cmdPrintJ_Click(fmQS412 &form)
+void cmdPrintJ_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    MonthlyReport::Run(form, QLatin1Char('J'), [&](MonthlyReport &r) {
-        const QString store = form.txtUStoreID3->text().trimmed();
+    MonthlyReport::Run(c, ctx, QLatin1Char('J'), [&](MonthlyReport &r) {
+        const QString store = c.txtUStoreID3.trimmed();
         const int n = MonthlyReport::TypeCodeCount();
         if (n == 0) {
             r.Refuse(QStringLiteral("未設定票券類別"));
@@ -24,7 +23,7 @@ void cmdPrintJ_Click(fmQS412 &form)
         r.MonthDates();
         const QDate first = r.firstB, last = MonthlyReport::MonthLast(first);
 
-        FlexGrid &g = *form.fgTemp;
+        FlexGrid &g = r.fgTemp;
         const int qtyCol = n + 1, amtCol = n + 2;
         MonthlyReport::WorkGrid(g, n + 3);
         g.SetTextMatrix(0, 0, QStringLiteral("日期"));
@@ -62,7 +61,7 @@ void cmdPrintJ_Click(fmQS412 &form)
         r.Title(QStringLiteral("分店票券單月回收表"));
         r.PeriodLine(r.MonthPeriodText());
         if (!store.isEmpty())
-            r.Line(QStringLiteral("分店別:") + form.txtUStoreID3->text());
+            r.Line(QStringLiteral("分店別:") + c.txtUStoreID3);
         r.TableFont();
 
         QString format = QStringLiteral("<700");

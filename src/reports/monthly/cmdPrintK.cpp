@@ -3,16 +3,15 @@
 // of the sale month), and how many are still out; then the sold and redeemed
 // amounts per sale month and store over all types.
 #include "db/basADODB.h"
+#include "reports/core/buttons.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "mainwindow/fmQS412.h"
 #include "reportoutput/FlexGrid.h"
 #include "reports/monthly/DayRanges.h"
 #include "reports/monthly/MonthlyShape.h"
 #include "reports/monthly/monthlyreports.h"
 #include "startup/errlog.h"
 #include <QHash>
-#include <QLineEdit>
 #include <vector>
 
 namespace {
@@ -72,9 +71,9 @@ QString gridRow(const FlexGrid &g, int r)
 }
 } // namespace
 
-void cmdPrintK_Click(fmQS412 &form)
+void cmdPrintK_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    MonthlyReport::Run(form, QLatin1Char('K'), [&](MonthlyReport &r) {
+    MonthlyReport::Run(c, ctx, QLatin1Char('K'), [&](MonthlyReport &r) {
         QDate cutoff;
         DayRanges ranges;
         if (!r.CutoffAndRanges(cutoff, ranges))
@@ -82,9 +81,9 @@ void cmdPrintK_Click(fmQS412 &form)
         const int n = ranges.Count();
         const int redeemedCol = FirstRangeCol + n + 1, outCol = redeemedCol + 1, cols = n + 7;
 
-        FlexGrid &tot = *form.fgTotal;
+        FlexGrid &tot = r.fgTotal;
         MonthlyReport::TotalsGrid(tot, 5);
-        FlexGrid &g = *form.fgTemp;
+        FlexGrid &g = r.fgTemp;
         MonthlyReport::WorkGrid(g, cols);
         const QStringList captions = QStringList{QStringLiteral("出售日期"), QStringLiteral("出售店別"),
                                                  QStringLiteral("銷售天數"), QStringLiteral("已售張數")} +
@@ -108,7 +107,7 @@ void cmdPrintK_Click(fmQS412 &form)
         r.Title(QStringLiteral("已回收票券統計分析表"));
         r.PeriodLine(r.MonthPeriodText(), 10);
 
-        PrintControl &p = r.vsp();
+        PrintDocument &p = r.vsp();
         // every month's figures first, then the tables type by type
         std::vector<QHash<QString, std::vector<StoreMonth>>> months;
         for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1)) {

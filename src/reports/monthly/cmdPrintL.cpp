@@ -2,15 +2,14 @@
 // type and redeeming store, split into the day ranges of report K; then the
 // redeemed amount per redeeming store over all types.
 #include "db/basADODB.h"
+#include "reports/core/buttons.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "mainwindow/fmQS412.h"
 #include "reportoutput/FlexGrid.h"
 #include "reports/monthly/DayRanges.h"
 #include "reports/monthly/MonthlyShape.h"
 #include "reports/monthly/monthlyreports.h"
 #include "startup/errlog.h"
-#include <QLineEdit>
 #include <vector>
 
 namespace {
@@ -18,16 +17,16 @@ namespace {
 enum { TotStore, TotCount, TotAmount };
 } // namespace
 
-void cmdPrintL_Click(fmQS412 &form)
+void cmdPrintL_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    MonthlyReport::Run(form, QLatin1Char('L'), [&](MonthlyReport &r) {
-        const QString seller = form.txtUStoreID3->text().trimmed();
+    MonthlyReport::Run(c, ctx, QLatin1Char('L'), [&](MonthlyReport &r) {
+        const QString seller = c.txtUStoreID3.trimmed();
         if (seller.isEmpty()) {
             r.Refuse(QStringLiteral("請輸入分店別"));
             return;
         }
         if (!r.StartMonth()) {
-            form.txtMonthB->selectAll();
+            ctx.Focus(QStringLiteral("txtMonthB"));
             return;
         }
         QDate cutoff;
@@ -37,9 +36,9 @@ void cmdPrintL_Click(fmQS412 &form)
         const int n = ranges.Count();
         const int totalCol = n + 2, cols = n + 3;
 
-        FlexGrid &tot = *form.fgTotal;
+        FlexGrid &tot = r.fgTotal;
         MonthlyReport::TotalsGrid(tot, 3);
-        FlexGrid &g = *form.fgTemp;
+        FlexGrid &g = r.fgTemp;
         MonthlyReport::WorkGrid(g, cols);
         const QStringList captions =
             QStringList{QStringLiteral("回收店別")} + ranges.Captions() + QStringList{QStringLiteral("合計已回收張數")};
@@ -59,9 +58,9 @@ void cmdPrintL_Click(fmQS412 &form)
         r.PeriodLine(QStringLiteral("統計月份:") + r.monthB.left(4) + QStringLiteral("年") + r.monthB.right(2) +
                          QStringLiteral("月"),
                      10);
-        r.Line(QStringLiteral("銷售店別:") + form.txtUStoreID3->text());
+        r.Line(QStringLiteral("銷售店別:") + c.txtUStoreID3);
 
-        PrintControl &p = r.vsp();
+        PrintDocument &p = r.vsp();
         const QDate first = r.firstB, last = MonthlyReport::MonthLast(first);
         const std::vector<DayRanges::Window> windows = ranges.Windows(first, cutoff);
         // the month's sales of the store
@@ -70,7 +69,7 @@ void cmdPrintL_Click(fmQS412 &form)
         // Every type's and redeeming store's figures in one statement: the
         // tickets back by the cut-off, their amount, and those back in each day
         // range, each with the conditions it was counted with on its own.
-        const QString ofSeller = QStringLiteral("   and storeid = ") + QuotStr(form.txtUStoreID3->text()) +
+        const QString ofSeller = QStringLiteral("   and storeid = ") + QuotStr(c.txtUStoreID3) +
                                QStringLiteral("   AND UStoreID <> ''") + QStringLiteral("   AND tkdateu <= ") + QuotDate(cutoff);
         const QString fromFirst = QStringLiteral("tkdateu >= ") + QuotDate(first);
         gSQL = QStringLiteral("select tktype , Ustoreid ");

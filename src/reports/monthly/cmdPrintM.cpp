@@ -1,16 +1,15 @@
 // Report M: for every month one table of the tickets each selling store sold, by type.
 #include "db/basADODB.h"
+#include "reports/core/buttons.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "mainwindow/fmQS412.h"
 #include "reportoutput/FlexGrid.h"
 #include "reports/monthly/MonthlyShape.h"
 #include "reports/monthly/monthlyreports.h"
-#include <QLineEdit>
 
-void cmdPrintM_Click(fmQS412 &form)
+void cmdPrintM_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    MonthlyReport::Run(form, QLatin1Char('M'), [&](MonthlyReport &r) {
+    MonthlyReport::Run(c, ctx, QLatin1Char('M'), [&](MonthlyReport &r) {
         // every selling store counts: the store field is not read
         if (!r.MonthRange())
             return;
@@ -20,7 +19,7 @@ void cmdPrintM_Click(fmQS412 &form)
             return;
         }
 
-        FlexGrid &g = *form.fgTemp;
+        FlexGrid &g = r.fgTemp;
         const int amtCol = n + 1;
         MonthlyReport::WorkGrid(g, n + 2);
         g.SetTextMatrix(0, 0, QStringLiteral("店別"));

@@ -1,17 +1,16 @@
 // Report N: month by month, the tickets of each type sold at one store or at all.
 #include "db/basADODB.h"
+#include "reports/core/buttons.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "mainwindow/fmQS412.h"
 #include "reportoutput/FlexGrid.h"
 #include "reports/monthly/MonthlyShape.h"
 #include "reports/monthly/monthlyreports.h"
-#include <QLineEdit>
 
-void cmdPrintN_Click(fmQS412 &form)
+void cmdPrintN_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    MonthlyReport::Run(form, QLatin1Char('N'), [&](MonthlyReport &r) {
-        const QString store = form.txtUStoreID3->text().trimmed();
+    MonthlyReport::Run(c, ctx, QLatin1Char('N'), [&](MonthlyReport &r) {
+        const QString store = c.txtUStoreID3.trimmed();
         if (!r.MonthRange())
             return;
         const int n = MonthlyReport::TypeCodeCount();
@@ -21,7 +20,7 @@ void cmdPrintN_Click(fmQS412 &form)
         }
         r.MonthDates();
 
-        FlexGrid &g = *form.fgTemp;
+        FlexGrid &g = r.fgTemp;
         const int qtyCol = n + 1, amtCol = n + 2;
         MonthlyReport::WorkGrid(g, n + 3);
         g.SetTextMatrix(0, 0, QStringLiteral("日期"));

@@ -1,19 +1,18 @@
 // Report P: month by month, the tickets of each type redeemed and sold at one store or at all.
 #include "db/basADODB.h"
+#include "reports/core/buttons.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "mainwindow/fmQS412.h"
 #include "reportoutput/FlexGrid.h"
 #include "reports/monthly/MonthlyShape.h"
 #include "reports/monthly/monthlyreports.h"
-#include <QLineEdit>
 
-void cmdPrintP_Click(fmQS412 &form)
+void cmdPrintP_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    MonthlyReport::Run(form, QLatin1Char('P'), [&](MonthlyReport &r) {
+    MonthlyReport::Run(c, ctx, QLatin1Char('P'), [&](MonthlyReport &r) {
         if (!r.MonthRange())
             return;
-        const QString store = form.txtUStoreID3->text().trimmed();
+        const QString store = c.txtUStoreID3.trimmed();
         const int n = MonthlyReport::TypeCodeCount();
         if (n == 0) {
             r.Refuse(QStringLiteral("未設定票券類別"));
@@ -23,7 +22,7 @@ void cmdPrintP_Click(fmQS412 &form)
         r.MonthDates();
 
         // the redemption half: columns 1..n and its amount n + 1; the sales half after it
-        FlexGrid &g = *form.fgTemp;
+        FlexGrid &g = r.fgTemp;
         const int usedAmt = n + 1, soldAmt = 2 * n + 2;
         MonthlyReport::WorkGrid(g, 2 * n + 3);
         g.SetTextMatrix(0, 0, QStringLiteral("月份"));

@@ -2,8 +2,7 @@
 #include "db/basADODB.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "mainwindow/basVS.h"
-#include "mainwindow/fmQS412.h"
+#include "startup/modal.h"
 #include "startup/errlog.h"
 #include "startup/globals.h"
 #include "startup/qserror.h"
@@ -11,29 +10,28 @@
 #include "startup/settings.h"
 #include <QApplication>
 #include <QColor>
-#include <QLineEdit>
 
-void PeriodReport::Run(fmQS412 &form, const QString &label, const std::function<void(PeriodReport &)> &body)
+void PeriodReport::Run(const ReportCriteria &c, ReportContext &ctx, const QString &label,
+                       const std::function<void(PeriodReport &)> &body)
 {
-    PeriodReport r(form);
+    PeriodReport r(c, ctx);
     try {
         body(r);
     } catch (const std::exception &e) {
         ShowErrLog(label, e);
     }
-    form.setEnabled(true);
     ResetMousePointer();
 }
 
 void PeriodReport::NewPreview(int fgCols)
 {
-    pv = std::make_unique<frmVSPBlank>();
+    pv = std::make_unique<ReportDocument>(ReportDocument::Frame::Plain);
     pv->ResetPage(fgCols);
 }
 
 void PeriodReport::NewFramedPreview(int fgCols)
 {
-    pv = std::make_unique<frmPrint>();
+    pv = std::make_unique<ReportDocument>(ReportDocument::Frame::Framed);
     pv->ResetPage(fgCols);
 }
 
@@ -41,7 +39,7 @@ bool PeriodReport::PeriodOK(const QDateTime &start, const QDateTime &end)
 {
     if (start.isValid() && end.isValid() && start > end) {
         gMsg = QStringLiteral("日期設定錯誤");
-        DispElaMsg(form.elaMsg, gMsg);
+        ShowStatus(gMsg);
         return false;
     }
     return true;
@@ -49,15 +47,14 @@ bool PeriodReport::PeriodOK(const QDateTime &start, const QDateTime &end)
 
 bool PeriodReport::CriteriaDatesOK()
 {
-    const std::pair<QLineEdit *, const char16_t *> fields[] = {
-        {form.txtTKDateS, u"發行日:"}, {form.txtTKDateSE, u"發行日:"},
-        {form.txtTKValidDate, u"有效期:"}, {form.txtTKValidDateE, u"有效期:"}};
+    const std::pair<const char *, const char16_t *> fields[] = {
+        {"txtTKDateS", u"發行日:"}, {"txtTKDateSE", u"發行日:"}, {"txtTKValidDate", u"有效期:"}, {"txtTKValidDateE", u"有效期:"}};
     for (const auto &[field, label] : fields) {
-        const QString text = field->text().trimmed();
+        const QString text = FieldText(c, *FindCriteriaField(QLatin1String(field))).trimmed();
         if (!text.isEmpty() && !IsDate(text)) {
             gMsg = QString::fromUtf16(label) + QStringLiteral("日期格式錯誤");
-            DispElaMsg(form.elaMsg, gMsg);
-            field->setFocus();
+            ShowStatus(gMsg);
+            ctx.Focus(QLatin1String(field));
             return false;
         }
     }
@@ -66,7 +63,7 @@ bool PeriodReport::CriteriaDatesOK()
 
 bool PeriodReport::ListPageStart(const QString &title, QChar letter)
 {
-    PrintControl &p = vsp();
+    PrintDocument &p = vsp();
     const bool sheet = p.PageWidth() > 5000;
     if (sheet) {
         p.SetColumns(2);
@@ -86,14 +83,14 @@ void PeriodReport::ChoosePrinter()
     QString printer = GetSetting(QStringLiteral("ZQ7"), QStringLiteral("KP"), QStringLiteral("CPrinter"));
     if (!printer.isEmpty() && pv->IsPrinterInstalled(printer))
         vsp().SetDevice(printer);
-    printer = form.txtPrinter->text();
+    printer = c.txtPrinter;
     if (!printer.isEmpty() && pv->IsPrinterInstalled(printer))
         vsp().SetDevice(printer);
 }
 
 void PeriodReport::ChooseUserPrinter()
 {
-    const QString printer = form.txtPrinter->text();
+    const QString printer = c.txtPrinter;
     if (!printer.isEmpty())
         vsp().SetDevice(printer);
 }
@@ -101,15 +98,14 @@ void PeriodReport::ChooseUserPrinter()
 void PeriodReport::Start(bool hourglass)
 {
     gMsg = QStringLiteral("開始列印");
-    DispElaMsg(form.elaMsg, gMsg);
-    form.setEnabled(false);
+    ShowStatus(gMsg);
     if (hourglass)
         QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 void PeriodReport::PageSetup()
 {
-    PrintControl &p = vsp();
+    PrintDocument &p = vsp();
     if (p.PageWidth() > 5000)
         p.SetColumns(2);
     p.SetFontName(QStringLiteral("細明體"));
@@ -121,7 +117,7 @@ void PeriodReport::PageSetup()
 
 void PeriodReport::Title(const QString &title, double size)
 {
-    PrintControl &p = vsp();
+    PrintDocument &p = vsp();
     p.SetFontSize(size);
     p.SetFontBold(true);
     p.SetTextAlign(PrintDocument::Align::Center);
@@ -132,7 +128,7 @@ void PeriodReport::Title(const QString &title, double size)
 
 void PeriodReport::PeriodLine(const QString &from, const QString &to, double size)
 {
-    PrintControl &p = vsp();
+    PrintDocument &p = vsp();
     p.SetFontSize(size);
     p.SetCurrentY(p.CurrentY() + 200);
     QString line = QStringLiteral("期間: ") + from + QStringLiteral("-") + to;
@@ -181,7 +177,7 @@ void PeriodReport::Table(const QString &format, const QString &header, const QSt
 
 void PeriodReport::FramedPageStart(const QString &title, double titleSize, const QString &from, const QString &to)
 {
-    PrintControl &p = vsp();
+    PrintDocument &p = vsp();
     p.SetFontName(QStringLiteral("細明體"));
     p.SetTableSeparators(QStringLiteral("|;"));
     p.StartDoc();
@@ -211,7 +207,7 @@ void PeriodReport::Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor)
 
 void PeriodReport::A4Title(const QString &title)
 {
-    PrintControl &p = vsp();
+    PrintDocument &p = vsp();
     p.SetFontName(QStringLiteral("細明體"));
     p.SetTableSeparators(QStringLiteral("|;"));
     p.StartDoc();
@@ -228,30 +224,30 @@ void PeriodReport::A4Title(const QString &title)
 QString PeriodReport::DetailCriteria(bool withBatch) const
 {
     QString sql;
-    if (!form.txtTKNoB->text().trimmed().isEmpty()) {
-        sql += QStringLiteral("   And i.TKNo >=  ") + QuotStr(form.txtTKNoB->text());
+    if (!c.txtTKNoB.trimmed().isEmpty()) {
+        sql += QStringLiteral("   And i.TKNo >=  ") + QuotStr(c.txtTKNoB);
         // the last number counts only together with a first one
-        if (!form.txtTKNoE->text().trimmed().isEmpty())
-            sql += QStringLiteral("   And i.TKNo <=  ") + QuotStr(form.txtTKNoE->text());
+        if (!c.txtTKNoE.trimmed().isEmpty())
+            sql += QStringLiteral("   And i.TKNo <=  ") + QuotStr(c.txtTKNoE);
     }
-    if (!form.txtTKDateS->text().trimmed().isEmpty()) {
-        sql += QStringLiteral("   And i.TKDateS >=  ") + QuotDate(form.txtTKDateS->text());
-        if (!form.txtTKDateSE->text().trimmed().isEmpty())
-            sql += QStringLiteral("   And i.TKDateS <=  ") + QuotDate(form.txtTKDateSE->text());
+    if (!c.txtTKDateS.trimmed().isEmpty()) {
+        sql += QStringLiteral("   And i.TKDateS >=  ") + QuotDate(c.txtTKDateS);
+        if (!c.txtTKDateSE.trimmed().isEmpty())
+            sql += QStringLiteral("   And i.TKDateS <=  ") + QuotDate(c.txtTKDateSE);
     }
-    if (!form.txtTKValidDate->text().trimmed().isEmpty()) {
-        sql += QStringLiteral("   And h.TKValidDate >=  ") + QuotDate(form.txtTKValidDate->text());
-        if (!form.txtTKValidDateE->text().trimmed().isEmpty())
-            sql += QStringLiteral("   And h.TKValidDate <=  ") + QuotDate(form.txtTKValidDateE->text());
+    if (!c.txtTKValidDate.trimmed().isEmpty()) {
+        sql += QStringLiteral("   And h.TKValidDate >=  ") + QuotDate(c.txtTKValidDate);
+        if (!c.txtTKValidDateE.trimmed().isEmpty())
+            sql += QStringLiteral("   And h.TKValidDate <=  ") + QuotDate(c.txtTKValidDateE);
     }
-    if (withBatch && !form.txtTKBatch->text().trimmed().isEmpty())
-        sql += QStringLiteral("   And h.TKBatch = ") + QuotStr(form.txtTKBatch->text());
-    if (!form.txtTKCust->text().trimmed().isEmpty())
-        sql += QStringLiteral("   And h.TKCust = ") + QuotStr(form.txtTKCust->text());
-    if (!form.txtStoreID->text().trimmed().isEmpty())
-        sql += QStringLiteral("   And h.StoreID = ") + QuotStr(form.txtStoreID->text());
-    if (!form.txtUStoreID->text().trimmed().isEmpty())
-        sql += QStringLiteral("   And i.UStoreID = ") + QuotStr(form.txtUStoreID->text());
+    if (withBatch && !c.txtTKBatch.trimmed().isEmpty())
+        sql += QStringLiteral("   And h.TKBatch = ") + QuotStr(c.txtTKBatch);
+    if (!c.txtTKCust.trimmed().isEmpty())
+        sql += QStringLiteral("   And h.TKCust = ") + QuotStr(c.txtTKCust);
+    if (!c.txtStoreID.trimmed().isEmpty())
+        sql += QStringLiteral("   And h.StoreID = ") + QuotStr(c.txtStoreID);
+    if (!c.txtUStoreID.trimmed().isEmpty())
+        sql += QStringLiteral("   And i.UStoreID = ") + QuotStr(c.txtUStoreID);
     return sql;
 }
 
@@ -259,8 +255,8 @@ void PeriodReport::TypeGroups(const QString &where, const QString &columns, cons
                               const std::function<void(const TypeGroup &)> &heading,
                               const std::function<QString(const Recordset &)> &line)
 {
-    const QString batch = form.txtTKBatch->text().trimmed();
-    const QString type = form.txtTKType->text().trimmed();
+    const QString batch = c.txtTKBatch.trimmed();
+    const QString type = c.txtTKType.trimmed();
     gSQL = QStringLiteral("Select h.TKType , Min(h.TKDscp) As TKDscp ");
     gSQL += QStringLiteral("   From TK_I i left join TK_H h");
     gSQL += QStringLiteral("     on h.TKBatch = i.TKBatch");
@@ -329,7 +325,7 @@ void PeriodReport::Finish()
 {
     vsp().EndDoc();
     ResetMousePointer();
-    modal().ShowModal(*pv);
+    ShowReport(std::move(pv));
 }
 
 QString DayText(const Recordset &row, const QString &field, const QString &picture)

@@ -3,15 +3,14 @@
 // the period check, the printer choice, the page set-up, the title and period
 // lines, tables whose every line is mirrored into the export grid, and the end
 // that shows the preview and gives the main window back.
-#include "reportoutput/frmVSPBlank.h"
-#include "reportoutput/frmPrint.h"
+#include "reportoutput/ReportDocument.h"
+#include "reports/core/buttons.h"
 #include <QColor>
 #include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
 
-class fmQS412;
 class Recordset;
 
 // The day of a date field ("YYYY/MM/DD") from the value's own text, as every
@@ -22,13 +21,15 @@ QString DayText(const Recordset &row, const QString &field, const QString &pictu
 class PeriodReport {
 public:
     // Runs one handler from start to end. A failure inside it is reported with
-    // ShowErrLog(label); whatever happens, the main window is enabled again and
-    // the pointer reset, and a preview that was not shown is discarded.
-    static void Run(fmQS412 &form, const QString &label, const std::function<void(PeriodReport &)> &body);
+    // ShowErrLog(label); whatever happens, the pointer is reset, and a
+    // document that was not shown is discarded.
+    static void Run(const ReportCriteria &c, ReportContext &ctx, const QString &label,
+                    const std::function<void(PeriodReport &)> &body);
 
-    fmQS412 &form;
-    std::unique_ptr<PreviewWindow> pv;
-    PrintControl &vsp() { return pv->vsp; }
+    const ReportCriteria &c;
+    ReportContext &ctx;
+    std::unique_ptr<ReportDocument> pv;
+    PrintDocument &vsp() { return pv->vsp; }
 
     // A fresh preview, prepared with this many export columns.
     void NewPreview(int fgCols = 10);
@@ -50,7 +51,7 @@ public:
     // printer setting not at all. A name that is not installed leaves the
     // preview's printer as it was: nothing could print on it.
     void ChooseUserPrinter();
-    // "開始列印" on the status line; the main window waits.
+    // "開始列印" on the status line.
     void Start(bool hourglass = false);
     // Two text columns on a sheet printer, 細明體, "|;" separators, a narrow
     // margin on narrow paper; starts the document.
@@ -115,9 +116,9 @@ public:
     void TypeGroups(const QString &where, const QString &columns, const QString &order, const QString &format,
                     const std::function<void(const TypeGroup &)> &heading,
                     const std::function<QString(const Recordset &)> &line);
-    // Ends the document and shows the preview modally.
+    // Ends the document and hands it on to be shown (ShowReport).
     void Finish();
 
 private:
-    PeriodReport(fmQS412 &f) : form(f) {}
+    PeriodReport(const ReportCriteria &criteria, ReportContext &context) : c(criteria), ctx(context) {}
 };

@@ -5,13 +5,11 @@
 // disk is either what it was or the whole transfer, never something in
 // between, also when two transfers go to one file at once.
 #include "db/basADODB.h"
+#include "reports/core/buttons.h"
 #include "db/basParam.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "dialogs/frmSure.h"
-#include "mainwindow/basVS.h"
-#include "mainwindow/criteria.h"
-#include "mainwindow/fmQS412.h"
+#include "startup/modal.h"
 #include "reports/period/periodreports.h"
 #include "reportoutput/outputfile.h"
 #include "startup/codepage.h"
@@ -24,7 +22,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QRegularExpression>
 #include <QSet>
 #include <memory>
@@ -189,22 +186,22 @@ bool validTaxNo(const QString &taxNo)
 }
 } // namespace
 
-void cmd2TaiShinFile_Click(fmQS412 &form)
+void cmd2TaiShinFile_Click(const ReportCriteria &c, ReportContext &ctx)
 {
     const QString label = QStringLiteral("fmQS412_cmd2TaiShinFile_Click");
     gTaiShinFileWritten = false;
     std::unique_ptr<BankFile> file;
     outputfile::TargetLock lock;
     try {
-        const QString dateB = form.textDateB->text();
-        const QString dateE = form.textDateE->text();
+        const QString dateB = c.textDateB;
+        const QString dateE = c.textDateE;
         if (dateB.isEmpty() || dateE.isEmpty()) {
-            frmSure::instance().SHOWMSG(QStringLiteral("請輸入日期期間"), QString(), QStringLiteral("N"));
+            Tell(QStringLiteral("請輸入日期期間"), QString());
             return;
         }
         // a period field that holds no date would compare with NULL and find
         // nothing: the transfer stops before any query, with the field named
-        if (!PeriodFieldsOK(form, form.textDateB, form.textDateE))
+        if (!PeriodFieldsOK(c, ctx, QStringLiteral("textDateB"), QStringLiteral("textDateE")))
             return;
 
         QString taxNo;
@@ -245,7 +242,6 @@ void cmd2TaiShinFile_Click(fmQS412 &form)
         }
 
         // the window waits disabled, so that nothing starts a second transfer
-        form.setEnabled(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
 
         // another transfer to the same file finishes first: its records are
@@ -254,7 +250,7 @@ void cmd2TaiShinFile_Click(fmQS412 &form)
         bool told = false;
         switch (lock.Acquire(path, gBankFileLockWaitMs, [&] {
                     if (!told) {
-                        DispElaMsg(form.elaMsg, QStringLiteral("等候其他程式寫完檔案:") + path);
+                        ShowStatus(QStringLiteral("等候其他程式寫完檔案:") + path);
                         told = true;
                     }
                     QApplication::processEvents();
@@ -287,8 +283,7 @@ void cmd2TaiShinFile_Click(fmQS412 &form)
             file.reset();
             lock.Release();
             ResetMousePointer();
-            form.setEnabled(true);
-            frmSure::instance().SHOWMSG(QStringLiteral("沒有查到資料"), QString(), QStringLiteral("N"));
+            Tell(QStringLiteral("沒有查到資料"), QString());
             return;
         }
 
@@ -334,28 +329,24 @@ void cmd2TaiShinFile_Click(fmQS412 &form)
         file.reset();
         lock.Release();
         ResetMousePointer();
-        form.setEnabled(true);
-        frmSure::instance().SHOWMSG(QStringLiteral("合計轉出筆數:") + QString::number(count) + QStringLiteral("筆") + CRLF +
-                                        QStringLiteral("    轉出金額:") + NumberText(amount) + CRLF + QStringLiteral("轉出檔名:") + path +
-                                        CRLF + QStringLiteral("檔案合計筆數:") + QString::number(inFile) + QStringLiteral("筆"),
-                                    QStringLiteral("訊息視窗"), QStringLiteral("N"));
+        Tell(QStringLiteral("合計轉出筆數:") + QString::number(count) + QStringLiteral("筆") + CRLF + QStringLiteral("    轉出金額:") +
+                 NumberText(amount) + CRLF + QStringLiteral("轉出檔名:") + path + CRLF + QStringLiteral("檔案合計筆數:") +
+                 QString::number(inFile) + QStringLiteral("筆"),
+             QStringLiteral("訊息視窗"));
         gTaiShinFileWritten = true;
     } catch (const Refusal &r) {
         file.reset();
         lock.DropCreated();
         lock.Release();
         ResetMousePointer();
-        form.setEnabled(true);
-        frmSure::instance().SHOWMSG(r.text + CRLF + QStringLiteral("檔案未寫入任何資料"), QStringLiteral("訊息視窗"), QStringLiteral("N"));
+        Tell(r.text + CRLF + QStringLiteral("檔案未寫入任何資料"), QStringLiteral("訊息視窗"));
     } catch (const std::exception &e) {
         file.reset();
         lock.DropCreated();
         lock.Release();
         gTaiShinFileWritten = false;
         ResetMousePointer();
-        form.setEnabled(true);
         ShowErrLog(label, e);
     }
-    form.setEnabled(true);
     ResetMousePointer();
 }

@@ -1,18 +1,17 @@
 // Report A: the tickets redeemed in a period, type by type, with a count and sum per type.
 #include "db/basADODB.h"
+#include "reports/core/buttons.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "mainwindow/fmQS412.h"
 #include "reports/period/PeriodShape.h"
 #include "reports/period/periodreports.h"
-#include <QLineEdit>
 
-void cmdPrint1_Click(fmQS412 &form)
+void cmdPrint1_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    PeriodReport::Run(form, QStringLiteral("fmQS412_cmdPrint1_Click"), [&](PeriodReport &r) {
+    PeriodReport::Run(c, ctx, QStringLiteral("fmQS412_cmdPrint1_Click"), [&](PeriodReport &r) {
         // an empty or invalid period field ends the report as a failure
-        const QDateTime dateB = CDate(form.textDateB->text());
-        const QDateTime dateE = CDate(form.textDateE->text());
+        const QDateTime dateB = CDate(c.textDateB);
+        const QDateTime dateE = CDate(c.textDateE);
         r.NewPreview(10);
         if (!r.PeriodOK(dateB, dateE) || !r.CriteriaDatesOK())
             return;

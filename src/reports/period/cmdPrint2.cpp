@@ -1,21 +1,20 @@
 // Report B: the receipt printer's list of the tickets redeemed in a period,
 // with the criteria it was asked for; no totals.
 #include "db/basADODB.h"
+#include "reports/core/buttons.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "mainwindow/fmQS412.h"
 #include "reports/period/PeriodShape.h"
 #include "reports/period/periodreports.h"
 #include "startup/modal.h"
 #include "startup/settings.h"
-#include <QLineEdit>
 
-void cmdPrint2_Click(fmQS412 &form)
+void cmdPrint2_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    PeriodReport::Run(form, QStringLiteral("fmQS412_cmdPrint2_Click"), [&](PeriodReport &r) {
+    PeriodReport::Run(c, ctx, QStringLiteral("fmQS412_cmdPrint2_Click"), [&](PeriodReport &r) {
         r.Hourglass();
-        const QDateTime dateB = CDate(form.textDateB->text());
-        const QDateTime dateE = CDate(form.textDateE->text());
+        const QDateTime dateB = CDate(c.textDateB);
+        const QDateTime dateE = CDate(c.textDateE);
         r.NewPreview(10);
         if (!r.CriteriaDatesOK())
             return;
@@ -27,7 +26,7 @@ void cmdPrint2_Click(fmQS412 &form)
         else
             modal().MsgBox(QStringLiteral("帳單印表機未安裝:") + printer, MsgIcon::Information);
 
-        PrintControl &p = r.vsp();
+        PrintDocument &p = r.vsp();
         p.SetMarginLeft(300);
         p.SetFontName(QStringLiteral("細明體"));
         p.SetTableSeparators(QStringLiteral("|;"));
@@ -46,13 +45,13 @@ void cmdPrint2_Click(fmQS412 &form)
         // the criteria, printed whether given or not
         r.Line(QStringLiteral("統計區間"));
         const QString criteria[] = {
-            QStringLiteral("票券別:") + form.txtTKType->text(),
-            QStringLiteral("券  號:") + form.txtTKNoB->text() + QStringLiteral("-") + form.txtTKNoE->text(),
-            QStringLiteral("發行日:") + form.txtTKDateS->text() + QStringLiteral("-") + form.txtTKDateSE->text(),
-            QStringLiteral("有效期:") + form.txtTKValidDate->text() + QStringLiteral("-") + form.txtTKValidDateE->text(),
-            QStringLiteral("批  號:") + form.txtTKBatch->text(),
-            QStringLiteral("客  戶:") + form.txtTKCust->text(),
-            QStringLiteral("售出單位:") + form.txtStoreID->text(),
+            QStringLiteral("票券別:") + c.txtTKType,
+            QStringLiteral("券  號:") + c.txtTKNoB + QStringLiteral("-") + c.txtTKNoE,
+            QStringLiteral("發行日:") + c.txtTKDateS + QStringLiteral("-") + c.txtTKDateSE,
+            QStringLiteral("有效期:") + c.txtTKValidDate + QStringLiteral("-") + c.txtTKValidDateE,
+            QStringLiteral("批  號:") + c.txtTKBatch,
+            QStringLiteral("客  戶:") + c.txtTKCust,
+            QStringLiteral("售出單位:") + c.txtStoreID,
         };
         for (const QString &c : criteria) {
             p.Paragraph(QStringLiteral("  ") + c);
@@ -64,7 +63,7 @@ void cmdPrint2_Click(fmQS412 &form)
         const QString format = QStringLiteral("<850|<1100|<1200|^600;");
         r.Table(format, QString(), QStringLiteral("券別|券號|回收日期|作廢;"));
 
-        auto filled = [](QLineEdit *e) { return !e->text().trimmed().isEmpty(); };
+        auto filled = [](const QString &text) { return !text.trimmed().isEmpty(); };
         // Each ticket meets its own store's batch: joined on type and batch
         // alone, a batch number two stores use would list the ticket twice.
         gSQL = QStringLiteral("Select i.TKType , i.TKNo , i.TKdateU , h.TKValidDate , i.DelMark");
@@ -73,8 +72,8 @@ void cmdPrint2_Click(fmQS412 &form)
         gSQL += QStringLiteral("   And i.TKBatch = h.TKBatch");
         gSQL += QStringLiteral("   And i.StoreID = h.StoreID");
         gSQL += QStringLiteral(" Where 1 = 1 ");
-        if (filled(form.txtTKType))
-            gSQL += QStringLiteral("   And i.TKType = ") + QuotStr(form.txtTKType->text());
+        if (filled(c.txtTKType))
+            gSQL += QStringLiteral("   And i.TKType = ") + QuotStr(c.txtTKType);
         gSQL += r.DetailCriteria(true);
         gSQL += QStringLiteral(" And i.TKdateU >= ") + QuotDate(dateB);
         gSQL += QStringLiteral(" And i.TKdateU <= ") + QuotDate(dateE);

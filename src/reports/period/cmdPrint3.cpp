@@ -3,13 +3,12 @@
 // their share of the batch's selling amount; then the redeemed tickets that
 // belong to no issue batch.
 #include "db/basADODB.h"
+#include "reports/core/buttons.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "mainwindow/fmQS412.h"
 #include "reports/period/PeriodShape.h"
 #include "reports/period/periodreports.h"
 #include <QHash>
-#include <QLineEdit>
 #include <optional>
 
 namespace {
@@ -60,24 +59,24 @@ struct Runs {
 };
 } // namespace
 
-void cmdPrint3_Click(fmQS412 &form)
+void cmdPrint3_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    PeriodReport::Run(form, QStringLiteral("fmQS412_cmdPrint3_Click"), [&](PeriodReport &r) {
+    PeriodReport::Run(c, ctx, QStringLiteral("fmQS412_cmdPrint3_Click"), [&](PeriodReport &r) {
         r.Hourglass();
-        const QDateTime dateB = CDate(form.textDateB->text());
-        const QDateTime dateE = CDate(form.textDateE->text());
+        const QDateTime dateB = CDate(c.textDateB);
+        const QDateTime dateE = CDate(c.textDateE);
         r.NewPreview(10);
         if (!r.CriteriaDatesOK())
             return;
 
         // the page's criteria, for the group query
-        auto filled = [](QLineEdit *e) { return !e->text().trimmed().isEmpty(); };
+        auto filled = [](const QString &text) { return !text.trimmed().isEmpty(); };
         QString criteria;
-        if (filled(form.txtTKType))
-            criteria += QStringLiteral("   And i.TKType = ") + QuotStr(form.txtTKType->text());
+        if (filled(c.txtTKType))
+            criteria += QStringLiteral("   And i.TKType = ") + QuotStr(c.txtTKType);
         criteria += r.DetailCriteria(true);
 
-        PrintControl &p = r.vsp();
+        PrintDocument &p = r.vsp();
         r.A4Title(QStringLiteral("客戶銷售回收報表(A4)"));
         p.SetFontBold(false);
         p.SetFontSize(8);
@@ -87,23 +86,23 @@ void cmdPrint3_Click(fmQS412 &form)
         // the criteria as typed, those that are given
         const QString tab = QStringLiteral("\t");
         QString line;
-        if (!form.txtTKType->text().isEmpty())
-            line += QStringLiteral("票券別:") + form.txtTKType->text() + tab;
-        if (!form.txtTKNoB->text().isEmpty())
-            line += QStringLiteral("券號:") + form.txtTKNoB->text() + QStringLiteral("-") + form.txtTKNoE->text() + tab;
-        if (!form.txtTKBatch->text().isEmpty())
-            line += QStringLiteral("批號:") + form.txtTKBatch->text() + tab;
-        if (!form.txtTKCust->text().isEmpty())
-            line += QStringLiteral("客戶:") + form.txtTKCust->text() + tab;
-        if (!form.txtStoreID->text().isEmpty())
-            line += QStringLiteral("售出單位:") + form.txtStoreID->text();
+        if (!c.txtTKType.isEmpty())
+            line += QStringLiteral("票券別:") + c.txtTKType + tab;
+        if (!c.txtTKNoB.isEmpty())
+            line += QStringLiteral("券號:") + c.txtTKNoB + QStringLiteral("-") + c.txtTKNoE + tab;
+        if (!c.txtTKBatch.isEmpty())
+            line += QStringLiteral("批號:") + c.txtTKBatch + tab;
+        if (!c.txtTKCust.isEmpty())
+            line += QStringLiteral("客戶:") + c.txtTKCust + tab;
+        if (!c.txtStoreID.isEmpty())
+            line += QStringLiteral("售出單位:") + c.txtStoreID;
         if (!line.isEmpty())
             r.Line(line);
         line.clear();
-        if (!form.txtTKDateS->text().isEmpty())
-            line += QStringLiteral("發行日:") + form.txtTKDateS->text() + QStringLiteral("-") + form.txtTKDateSE->text() + tab;
-        if (!form.txtTKValidDate->text().isEmpty())
-            line += QStringLiteral("有效期間:") + form.txtTKValidDate->text() + QStringLiteral("-") + form.txtTKValidDateE->text();
+        if (!c.txtTKDateS.isEmpty())
+            line += QStringLiteral("發行日:") + c.txtTKDateS + QStringLiteral("-") + c.txtTKDateSE + tab;
+        if (!c.txtTKValidDate.isEmpty())
+            line += QStringLiteral("有效期間:") + c.txtTKValidDate + QStringLiteral("-") + c.txtTKValidDateE;
         if (!line.isEmpty())
             r.Line(line);
 
@@ -118,13 +117,13 @@ void cmdPrint3_Click(fmQS412 &form)
         // group's fields are the ones its tickets joined on, so they read the
         // same). The type is part of the group: two types that share a batch
         // number at one store would otherwise count each other's tickets.
-        const QString uStore = form.txtUStoreID->text().trimmed();
+        const QString uStore = c.txtUStoreID.trimmed();
         gSQL = QStringLiteral("Select TKType, TKBatch, TKDateU, StoreID, TKNo ");
         gSQL += QStringLiteral("   From TK_I ");
         gSQL += QStringLiteral("  Where TKdateU >= ") + QuotDate(dateB);
         gSQL += QStringLiteral("    And TKdateU <= ") + QuotDate(dateE);
         if (!uStore.isEmpty())
-            gSQL += QStringLiteral("    And UStoreID = ") + QuotStr(form.txtUStoreID->text());
+            gSQL += QStringLiteral("    And UStoreID = ") + QuotStr(c.txtUStoreID);
         gSQL += QStringLiteral("  Order by TKNo");
         QHash<QString, Runs> numbers;
         for (Recordset nos = gCN.OpenRecordset(gSQL); !nos.EOF_(); nos.MoveNext())

@@ -1,23 +1,22 @@
 // Report D (A4): the issue batches of a period by ticket type, in the order
 // of the type code list, with a subtotal per type and a grand total.
 #include "db/basADODB.h"
+#include "reports/core/buttons.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "mainwindow/fmQS412.h"
 #include "reports/period/PeriodShape.h"
 #include "reports/period/periodreports.h"
-#include <QLineEdit>
 
-void cmdPrintD_Click(fmQS412 &form)
+void cmdPrintD_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    PeriodReport::Run(form, QStringLiteral("fmQS412_cmdPrintD_Click"), [&](PeriodReport &r) {
+    PeriodReport::Run(c, ctx, QStringLiteral("fmQS412_cmdPrintD_Click"), [&](PeriodReport &r) {
         r.Hourglass();
-        const QDateTime dateB = CDate(form.textDateB->text());
-        const QDateTime dateE = CDate(form.textDateE->text());
+        const QDateTime dateB = CDate(c.textDateB);
+        const QDateTime dateE = CDate(c.textDateE);
         // eleven columns: with the usual ten the export would lose the selling amounts
         r.NewPreview(11);
 
-        PrintControl &p = r.vsp();
+        PrintDocument &p = r.vsp();
         r.A4Title(QStringLiteral("票券銷售統計表(D)"));
         p.SetFontSize(8);
         p.SetTextAlign(PrintDocument::Align::Left);
@@ -33,7 +32,7 @@ void cmdPrintD_Click(fmQS412 &form)
         const QString format = QStringLiteral("<600|<600|<1600|<1200|<1000|<1000|>1000|>1000|>800|>800|>800;");
         r.Table(format, caption, QString(), false, QColor(Qt::yellow));
 
-        auto filled = [](QLineEdit *e) { return !e->text().trimmed().isEmpty(); };
+        auto filled = [](const QString &text) { return !text.trimmed().isEmpty(); };
         gSQL = QStringLiteral(" Select x.progcode , x.code , h.tkdscp , h.tkbatch , h.tkdates ,");
         gSQL += QStringLiteral("   h.tkcust , h.tknob , h.tknoe , h.tkcount , h.tkprice , h.tkamt");
         gSQL += QStringLiteral("   from xxcode x left join tk_h h");
@@ -41,14 +40,14 @@ void cmdPrintD_Click(fmQS412 &form)
         gSQL += QStringLiteral(" where h.tkdates >= ") + QuotDate(dateB);
         gSQL += QStringLiteral("   and h.tkdates <= ") + QuotDate(dateE);
         gSQL += QStringLiteral("   and x.codetype = 'TKType1' ");
-        if (filled(form.txtTKType))
-            gSQL += QStringLiteral("   And h.TKType = ") + QuotStr(form.txtTKType->text());
-        if (filled(form.txtTKBatch))
-            gSQL += QStringLiteral("    And h.TKBatch = ") + QuotStr(form.txtTKBatch->text());
-        if (filled(form.txtTKCust))
-            gSQL += QStringLiteral("   And h.TKCust = ") + QuotStr(form.txtTKCust->text());
-        if (filled(form.txtStoreID))
-            gSQL += QStringLiteral("   And h.StoreID = ") + QuotStr(form.txtStoreID->text());
+        if (filled(c.txtTKType))
+            gSQL += QStringLiteral("   And h.TKType = ") + QuotStr(c.txtTKType);
+        if (filled(c.txtTKBatch))
+            gSQL += QStringLiteral("    And h.TKBatch = ") + QuotStr(c.txtTKBatch);
+        if (filled(c.txtTKCust))
+            gSQL += QStringLiteral("   And h.TKCust = ") + QuotStr(c.txtTKCust);
+        if (filled(c.txtStoreID))
+            gSQL += QStringLiteral("   And h.StoreID = ") + QuotStr(c.txtStoreID);
         gSQL += QStringLiteral(" order by x.code") + gNullsFirst + QStringLiteral(" , h.tkbatch") + gNullsFirst + QStringLiteral(" , h.tknob") + gNullsFirst;
 
         auto totalRow = [&](const QString &label, double count, double amount) {

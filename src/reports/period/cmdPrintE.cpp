@@ -1,20 +1,19 @@
 // Report E: the redemptions the points of sale cancelled in a period, day by day.
 #include "db/basADODB.h"
+#include "reports/core/buttons.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "mainwindow/fmQS412.h"
 #include "reports/period/PeriodShape.h"
 #include "reports/period/periodreports.h"
 #include "startup/globals.h"
 #include "tickets/tickets.h"
-#include <QLineEdit>
 
-void cmdPrintE_Click(fmQS412 &form)
+void cmdPrintE_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    PeriodReport::Run(form, QStringLiteral("fmQS412_cmdPrintE_Click"), [&](PeriodReport &r) {
+    PeriodReport::Run(c, ctx, QStringLiteral("fmQS412_cmdPrintE_Click"), [&](PeriodReport &r) {
         // an empty or invalid period field ends the report as a failure
-        const QDateTime dateB = CDate(form.textDateB->text());
-        const QDateTime dateE = CDate(form.textDateE->text());
+        const QDateTime dateB = CDate(c.textDateB);
+        const QDateTime dateE = CDate(c.textDateE);
         r.NewPreview(10);
         if (!r.PeriodOK(dateB, dateE))
             return;
@@ -23,7 +22,7 @@ void cmdPrintE_Click(fmQS412 &form)
 
         // a sheet printer takes two columns and the workstation; a receipt printer neither
         const bool wide = r.ListPageStart(QStringLiteral("取消回收明細表-依日期"), QLatin1Char('E'));
-        PrintControl &p = r.vsp();
+        PrintDocument &p = r.vsp();
 
         const QString from = ShortDate(dateB.date()), to = ShortDate(dateE.date());
         p.SetFontSize(8);

@@ -1,20 +1,19 @@
 // Report H: the tickets redeemed in a period, type by type, each with the
 // redeeming store and date, in date order; either end of the period may be open.
 #include "db/basADODB.h"
+#include "reports/core/buttons.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "mainwindow/fmQS412.h"
 #include "reports/period/PeriodShape.h"
 #include "reports/period/periodreports.h"
-#include <QLineEdit>
 
-void cmdPrintH_Click(fmQS412 &form)
+void cmdPrintH_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    PeriodReport::Run(form, QStringLiteral("fmQS412_cmdPrintH_Click"), [&](PeriodReport &r) {
+    PeriodReport::Run(c, ctx, QStringLiteral("fmQS412_cmdPrintH_Click"), [&](PeriodReport &r) {
         // An empty field leaves that end open. A filled one must be a date:
         // as a bound it would otherwise compare with NULL and list nothing.
-        QString start = form.textDateB->text().trimmed();
-        QString end = form.textDateE->text().trimmed();
+        QString start = c.textDateB.trimmed();
+        QString end = c.textDateE.trimmed();
         QDateTime dateB, dateE;
         if (!start.isEmpty())
             dateB = CDate(start);

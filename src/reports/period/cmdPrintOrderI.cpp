@@ -1,17 +1,16 @@
 // 本店銷售明細表: the tickets this store sold over its counter in a period,
 // read from the store's own sales tables (menu items, order lines, bills, invoices).
 #include "db/basADODB.h"
+#include "reports/core/buttons.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "mainwindow/basVS.h"
-#include "mainwindow/fmQS412.h"
+#include "startup/modal.h"
 #include "reports/period/PeriodShape.h"
 #include "reports/period/periodreports.h"
 #include "startup/globals.h"
 #include "startup/qserror.h"
 #include "tickets/tkschema.h"
 #include <QHash>
-#include <QLineEdit>
 #include <QSet>
 
 namespace {
@@ -27,12 +26,12 @@ void RequireSalesTables()
 }
 } // namespace
 
-void cmdPrintOrderI_Click(fmQS412 &form)
+void cmdPrintOrderI_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    PeriodReport::Run(form, QStringLiteral("fmQS412_cmdPrintOrderI_Click"), [&](PeriodReport &r) {
+    PeriodReport::Run(c, ctx, QStringLiteral("fmQS412_cmdPrintOrderI_Click"), [&](PeriodReport &r) {
         // an empty or invalid period field ends the report as a failure
-        const QDateTime dateB = CDate(form.textDateB->text());
-        const QDateTime dateE = CDate(form.textDateE->text());
+        const QDateTime dateB = CDate(c.textDateB);
+        const QDateTime dateE = CDate(c.textDateE);
         RequireSalesTables();
 
         gSQL = QStringLiteral("select itemname from menuitem ");
@@ -43,7 +42,7 @@ void cmdPrintOrderI_Click(fmQS412 &form)
             items << QuotRead(rs.Text(QStringLiteral("itemname")));
         if (items.isEmpty()) {
             gMsg = QStringLiteral("MENU中無可以銷售的票券");
-            DispElaMsg(form.elaMsg, gMsg);
+            ShowStatus(gMsg);
             return;
         }
         const QString itemCondition = QStringLiteral(" where itemname in( ") + items.join(QLatin1Char(',')) + QStringLiteral(")");

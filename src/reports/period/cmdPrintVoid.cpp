@@ -1,28 +1,27 @@
 // 報廢統計表: every ticket voided in a period, optionally at one store, with their number.
 #include "db/basADODB.h"
+#include "reports/core/buttons.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "mainwindow/fmQS412.h"
 #include "reports/period/PeriodShape.h"
 #include "reports/period/periodreports.h"
-#include <QLineEdit>
 
-void cmdPrintVoid_Click(fmQS412 &form)
+void cmdPrintVoid_Click(const ReportCriteria &c, ReportContext &ctx)
 {
-    PeriodReport::Run(form, QStringLiteral("fmQS412_cmdPrintVoid_Click"), [&](PeriodReport &r) {
+    PeriodReport::Run(c, ctx, QStringLiteral("fmQS412_cmdPrintVoid_Click"), [&](PeriodReport &r) {
         // an empty or invalid period field ends the report as a failure; a
         // reversed period simply finds nothing
-        const QDateTime dateB = CDate(form.textDateB->text());
-        const QDateTime dateE = CDate(form.textDateE->text());
+        const QDateTime dateB = CDate(c.textDateB);
+        const QDateTime dateE = CDate(c.textDateE);
         r.NewFramedPreview(10);
         r.ChooseUserPrinter();
         r.Start(true);
 
-        const QString store = form.txtUStoreID->text();
+        const QString store = c.txtUStoreID;
         gSQL = QStringLiteral("Select * ");
         gSQL += QStringLiteral(" From TK_I");
-        gSQL += QStringLiteral("  Where TKDateU >= ") + QuotDate(form.textDateB->text());
-        gSQL += QStringLiteral("    And TKDateU <= ") + QuotDate(form.textDateE->text());
+        gSQL += QStringLiteral("  Where TKDateU >= ") + QuotDate(c.textDateB);
+        gSQL += QStringLiteral("    And TKDateU <= ") + QuotDate(c.textDateE);
         gSQL += QStringLiteral("    And DelMark = 'V' ");
         if (!store.trimmed().isEmpty())
             gSQL += QStringLiteral("  And UStoreID = ") + QuotStr(store);

@@ -1,0 +1,164 @@
+#include "reportoutput/ReportDocument.h"
+#include "reportoutput/PreviewWindow.h"
+#include "db/conversions.h"
+#include "startup/bmZQ0102.h"
+#include "startup/errlog.h"
+#include "startup/globals.h"
+#include "startup/modal.h"
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+
+ReportDocument::ReportDocument(Frame frame) : m_frame(frame)
+{
+    if (m_frame != Frame::Framed)
+        return;
+    try {
+        // a logo file that is missing or no picture simply leaves the frame without logo
+        if (!gLogoFile.isEmpty() && FileExists(gLogoFile))
+            imgLogo.load(gLogoFile);
+        applyPageSettings();
+        // the frame prints "頁次" itself: no second page number under it
+        vsp.SetFooter({});
+        vsp.OnEndDoc = [this] { framePages(); };
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("frmPrint_Form_Load"), e);
+    }
+}
+
+QString ReportDocument::WindowName() const
+{
+    return m_frame == Frame::Framed ? QStringLiteral("frmPrint") : QStringLiteral("frmVSPBlank");
+}
+
+void ReportDocument::applyPageSettings()
+{
+    const bool framed = m_frame == Frame::Framed;
+    vsp.SetTableSeparators(framed ? QStringLiteral("#;") : QStringLiteral("|;"));
+    vsp.SetTableBorder(PrintDocument::Border::All);
+    vsp.SetMarginTop(1200);
+    vsp.SetMarginBottom(1000);
+    vsp.SetFontName(framed ? QStringLiteral("標楷體") : QStringLiteral("細明體"));
+    vsp.SetFontSize(10);
+    vsp.SetFontBold(false);
+}
+
+void ReportDocument::ResetPage(std::optional<int> pvFGCols)
+{
+    try {
+        // The two spacing settings (120, 70) of the original control have no
+        // counterpart here: line and cell spacing follow the font.
+        applyPageSettings();
+        vsp.SetTextAlign(PrintDocument::Align::Left);
+        m_saveable = pvFGCols.has_value();
+        fgList.SetRows(0);
+        fgList.SetCols(m_saveable ? std::max(1, *pvFGCols) : 100);
+    } catch (const std::exception &e) {
+        WriteErrLog(QStringLiteral("frmPrint_ResetPage"), e);
+    }
+}
+
+void ReportDocument::AddFGLine(const QString &pvLine)
+{
+    try {
+        const QString seps = vsp.TableSeparators();
+        const QChar colSep = seps.at(0), rowSep = seps.at(1);
+        QStringView line(pvLine);
+        if (!line.isEmpty() && line.endsWith(rowSep))
+            line.chop(1);
+        fgList.AddItem(line, -1, colSep);
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("frmPrint_AddFGLine"), e);
+    }
+}
+
+bool ReportDocument::IsPrinterInstalled(const QString &pvPrinter)
+{
+    try {
+        if (pvPrinter.isEmpty())
+            return false;
+        const int n = vsp.NDevices();
+        for (int i = 0; i < n; ++i)
+            if (vsp.Devices(i) == pvPrinter)
+                return true;
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("IsPrinterInstalled"), e);
+    }
+    return false;
+}
+
+void ReportDocument::framePages()
+{
+    try {
+        const int count = vsp.PageCount();
+        const QString printed = QStringLiteral("列印時間: ") + GeneralDate(QDateTime::currentDateTime());
+        for (int n = 1; n <= count; ++n) {
+            vsp.EditPage(n);
+            vsp.SetFontName(QStringLiteral("標楷體"));
+            vsp.SetFontSize(12);
+            vsp.SetFontBold(false);
+            vsp.SetCurrentY(400);
+            vsp.SetTextAlign(PrintDocument::Align::Center);
+            vsp.Paragraph(gCustName);
+
+            vsp.SetFontSize(15);
+            vsp.SetFontBold(true);
+            vsp.SetTextAlign(PrintDocument::Align::Center);
+            vsp.SetCurrentY(700);
+            vsp.SetCurrentX(vsp.MarginLeft());
+            vsp.Paragraph(fvHeader);
+
+            vsp.SetCurrentY(vsp.MarginTop() - 300);
+            vsp.SetFontSize(8);
+            vsp.SetTextAlign(PrintDocument::Align::Right);
+            vsp.Paragraph(printed);
+
+            vsp.SetCurrentX(vsp.MarginLeft());
+            vsp.SetCurrentY(vsp.PageHeightOf(n) - vsp.MarginBottom() + 150);
+            vsp.SetFontBold(true);
+            vsp.SetFontSize(8);
+            vsp.SetTextAlign(PrintDocument::Align::Left);
+            vsp.Text(QStringLiteral("程式編號:") + fvProgID);
+            vsp.SetTextAlign(PrintDocument::Align::Center);
+            vsp.Text(gCustName);
+            vsp.SetTextAlign(PrintDocument::Align::Right);
+            vsp.Text(QStringLiteral("頁次:%1/%2").arg(n).arg(count));
+
+            if (!imgLogo.isNull()) {
+                // the picture's own size: its pixels at its own resolution (96 dpi when it names none)
+                const double dpiX = imgLogo.dotsPerMeterX() > 0 ? imgLogo.dotsPerMeterX() * 0.0254 : 96.0;
+                const double dpiY = imgLogo.dotsPerMeterY() > 0 ? imgLogo.dotsPerMeterY() * 0.0254 : 96.0;
+                const int w = int(std::lround(imgLogo.width() * 1440.0 / dpiX)), h = int(std::lround(imgLogo.height() * 1440.0 / dpiY));
+                vsp.DrawPicture(imgLogo, 800, 500, 800 + w, 500 + h);
+            }
+            vsp.EndEditPage();
+        }
+    } catch (const std::exception &e) {
+        vsp.EndEditPage();
+        ShowErrLog(QStringLiteral("frmPrint_vsp_EndDoc"), e);
+    }
+}
+
+namespace {
+std::unique_ptr<ReportSink> &installedSink()
+{
+    static std::unique_ptr<ReportSink> sink;
+    return sink;
+}
+} // namespace
+
+std::unique_ptr<ReportSink> SetReportSink(std::unique_ptr<ReportSink> sink)
+{
+    std::swap(installedSink(), sink);
+    return sink;
+}
+
+void ShowReport(std::unique_ptr<ReportDocument> doc)
+{
+    if (installedSink()) {
+        installedSink()->Show(std::move(doc));
+        return;
+    }
+    std::unique_ptr<PreviewWindow> pv = PreviewWindow::ForDocument(std::move(doc));
+    modal().ShowModal(*pv);
+}

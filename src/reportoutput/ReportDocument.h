@@ -1,0 +1,59 @@
+#pragma once
+// What a report makes, apart from any window: its print document `vsp`, the
+// export grid `fgList` that mirrors every printed line, its heading and
+// program id. The preview window shows one; the batch runner saves one; the
+// report itself never knows which.
+#include "reportoutput/FlexGrid.h"
+#include "reportoutput/PrintDocument.h"
+#include <QImage>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class ReportDocument {
+public:
+    // Plain: what the report prints is all there is. Framed: when the
+    // document ends, every page gets the company name, the heading, the print
+    // time, the logo and a footer with program id, company name and page number.
+    enum class Frame { Plain, Framed };
+    explicit ReportDocument(Frame frame = Frame::Plain);
+    ReportDocument(const ReportDocument &) = delete;
+    ReportDocument &operator=(const ReportDocument &) = delete;
+
+    PrintDocument vsp;
+    FlexGrid fgList;          // export grid, never shown
+    QString fvHeader;
+    QString fvProgID;
+    QImage imgLogo;           // the framed pages' logo (none when the file is missing)
+
+    Frame frame() const { return m_frame; }
+    // The export routines' name for the document's window ("frmVSPBlank", "frmPrint").
+    QString WindowName() const;
+    // Whether the report may be saved as a file (it named its export columns).
+    bool Saveable() const { return m_saveable; }
+
+    // Prepares a fresh document; with a column count the report may be saved.
+    void ResetPage(std::optional<int> pvFGCols = std::nullopt);
+    // Mirrors one printed line into the export grid.
+    void AddFGLine(const QString &pvLine);
+    bool IsPrinterInstalled(const QString &pvPrinter);
+
+private:
+    void applyPageSettings();
+    void framePages();
+    Frame m_frame;
+    bool m_saveable = false;
+};
+
+// Where a finished report goes. The desktop shows it in its preview window,
+// modally, through the modal seam (the default, also in tests); the batch
+// runner installs a sink that saves it. Installed like the modal seam.
+class ReportSink {
+public:
+    virtual ~ReportSink() = default;
+    virtual void Show(std::unique_ptr<ReportDocument> doc) = 0;
+};
+// Installs a sink (nullptr: back to the preview window); returns the previous one.
+std::unique_ptr<ReportSink> SetReportSink(std::unique_ptr<ReportSink> sink);
+// Hands a finished report on: to the installed sink, else to its preview window.
+void ShowReport(std::unique_ptr<ReportDocument> doc);

@@ -1,0 +1,60 @@
+#pragma once
+// Every button that runs a report, a query, the generation or the bank file:
+// its name, caption and page as the window shows it, what it checks before it
+// runs and the routine it runs. The window builds and wires its buttons from
+// this table; the batch runner presses them from it, without a window.
+#include "reports/core/criteria.h"
+#include <QString>
+#include <functional>
+#include <vector>
+
+class FlexGrid;
+
+// What a routine works with besides its criteria: the grids the query and
+// analysis buttons fill (the window shows them; the runner saves them), the
+// caption of the analysis or list run last, which the grid print takes as its
+// heading, and where to put the cursor when a criterion is refused (the
+// window's field; nowhere without a window).
+struct ReportContext {
+    FlexGrid &fgList;
+    FlexGrid &fgCU;
+    QString fgCUCaption;
+    std::function<void(const QString &field)> focus;
+    void Focus(const QString &field) const
+    {
+        if (focus)
+            focus(field);
+    }
+};
+
+enum class ButtonKind { Report, Grid, Bank, Generation };
+// The period fields a button checks before its routine runs.
+enum class PeriodCheck { None, Dates, DatesOpenEnd, CUDates };
+
+using ButtonRoutine = void (*)(const ReportCriteria &, ReportContext &);
+struct ReportButton {
+    QString name;
+    QString caption;   // as the window shows it, with its mnemonic
+    CriteriaPage page;
+    ButtonKind kind;
+    PeriodCheck check;
+    ButtonRoutine routine;
+    QString Caption() const { return QString(caption).remove(QLatin1Char('&')); }
+};
+// In the order of the pages and their buttons.
+const std::vector<ReportButton> &ReportButtons();
+const ReportButton *FindReportButton(const QString &name);
+
+// The period fields checked before a report reads anything: a field that
+// holds no date stops it with "<起始日期|結束日期>:日期格式錯誤" on the status
+// line and the cursor in that field. False when stopped.
+bool PeriodFieldsOK(const ReportCriteria &c, ReportContext &ctx, const QString &start, const QString &end,
+                    PeriodEnds ends = PeriodEnds::Required);
+
+// One run of any work: the status line starts afresh, progress shows when it
+// takes a moment and 取消 stops it, and the status line tells how it ended
+// ("完成 (n 頁)", "已取消", or what the work said). A run inside a run is
+// part of it. True when the run was cancelled.
+bool RunWork(const QString &name, const std::function<void()> &work);
+// A button's run: its period check, then its routine.
+bool RunButton(const ReportButton &b, const ReportCriteria &c, ReportContext &ctx);
