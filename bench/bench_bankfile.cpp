@@ -18,7 +18,7 @@
 #include "db/dbglobals.h"
 #include "mainwindow/fmQS412.h"
 #include "reports/period/periodreports.h"
-#include "startup/modal.h"
+#include "base/modal.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>

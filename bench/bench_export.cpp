@@ -8,8 +8,8 @@
 //   bench_export csv|xls    one of our writers alone (what the table runs)
 #include "benchsupport.h"
 #include "reportoutput/export.h"
-#include "startup/globals.h"
-#include "startup/modal.h"
+#include "base/globals.h"
+#include "base/modal.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>

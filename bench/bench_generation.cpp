@@ -13,7 +13,7 @@
 #include "db/dbglobals.h"
 #include "mainwindow/fmQS412.h"
 #include "mainwindow/vsElastic.h"
-#include "startup/modal.h"
+#include "base/modal.h"
 #include "tickets/tkschema.h"
 #include <QApplication>
 #include <QElapsedTimer>

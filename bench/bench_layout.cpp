@@ -3,7 +3,7 @@
 // document, then renders every page once as the preview would.
 #include "benchsupport.h"
 #include "reportoutput/PrintDocument.h"
-#include "startup/fonts.h"
+#include "base/fonts.h"
 #include <QApplication>
 #include <QImage>
 #include <QPainter>

@@ -8,8 +8,8 @@
 // Prints the time, the number of records, the bytes written and the sizes the
 // log and its .Bak are left with (neither more than the limit and one record).
 #include "benchsupport.h"
-#include "startup/errlog.h"
-#include "startup/globals.h"
+#include "base/errlog.h"
+#include "base/globals.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>

@@ -12,8 +12,8 @@
 #include "benchsupport.h"
 #include "reportoutput/FlexGrid.h"
 #include "reportoutput/export.h"
-#include "startup/codepage.h"
-#include "startup/modal.h"
+#include "base/codepage.h"
+#include "base/modal.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>

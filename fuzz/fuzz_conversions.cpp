@@ -3,7 +3,7 @@
 // and the number pictures of Format.
 #include "db/conversions.h"
 #include "fuzzsupport.h"
-#include "startup/codepage.h"
+#include "base/codepage.h"
 #include <cstdio>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -3,8 +3,8 @@
 #include "db/conversions.h"
 #include "db/dbglobals.h"
 #include "fuzzsupport.h"
-#include "startup/globals.h"
-#include "startup/qserror.h"
+#include "base/globals.h"
+#include "base/qserror.h"
 #include <cstdio>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

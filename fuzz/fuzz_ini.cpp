@@ -1,6 +1,6 @@
 // The INI reader (IDPARAM.INI and the like) on any file content.
 #include "fuzzsupport.h"
-#include "startup/settings.h"
+#include "base/settings.h"
 #include <cstdio>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

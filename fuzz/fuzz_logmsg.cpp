@@ -1,6 +1,6 @@
 // The reader of the cancellation log message (ticket type and number).
 #include "fuzzsupport.h"
-#include "startup/qserror.h"
+#include "base/qserror.h"
 #include "tickets/tickets.h"
 #include <cstdio>
 

@@ -6,7 +6,7 @@
 #include "fuzzsupport.h"
 #include "reportoutput/biff8.h"
 #include "reportoutput/xlsfile.h"
-#include "startup/qserror.h"
+#include "base/qserror.h"
 #include <QDir>
 #include <QFile>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // What every fuzz target shares: a modal seam that shows nothing (an error
 // report inside a conversion must not open a window or pile up in memory),
 // and the input as text.
-#include "startup/modal.h"
+#include "base/modal.h"
 #include <QString>
 #include <cstdint>
 #include <cstdlib>

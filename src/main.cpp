@@ -1,8 +1,8 @@
 #include "dialogs/frmProgress.h"
 #include "reportoutput/outputfile.h"
 #include "startup/bmZQ0102.h"
-#include "startup/desktoptexts.h"
-#include "startup/fonts.h"
+#include "base/desktoptexts.h"
+#include "base/fonts.h"
 #include <QApplication>
 
 int main(int argc, char *argv[])

@@ -2,11 +2,11 @@
 #include "db/conversions.h"
 #include "db/dbglobals.h"
 #include "db/sqltrace.h"
-#include "startup/codepage.h"
-#include "startup/errlog.h"
-#include "startup/globals.h"
-#include "startup/modal.h"
-#include "startup/settings.h"
+#include "base/codepage.h"
+#include "base/errlog.h"
+#include "base/globals.h"
+#include "base/modal.h"
+#include "base/settings.h"
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QSet>

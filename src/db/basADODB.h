@@ -2,7 +2,7 @@
 // Connections, recordsets and the SQL dialect. Everything that reads or writes
 // a database goes through AdoConnection; failures throw QsError (the pending
 // error) for the caller's guard to report.
-#include "startup/qserror.h"
+#include "base/qserror.h"
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>

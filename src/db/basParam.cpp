@@ -2,7 +2,7 @@
 #include "db/basADODB.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "startup/errlog.h"
+#include "base/errlog.h"
 
 bool getParamValue(const QString &id, QString &value)
 {

@@ -1,9 +1,9 @@
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "startup/codepage.h"
-#include "startup/errlog.h"
-#include "startup/globals.h"
-#include "startup/qserror.h"
+#include "base/codepage.h"
+#include "base/errlog.h"
+#include "base/globals.h"
+#include "base/qserror.h"
 #include <QVarLengthArray>
 #include <charconv>
 #include <climits>

@@ -1,6 +1,6 @@
 #include "db/sqltrace.h"
 #include "db/basADODB.h"
-#include "startup/qserror.h"
+#include "base/qserror.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

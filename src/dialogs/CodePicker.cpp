@@ -1,8 +1,8 @@
 #include "dialogs/CodePicker.h"
 #include "reportoutput/FlexGrid.h"
 #include "startup/bmZQ0102.h"
-#include "startup/errlog.h"
-#include "startup/twips.h"
+#include "base/errlog.h"
+#include "base/twips.h"
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -4,10 +4,10 @@
 #include "db/dbglobals.h"
 #include "reportoutput/FlexGrid.h"
 #include "startup/bmZQ0102.h"
-#include "startup/errlog.h"
-#include "startup/globals.h"
-#include "startup/modal.h"
-#include "startup/twips.h"
+#include "base/errlog.h"
+#include "base/globals.h"
+#include "base/modal.h"
+#include "base/twips.h"
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHeaderView>

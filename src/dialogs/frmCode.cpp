@@ -1,8 +1,8 @@
 #include "dialogs/frmCode.h"
 #include "reportoutput/FlexGrid.h"
 #include "reportoutput/basADOFG.h"
-#include "startup/errlog.h"
-#include "startup/modal.h"
+#include "base/errlog.h"
+#include "base/modal.h"
 #include <QLineEdit>
 
 frmCode &frmCode::instance()

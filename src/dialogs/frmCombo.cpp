@@ -1,9 +1,9 @@
 #include "dialogs/frmCombo.h"
 #include "db/basADODB.h"
 #include "reportoutput/FlexGrid.h"
-#include "startup/errlog.h"
-#include "startup/modal.h"
-#include "startup/twips.h"
+#include "base/errlog.h"
+#include "base/modal.h"
+#include "base/twips.h"
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QToolButton>

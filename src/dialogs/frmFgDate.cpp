@@ -1,9 +1,9 @@
 #include "dialogs/frmFgDate.h"
 #include "db/conversions.h"
 #include "reportoutput/FlexGrid.h"
-#include "startup/errlog.h"
-#include "startup/modal.h"
-#include "startup/twips.h"
+#include "base/errlog.h"
+#include "base/modal.h"
+#include "base/twips.h"
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #include "dialogs/frmPickF2.h"
 #include "reportoutput/FlexGrid.h"
-#include "startup/errlog.h"
-#include "startup/modal.h"
-#include "startup/twips.h"
+#include "base/errlog.h"
+#include "base/modal.h"
+#include "base/twips.h"
 #include <QHBoxLayout>
 #include <QPushButton>
 

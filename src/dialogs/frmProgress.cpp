@@ -1,8 +1,8 @@
 #include "dialogs/frmProgress.h"
 #include "dialogs/frmSure.h"
 #include "startup/bmZQ0102.h"
-#include "startup/modal.h"
-#include "startup/twips.h"
+#include "base/modal.h"
+#include "base/twips.h"
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>

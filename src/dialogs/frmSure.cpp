@@ -1,8 +1,8 @@
 #include "dialogs/frmSure.h"
 #include "startup/bmZQ0102.h"
-#include "startup/errlog.h"
-#include "startup/modal.h"
-#include "startup/twips.h"
+#include "base/errlog.h"
+#include "base/modal.h"
+#include "base/twips.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>

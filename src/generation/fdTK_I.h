@@ -1,7 +1,7 @@
 #pragma once
 // The one writer of ticket rows: a TK_I row inserted on a given connection,
 // its generated RNo read back through the dialect's gNewRNoSQL.
-#include "startup/qserror.h"
+#include "base/qserror.h"
 #include <QString>
 
 class AdoConnection;

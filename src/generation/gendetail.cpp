@@ -4,9 +4,9 @@
 #include "db/conversions.h"
 #include "db/dbglobals.h"
 #include "generation/fdTK_I.h"
-#include "startup/errlog.h"
-#include "startup/globals.h"
-#include "startup/modal.h"
+#include "base/errlog.h"
+#include "base/globals.h"
+#include "base/modal.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "mainwindow/basVS.h"
 #include "mainwindow/vsElastic.h"
-#include "startup/errlog.h"
-#include "startup/modal.h"
+#include "base/errlog.h"
+#include "base/modal.h"
 #include <QApplication>
 #include <QThread>
 

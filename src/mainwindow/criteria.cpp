@@ -13,8 +13,8 @@
 #include "mainwindow/wiring.h"
 #include "reportoutput/FlexGrid.h"
 #include "reportoutput/PrintDocument.h"
-#include "startup/errlog.h"
-#include "startup/globals.h"
+#include "base/errlog.h"
+#include "base/globals.h"
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHash>

@@ -3,10 +3,10 @@
 #include "mainwindow/basVS.h"
 #include "mainwindow/vsElastic.h"
 #include "reportoutput/FlexGrid.h"
-#include "startup/errlog.h"
-#include "startup/globals.h"
-#include "startup/modal.h"
-#include "startup/twips.h"
+#include "base/errlog.h"
+#include "base/globals.h"
+#include "base/modal.h"
+#include "base/twips.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>

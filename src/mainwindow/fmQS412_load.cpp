@@ -7,9 +7,9 @@
 #include "db/dbglobals.h"
 #include "db/basParam.h"
 #include "startup/bmZQ0102.h"
-#include "startup/errlog.h"
-#include "startup/globals.h"
-#include "startup/settings.h"
+#include "base/errlog.h"
+#include "base/globals.h"
+#include "base/settings.h"
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>

@@ -2,8 +2,8 @@
 #include "mainwindow/basVS.h"
 #include "mainwindow/vsElastic.h"
 #include "mainwindow/wiring.h"
-#include "startup/errlog.h"
-#include "startup/modal.h"
+#include "base/errlog.h"
+#include "base/modal.h"
 #include <QLineEdit>
 #include <QApplication>
 #include <QEvent>

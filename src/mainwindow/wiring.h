@@ -1,7 +1,7 @@
 #pragma once
 // Each part of the program connects its own buttons and fields to the main
 // window and enables what it connects; the window itself knows only its layout.
-#include "startup/modal.h"
+#include "base/modal.h"
 #include "mainwindow/vsElastic.h"
 #include <QPointer>
 #include <QString>

@@ -4,12 +4,12 @@
 #include "reports/core/buttons.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "startup/modal.h"
+#include "base/modal.h"
 #include "queries/queries.h"
 #include "reportoutput/FlexGrid.h"
 #include "reports/period/PeriodShape.h"
-#include "startup/errlog.h"
-#include "startup/globals.h"
+#include "base/errlog.h"
+#include "base/globals.h"
 #include "tickets/tickets.h"
 
 void cmdQuery_Click(const ReportCriteria &c, ReportContext &ctx)

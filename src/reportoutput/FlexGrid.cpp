@@ -1,6 +1,6 @@
 #include "reportoutput/FlexGrid.h"
-#include "startup/qserror.h"
-#include "startup/twips.h"
+#include "base/qserror.h"
+#include "base/twips.h"
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QHeaderView>

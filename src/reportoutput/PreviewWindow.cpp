@@ -3,8 +3,8 @@
 #include "reportoutput/export.h"
 #include "reportoutput/frmPrint.h"
 #include "reportoutput/frmVSPBlank.h"
-#include "startup/errlog.h"
-#include "startup/modal.h"
+#include "base/errlog.h"
+#include "base/modal.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>

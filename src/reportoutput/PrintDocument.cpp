@@ -1,8 +1,8 @@
 #include "reportoutput/PrintDocument.h"
 #include "reportoutput/outputfile.h"
 #include "db/conversions.h"
-#include "startup/modal.h"
-#include "startup/qserror.h"
+#include "base/modal.h"
+#include "base/qserror.h"
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>

@@ -1,10 +1,10 @@
 #include "reportoutput/ReportDocument.h"
 #include "reportoutput/PreviewWindow.h"
 #include "db/conversions.h"
-#include "startup/bmZQ0102.h"
-#include "startup/errlog.h"
-#include "startup/globals.h"
-#include "startup/modal.h"
+#include "base/environment.h"
+#include "base/errlog.h"
+#include "base/globals.h"
+#include "base/modal.h"
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>

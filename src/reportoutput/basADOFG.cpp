@@ -1,7 +1,7 @@
 #include "reportoutput/basADOFG.h"
 #include "db/basADODB.h"
 #include "reportoutput/FlexGrid.h"
-#include "startup/errlog.h"
+#include "base/errlog.h"
 
 namespace {
 enum class Shape { WorkGrid, Picker };

@@ -1,5 +1,5 @@
 #include "reportoutput/biff8.h"
-#include "startup/qserror.h"
+#include "base/qserror.h"
 #include <QHash>
 #include <QList>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "reportoutput/outputfile.h"
 #include "db/basADODB.h"
 #include "db/sqltrace.h"
-#include "startup/bmZQ0102.h"
-#include "startup/globals.h"
+#include "base/environment.h"
+#include "base/globals.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QList>

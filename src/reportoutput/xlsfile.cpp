@@ -5,7 +5,7 @@
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-output-memory.h>
 #include "reportoutput/xlsfile.h"
-#include "startup/qserror.h"
+#include "base/qserror.h"
 #include <QString>
 #include <memory>
 

@@ -1,10 +1,10 @@
 #include "startup/basMsg.h"
 #include "db/basADODB.h"
 #include "startup/bmZQ0102.h"
-#include "startup/errlog.h"
-#include "startup/globals.h"
-#include "startup/modal.h"
-#include "startup/settings.h"
+#include "base/errlog.h"
+#include "base/globals.h"
+#include "base/modal.h"
+#include "base/settings.h"
 
 namespace {
 const QString MsgCmdSql = QStringLiteral("Select * From Msg Where MsgID = ?");

@@ -1,13 +1,13 @@
 #include "startup/bmZQ0102.h"
-#include "startup/errlog.h"
-#include "startup/globals.h"
-#include "startup/settings.h"
+#include "base/errlog.h"
+#include "base/globals.h"
+#include "base/settings.h"
 #include "db/basADODB.h"
 #include "db/dbglobals.h"
 #include "startup/basMsg.h"
-#include "startup/twips.h"
+#include "base/twips.h"
 #include "mainwindow/fmQS412.h"
-#include "startup/fdZQ7.h"
+#include "db/fdZQ7.h"
 #include "startup/rights.h"
 #include <QApplication>
 #include <QCryptographicHash>
@@ -22,13 +22,6 @@
 #include <memory>
 #include <pwd.h>
 #include <unistd.h>
-
-QString AppPath()
-{
-    if (gAppPath.isEmpty())
-        gAppPath = QCoreApplication::applicationDirPath();
-    return gAppPath;
-}
 
 bool AcquireSingleInstance()
 {
@@ -50,62 +43,6 @@ QString SingleInstanceLockPath(const QString &appPath)
     QByteArray id = QCryptographicHash::hash(QDir(appPath).canonicalPath().toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
     return QDir::tempPath() + QStringLiteral("/QS412-") + QString::number(geteuid()) + QLatin1Char('-')
          + QString::fromLatin1(id) + QStringLiteral(".lock");
-}
-
-QString LoginName()
-{
-    // the session's user name as the desktop reports it, else the account's name
-    QString name = qEnvironmentVariable("USER");
-    if (name.isEmpty())
-        if (const passwd *pw = getpwuid(geteuid()))
-            name = QString::fromLocal8Bit(pw->pw_name);
-    return name.left(255);
-}
-
-QString ComputerName()
-{
-    return QSysInfo::machineHostName().left(255);
-}
-
-void ReadIdParam()
-{
-    auto param = [](const char *key, const QString &def) {
-        QString v = ReadIni(gIniFile, QStringLiteral("PARAM"), QString::fromLatin1(key));
-        return v.isEmpty() ? def : v;
-    };
-    gCustName = param("CustName", {});
-    gCalendar = param("Calendar", QStringLiteral("YYYY/MM/DD"));
-    gDateSep = param("DateSep", QStringLiteral("/"));
-    gLogoFile = param("LogoFile", {});
-    QString defUser = param("DefUserID", {});
-    gUserID = defUser.isEmpty() ? LoginName().left(20) : defUser;
-    gComputerName = ComputerName();
-    gAmtFmt = param("AmtFmt", QStringLiteral("#,##0"));
-}
-
-void InitGlobal(const QString &fileName, const QString &folder)
-{
-    try {
-        QDir::setCurrent(AppPath());
-        QString file = fileName.isEmpty() ? QStringLiteral("IDPARAM.INI") : fileName;
-        if (folder.isEmpty()) {
-            QString up = AppPath() + QStringLiteral("/../");
-            gIniFile = up + QStringLiteral("DAT/") + file;
-            gLogFile = up + QStringLiteral("LOG/") + gExeName + QStringLiteral(".LOG");
-            gErrFile = up + QStringLiteral("LOG/") + gExeName + QStringLiteral(".ERR");
-        } else {
-            gIniFile = folder + QLatin1Char('/') + file;
-            gLogFile = folder + QLatin1Char('/') + gExeName + QStringLiteral(".LOG");
-            gErrFile = folder + QLatin1Char('/') + gExeName + QStringLiteral(".ERR");
-        }
-        TrimLogFile(1000);
-        TrimErrFile(1000);
-
-        ReadIdParam();
-        gDateQuote = QStringLiteral("'");
-    } catch (const std::exception &e) {
-        ShowErrLog(QStringLiteral("InitGlobal"), e);
-    }
 }
 
 namespace {
@@ -163,12 +100,6 @@ void CenterForm(QWidget &window)
         int y = avail.top() + (avail.height() - outer.height() - TwipsToPx(375)) / 2;
         window.move(std::max(x, avail.left()), std::max(y, avail.top()));
     }
-}
-
-bool FileExists(const QString &path)
-{
-    QFileInfo fi(path);
-    return fi.exists() && !fi.isDir();
 }
 
 bool Main(int &exitCode)

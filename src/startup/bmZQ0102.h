@@ -1,5 +1,6 @@
 #pragma once
 // Start-up: the entry procedure and the environment it prepares.
+#include "base/environment.h"
 #include <QString>
 
 class QApplication;
@@ -15,15 +16,6 @@ bool Main(int &exitCode);
 bool AcquireSingleInstance();
 QString SingleInstanceLockPath(const QString &appPath);
 
-void InitGlobal(const QString &fileName = {}, const QString &folder = {});
-// The PARAM keys of gIniFile into their globals, with their defaults.
-void ReadIdParam();
-QString LoginName();      // the login name, as the platform reports it
-QString ComputerName();
 
 void PlaceMainForm(QWidget &window);
 void CenterForm(QWidget &window);
-bool FileExists(const QString &path);
-
-// Program folder: the folder of the executable, unless a test or tool set gAppPath.
-QString AppPath();

@@ -3,10 +3,10 @@
 #include "db/conversions.h"
 #include "db/dbglobals.h"
 #include "startup/basMsg.h"
-#include "startup/errlog.h"
-#include "startup/globals.h"
-#include "startup/modal.h"
-#include "startup/settings.h"
+#include "base/errlog.h"
+#include "base/globals.h"
+#include "base/modal.h"
+#include "base/settings.h"
 #include <QWidget>
 
 bool SetRight(const QString &programId, QString &message, QWidget *window)

@@ -1,5 +1,5 @@
 #include "tickets/tickets.h"
-#include "startup/qserror.h"
+#include "base/qserror.h"
 #include <QStringList>
 
 namespace {

@@ -1,5 +1,5 @@
 #include "tickets/tkschema.h"
-#include "startup/qserror.h"
+#include "base/qserror.h"
 #include <QFile>
 #include <QRegularExpression>
 

@@ -3,9 +3,9 @@
 #include "db/basADODB.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "startup/errlog.h"
-#include "startup/globals.h"
-#include "startup/settings.h"
+#include "base/errlog.h"
+#include "base/globals.h"
+#include "base/settings.h"
 #include <QApplication>
 #include <QProcess>
 #include <QSqlDatabase>

@@ -6,7 +6,7 @@
 #include "db/dbglobals.h"
 #include "dialogs/fmStoreDisp.h"
 #include "reportoutput/FlexGrid.h"
-#include "startup/globals.h"
+#include "base/globals.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>

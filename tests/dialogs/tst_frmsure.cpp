@@ -1,6 +1,6 @@
 #include "testsupport.h"
 #include "dialogs/frmSure.h"
-#include "startup/twips.h"
+#include "base/twips.h"
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>

@@ -13,7 +13,7 @@
 #include "mainwindow/fmQS412.h"
 #include "mainwindow/vsElastic.h"
 #include "reportoutput/FlexGrid.h"
-#include "startup/globals.h"
+#include "base/globals.h"
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>

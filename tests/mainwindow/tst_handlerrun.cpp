@@ -8,7 +8,7 @@
 #include "mainwindow/fmQS412.h"
 #include "mainwindow/vsElastic.h"
 #include "mainwindow/wiring.h"
-#include "startup/errlog.h"
+#include "base/errlog.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>

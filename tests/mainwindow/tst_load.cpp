@@ -9,8 +9,8 @@
 #include "reportoutput/FlexGrid.h"
 #include "startup/basMsg.h"
 #include "startup/bmZQ0102.h"
-#include "startup/globals.h"
-#include "startup/settings.h"
+#include "base/globals.h"
+#include "base/settings.h"
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFileInfo>

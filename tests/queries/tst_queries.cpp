@@ -7,7 +7,7 @@
 #include "mainwindow/vsElastic.h"
 #include "reportoutput/FlexGrid.h"
 #include "reportoutput/PrintDocument.h"
-#include "startup/settings.h"
+#include "base/settings.h"
 #include "tickets/tickets.h"
 #include <QApplication>
 #include <QLineEdit>

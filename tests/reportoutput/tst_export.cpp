@@ -3,8 +3,8 @@
 #include "testsupport.h"
 #include "reportoutput/export.h"
 #include "reportoutput/frmVSPBlank.h"
-#include "startup/codepage.h"
-#include "startup/globals.h"
+#include "base/codepage.h"
+#include "base/globals.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>

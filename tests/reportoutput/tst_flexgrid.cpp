@@ -1,6 +1,6 @@
 #include "testsupport.h"
 #include "reportoutput/FlexGrid.h"
-#include "startup/qserror.h"
+#include "base/qserror.h"
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>

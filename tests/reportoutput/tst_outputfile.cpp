@@ -4,7 +4,7 @@
 #include "reportoutput/export.h"
 #include "reportoutput/outputfile.h"
 #include "reportoutput/reportrows.h"
-#include "startup/globals.h"
+#include "base/globals.h"
 #include <QApplication>
 #include <QtTest>
 #include <unistd.h>

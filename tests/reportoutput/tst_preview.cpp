@@ -2,7 +2,7 @@
 #include "testsupport.h"
 #include "reportoutput/frmPrint.h"
 #include "reportoutput/frmVSPBlank.h"
-#include "startup/globals.h"
+#include "base/globals.h"
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "printtest.h"
 #include "testsupport.h"
 #include "reportoutput/PrintDocument.h"
-#include "startup/qserror.h"
+#include "base/qserror.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPrinter>

@@ -9,9 +9,9 @@
 #include "reports/period/periodreports.h"
 #include "db/sqltrace.h"
 #include "reportoutput/outputfile.h"
-#include "startup/codepage.h"
-#include "startup/desktoptexts.h"
-#include "startup/globals.h"
+#include "base/codepage.h"
+#include "base/desktoptexts.h"
+#include "base/globals.h"
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>

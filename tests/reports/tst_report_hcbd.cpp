@@ -8,7 +8,7 @@
 #include "db/basADODB.h"
 #include "mainwindow/fmQS412.h"
 #include "reportoutput/PrintDocument.h"
-#include "startup/settings.h"
+#include "base/settings.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>

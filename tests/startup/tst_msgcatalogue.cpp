@@ -2,7 +2,7 @@
 #include "db/basADODB.h"
 #include "startup/basMsg.h"
 #include "startup/bmZQ0102.h"
-#include "startup/globals.h"
+#include "base/globals.h"
 #include <QApplication>
 #include <QDir>
 #include <QtTest>

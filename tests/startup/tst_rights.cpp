@@ -5,9 +5,9 @@
 #include "db/dbglobals.h"
 #include "mainwindow/fmQS412.h"
 #include "startup/basMsg.h"
-#include "startup/globals.h"
+#include "base/globals.h"
 #include "startup/rights.h"
-#include "startup/settings.h"
+#include "base/settings.h"
 #include <QPushButton>
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 #include "testsupport.h"
 #include "startup/bmZQ0102.h"
-#include "startup/codepage.h"
-#include "startup/globals.h"
-#include "startup/settings.h"
+#include "base/codepage.h"
+#include "base/globals.h"
+#include "base/settings.h"
 #include <QApplication>
 #include <QFile>
 #include <QLockFile>

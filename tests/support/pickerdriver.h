@@ -2,7 +2,7 @@
 // Driving a picker as a user does, from inside the scripted modal step: the
 // window is shown (offscreen) and its grid clicked or typed into.
 #include "reportoutput/FlexGrid.h"
-#include "startup/modal.h"
+#include "base/modal.h"
 #include <QAbstractItemView>
 #include <QTableView>
 #include <QtTest>

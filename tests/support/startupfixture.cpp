@@ -1,6 +1,6 @@
 #include "startupfixture.h"
 #include "db/basADODB.h"
-#include "startup/settings.h"
+#include "base/settings.h"
 #include <QFile>
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 #include "testsupport.h"
 #include "dialogs/frmProgress.h"
 #include "startup/bmZQ0102.h"
-#include "startup/fonts.h"
-#include "startup/globals.h"
+#include "base/fonts.h"
+#include "base/globals.h"
 #include <QDir>
 #include <QFile>
 

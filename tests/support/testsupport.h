@@ -1,7 +1,7 @@
 #pragma once
 // What every suite needs: a throw-away installation (bin/, DAT/, LOG/, its own
 // settings store) and the scripted modal seam.
-#include "startup/modal.h"
+#include "base/modal.h"
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>

@@ -2,7 +2,7 @@
 #include "testdb.h"
 #include "testsupport.h"
 #include "db/basADODB.h"
-#include "startup/codepage.h"
+#include "base/codepage.h"
 #include <QApplication>
 #include <QProcess>
 #include <QtTest>

@@ -2,7 +2,7 @@
 // reports of a generated store database: every file read back by an
 // independent reader, and the framed reports' heading on every PDF page.
 #include "testsupport.h"
-#include "startup/codepage.h"
+#include "base/codepage.h"
 #include <QApplication>
 #include <QProcess>
 #include <QtTest>

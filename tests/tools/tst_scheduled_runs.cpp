@@ -4,7 +4,7 @@
 #include "jobfile.h"
 #include "testdb.h"
 #include "testsupport.h"
-#include "startup/codepage.h"
+#include "base/codepage.h"
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>

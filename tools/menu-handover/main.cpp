@@ -9,7 +9,7 @@
 //   QS412_STORE_PASSWORD  store database password (ZR_MEW/DBPWD/<apid>)
 //   QS412_HQ_PASSWORD     headquarters ticket database password (ZR_MEW/ZHQ/PWD)
 #include "db/basADODB.h"
-#include "startup/settings.h"
+#include "base/settings.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>

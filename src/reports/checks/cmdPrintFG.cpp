@@ -6,7 +6,7 @@
 #include "reportoutput/FlexGrid.h"
 #include "reports/checks/checks.h"
 #include "reports/period/PeriodShape.h"
-#include "startup/globals.h"
+#include "base/globals.h"
 
 namespace {
 QString AlignMark(ColAlign a)

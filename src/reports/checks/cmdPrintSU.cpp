@@ -7,9 +7,9 @@
 #include "db/dbglobals.h"
 #include "reports/checks/checks.h"
 #include "reports/period/PeriodShape.h"
-#include "startup/globals.h"
-#include "startup/modal.h"
-#include "startup/qserror.h"
+#include "base/globals.h"
+#include "base/modal.h"
+#include "base/qserror.h"
 #include <QHash>
 #include <algorithm>
 

@@ -5,11 +5,11 @@
 #include "reports/core/buttons.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "startup/modal.h"
+#include "base/modal.h"
 #include "reportoutput/FlexGrid.h"
 #include "reports/checks/checks.h"
-#include "startup/errlog.h"
-#include "startup/globals.h"
+#include "base/errlog.h"
+#include "base/globals.h"
 #include <QApplication>
 
 namespace {

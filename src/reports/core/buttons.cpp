@@ -4,9 +4,9 @@
 #include "reports/checks/checks.h"
 #include "reports/monthly/monthlyreports.h"
 #include "reports/period/periodreports.h"
-#include "startup/errlog.h"
-#include "startup/globals.h"
-#include "startup/modal.h"
+#include "base/errlog.h"
+#include "base/globals.h"
+#include "base/modal.h"
 
 const std::vector<ReportButton> &ReportButtons()
 {

@@ -2,7 +2,7 @@
 #include "db/basADODB.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "startup/globals.h"
+#include "base/globals.h"
 #include <cmath>
 
 QString PageName(CriteriaPage page)

@@ -3,11 +3,11 @@
 #include "db/basParam.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "startup/errlog.h"
-#include "startup/globals.h"
-#include "startup/modal.h"
-#include "startup/qserror.h"
-#include "startup/settings.h"
+#include "base/errlog.h"
+#include "base/globals.h"
+#include "base/modal.h"
+#include "base/qserror.h"
+#include "base/settings.h"
 #include <QRegularExpression>
 #include <QStringList>
 

@@ -5,10 +5,10 @@
 #include "db/dbglobals.h"
 #include "reportoutput/FlexGrid.h"
 #include "reports/monthly/DayRanges.h"
-#include "startup/errlog.h"
-#include "startup/globals.h"
-#include "startup/modal.h"
-#include "startup/qserror.h"
+#include "base/errlog.h"
+#include "base/globals.h"
+#include "base/modal.h"
+#include "base/qserror.h"
 #include <QApplication>
 #include <cmath>
 

@@ -9,7 +9,7 @@
 #include "reports/monthly/DayRanges.h"
 #include "reports/monthly/MonthlyShape.h"
 #include "reports/monthly/monthlyreports.h"
-#include "startup/errlog.h"
+#include "base/errlog.h"
 #include <vector>
 
 namespace {

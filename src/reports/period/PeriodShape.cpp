@@ -2,12 +2,12 @@
 #include "db/basADODB.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "startup/modal.h"
-#include "startup/errlog.h"
-#include "startup/globals.h"
-#include "startup/qserror.h"
-#include "startup/modal.h"
-#include "startup/settings.h"
+#include "base/modal.h"
+#include "base/errlog.h"
+#include "base/globals.h"
+#include "base/qserror.h"
+#include "base/modal.h"
+#include "base/settings.h"
 #include <QApplication>
 #include <QColor>
 

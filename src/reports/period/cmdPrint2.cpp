@@ -6,8 +6,8 @@
 #include "db/dbglobals.h"
 #include "reports/period/PeriodShape.h"
 #include "reports/period/periodreports.h"
-#include "startup/modal.h"
-#include "startup/settings.h"
+#include "base/modal.h"
+#include "base/settings.h"
 
 void cmdPrint2_Click(const ReportCriteria &c, ReportContext &ctx)
 {

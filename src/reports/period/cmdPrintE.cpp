@@ -5,7 +5,7 @@
 #include "db/dbglobals.h"
 #include "reports/period/PeriodShape.h"
 #include "reports/period/periodreports.h"
-#include "startup/globals.h"
+#include "base/globals.h"
 #include "tickets/tickets.h"
 
 void cmdPrintE_Click(const ReportCriteria &c, ReportContext &ctx)

@@ -4,11 +4,11 @@
 #include "reports/core/buttons.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "startup/modal.h"
+#include "base/modal.h"
 #include "reports/period/PeriodShape.h"
 #include "reports/period/periodreports.h"
-#include "startup/globals.h"
-#include "startup/qserror.h"
+#include "base/globals.h"
+#include "base/qserror.h"
 #include "tickets/tkschema.h"
 #include <QHash>
 #include <QSet>

@@ -1,8 +1,8 @@
 #pragma once
 // The error log (QS412.ERR) and the activity log (QS412.LOG). The reporters
 // never fail: a missing LOG folder or a locked file only means no record.
-#include "startup/modal.h"
-#include "startup/qserror.h"
+#include "base/modal.h"
+#include "base/qserror.h"
 #include <QString>
 #include <functional>
 

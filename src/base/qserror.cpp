@@ -1,4 +1,4 @@
-#include "startup/qserror.h"
+#include "base/qserror.h"
 #include <new>
 
 PendingError::PendingError(const std::exception &e)

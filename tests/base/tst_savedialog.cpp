@@ -1,8 +1,8 @@
 #include "testsupport.h"
 #include "reportoutput/frmVSPBlank.h"
 #include "startup/bmZQ0102.h"
-#include "startup/modal.h"
-#include "startup/settings.h"
+#include "base/modal.h"
+#include "base/settings.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>

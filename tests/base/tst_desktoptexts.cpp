@@ -1,5 +1,5 @@
 #include "testsupport.h"
-#include "startup/desktoptexts.h"
+#include "base/desktoptexts.h"
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFontInfo>

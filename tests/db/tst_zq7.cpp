@@ -3,9 +3,9 @@
 #include "db/basADODB.h"
 #include "db/dbglobals.h"
 #include "startup/bmZQ0102.h"
-#include "startup/fdZQ7.h"
-#include "startup/globals.h"
-#include "startup/settings.h"
+#include "db/fdZQ7.h"
+#include "base/globals.h"
+#include "base/settings.h"
 #include <QDate>
 #include <QtTest>
 

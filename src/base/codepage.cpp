@@ -1,4 +1,4 @@
-#include "startup/codepage.h"
+#include "base/codepage.h"
 #include <QStringDecoder>
 #include <iconv.h>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "startup/desktoptexts.h"
+#include "base/desktoptexts.h"
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>

@@ -1,6 +1,6 @@
 #include "testsupport.h"
-#include "startup/errlog.h"
-#include "startup/globals.h"
+#include "base/errlog.h"
+#include "base/globals.h"
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>

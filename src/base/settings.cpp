@@ -1,5 +1,5 @@
-#include "startup/settings.h"
-#include "startup/codepage.h"
+#include "base/settings.h"
+#include "base/codepage.h"
 #include <QDir>
 #include <QFile>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "startup/fonts.h"
+#include "base/fonts.h"
 #include <QFont>
 
 void RegisterFontSubstitutions()

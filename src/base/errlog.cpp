@@ -1,5 +1,5 @@
-#include "startup/errlog.h"
-#include "startup/globals.h"
+#include "base/errlog.h"
+#include "base/globals.h"
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "startup/fdZQ7.h"
+#include "db/fdZQ7.h"
 #include "db/conversions.h"
 #include "db/basParam.h"
-#include "startup/bmZQ0102.h"
-#include "startup/errlog.h"
-#include "startup/globals.h"
-#include "startup/modal.h"
-#include "startup/settings.h"
+#include "base/environment.h"
+#include "base/errlog.h"
+#include "base/globals.h"
+#include "base/modal.h"
+#include "base/settings.h"
 #include <QDate>
 
 void InitZQ7(bool writeBack)

@@ -1,8 +1,8 @@
-#include "startup/modal.h"
-#include "startup/desktoptexts.h"
-#include "startup/qserror.h"
-#include "startup/globals.h"
-#include "startup/settings.h"
+#include "base/modal.h"
+#include "base/desktoptexts.h"
+#include "base/qserror.h"
+#include "base/globals.h"
+#include "base/settings.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
