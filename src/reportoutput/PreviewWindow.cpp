@@ -399,7 +399,7 @@ void PreviewWindow::cmdSaveDoc_Click()
 
 void PreviewWindow::cmdSaveXLSX_Click()
 {
-    m_lastSave = SaveDocXLSX(m_windowName, fgList, fvHeader);
+    m_lastSave = SaveDocXLSX(m_windowName, *m_report->WorkbookRows(), fvHeader);
     showSaved(m_lastSave);
 }
 

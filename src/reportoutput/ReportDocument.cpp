@@ -87,6 +87,37 @@ bool ReportDocument::IsPrinterInstalled(const QString &pvPrinter)
     return false;
 }
 
+void ReportDocument::AddWorkbookLine(const QString &line) { m_workbookLines.push_back({fgList.Rows(), line}); }
+
+namespace {
+// The export grid's rows with extra one-cell rows inserted before given rows.
+class RowsWithLines : public ReportRows {
+public:
+    RowsWithLines(const FlexGrid &grid, const std::vector<std::pair<int, QString>> &lines) : m_grid(grid), m_lines(lines) {}
+    int RowCount() const override { return m_grid.RowCount() + int(m_lines.size()); }
+    int ColCount() const override { return m_grid.ColCount(); }
+    QString Text(int row, int col) const override
+    {
+        // the lines are in the order of their places
+        int inserted = 0;
+        for (const auto &[before, line] : m_lines) {
+            if (before + inserted > row)
+                break;
+            if (before + inserted == row)
+                return col == 0 ? line : QString();
+            ++inserted;
+        }
+        return m_grid.Text(row - inserted, col);
+    }
+
+private:
+    const FlexGrid &m_grid;
+    std::vector<std::pair<int, QString>> m_lines;
+};
+} // namespace
+
+std::unique_ptr<ReportRows> ReportDocument::WorkbookRows() const { return std::make_unique<RowsWithLines>(fgList, m_workbookLines); }
+
 void ReportDocument::framePages()
 {
     try {

@@ -37,12 +37,18 @@ public:
     // Mirrors one printed line into the export grid.
     void AddFGLine(const QString &pvLine);
     bool IsPrinterInstalled(const QString &pvPrinter);
+    // A line printed for the reader that the typed workbook repeats in its
+    // place but the CSV and XLS files do not: other programs read those rows.
+    void AddWorkbookLine(const QString &line);
+    // The typed workbook's rows: the export grid with those lines in their places.
+    std::unique_ptr<ReportRows> WorkbookRows() const;
 
 private:
     void applyPageSettings();
     void framePages();
     Frame m_frame;
     bool m_saveable = false;
+    std::vector<std::pair<int, QString>> m_workbookLines;   // before export row n, the line
 };
 
 // Where a finished report goes. The desktop shows it in its preview window,

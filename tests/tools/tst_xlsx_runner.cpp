@@ -15,21 +15,29 @@ const QString Tool = QStringLiteral(QS412_BINARY_DIR "/tools/qs412-report/qs412-
 // Compares a code-page-950 CSV with a workbook, cell by cell: a text cell
 // must equal the CSV's text (a line break inside a cell is a bare LF in the
 // sheet), a number its value, a date its day. Trailing empty lines hold no
-// cell in a sheet.
+// cell in a sheet. The line that names a report's criteria is the workbook's
+// alone (the CSV keeps the rows other programs read): counted, not compared.
 const char *CompareScript = R"PY(
-import sys, json, csv, io, datetime, openpyxl
+import sys, json, csv, io, datetime, re, openpyxl
 with open(sys.argv[1], "rb") as f:
     lines = list(csv.reader(io.StringIO(f.read().decode("cp950"), newline="")))
 while lines and not any(lines[-1]):
     lines.pop()
 book = openpyxl.load_workbook(sys.argv[2], read_only=True)
-out = {"sheets": book.sheetnames, "rows": 0, "csvRows": len(lines), "numbers": 0, "dates": 0, "texts": 0, "mismatches": []}
+out = {"sheets": book.sheetnames, "rows": 0, "csvRows": len(lines), "numbers": 0, "dates": 0, "texts": 0, "criteria": 0, "mismatches": []}
+criteria = re.compile("^(券別|券號|發行日|有效期|批號|客戶|售出單位|回收單位|回收分店|分店別): ")
 def number(t):
     t = t.strip()
     v = float(t.rstrip("%").replace(",", ""))
     return v / 100 if t.endswith("%") else v
+skipped = 0
 for r, row in enumerate(book["REPORT"].iter_rows(values_only=True)):
     out["rows"] += 1
+    if isinstance(row[0], str) and criteria.match(row[0]) and not any(row[1:]):
+        out["criteria"] += 1
+        skipped += 1
+        continue
+    r -= skipped
     want = lines[r] if r < len(lines) else []
     for c in range(max(len(row), len(want))):
         v = row[c] if c < len(row) else None
@@ -133,7 +141,11 @@ private slots:
         const QJsonObject o = Compare(dir.filePath(csv), dir.filePath(xlsx));
         QVERIFY2(o.value("mismatches").toArray().isEmpty(), qPrintable(Summary(o)));
         QCOMPARE(o.value("sheets").toArray(), QJsonArray({"REPORT"}));
-        QCOMPARE(o.value("rows").toInt(), o.value("csvRows").toInt());
+        // at a store the redeeming-unit field holds the store's own code: the
+        // reports that read it say so in the workbook, in one line
+        const bool namesStore = QStringList{"cmdPrint1", "cmdPrintH", "cmdPrint3", "cmdPrintVoid"}.contains(tag);
+        QCOMPARE(o.value("criteria").toInt(), namesStore ? 1 : 0);
+        QCOMPARE(o.value("rows").toInt(), o.value("csvRows").toInt() + o.value("criteria").toInt());
         QVERIFY(o.value("rows").toInt() > 3);
     }
 
@@ -150,7 +162,7 @@ private slots:
         const QJsonObject o = Compare(big.filePath("a.csv"), big.filePath("a.xlsx"));
         QVERIFY2(o.value("mismatches").toArray().isEmpty(), qPrintable(Summary(o)));
         QVERIFY2(o.value("rows").toInt() > 65536, qPrintable(Summary(o)));
-        QCOMPARE(o.value("rows").toInt(), o.value("csvRows").toInt());
+        QCOMPARE(o.value("rows").toInt(), o.value("csvRows").toInt() + 1);   // the store's criteria line
         QVERIFY(o.value("numbers").toInt() > 60000);   // the prices, summable
     }
 };

@@ -403,14 +403,14 @@ private:
     void saveReport(ReportDocument &doc)
     {
         using Save = SaveOutcome (*)(const QString &, const ReportRows &, const QString &);
-        auto saveWith = [&](Save save, const QString &path) {
+        auto saveWith = [&](Save save, const QString &path, const ReportRows &rows) {
             if (path.isEmpty())
                 return;
             if (!doc.Saveable())
                 return cannotWrite(path, QStringLiteral("this report cannot be saved as a file"));
             pendingSave = path;
             savingPreview = true;
-            const SaveOutcome done = save(doc.WindowName(), doc.fgList, doc.fvHeader);
+            const SaveOutcome done = save(doc.WindowName(), rows, doc.fvHeader);
             savingPreview = false;
             pendingSave.clear();
             if (!done.ok)
@@ -418,9 +418,9 @@ private:
             else
                 written.insert(path);
         };
-        saveWith(SaveDocCSV, csv);
-        saveWith(SaveDocXLS, xls);
-        saveWith(SaveDocXLSX, xlsx);
+        saveWith(SaveDocCSV, csv, doc.fgList);
+        saveWith(SaveDocXLS, xls, doc.fgList);
+        saveWith(SaveDocXLSX, xlsx, *doc.WorkbookRows());
         QString why;
         if (!pdf.isEmpty()) {
             if (doc.vsp.SavePdf(pdf, 0, 0, &why))

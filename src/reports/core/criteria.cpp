@@ -207,6 +207,64 @@ QString FieldNotice(const ReportCriteria &c, const QString &field)
     return name && *name == UnknownUnit ? UnknownUnit : QString();
 }
 
+namespace {
+// The description of a code in xxCODE (ticket types), "" when it has none.
+QString CodeName(const QString &codeTypePrefix, const QString &code)
+{
+    if (!gCN.IsOpen() || !gCN.FirstMissingTable({QStringLiteral("xxCODE")}).isEmpty())
+        return {};
+    Recordset rs = gCN.OpenRecordset(QStringLiteral("Select Dscp From xxCODE Where CodeType Like ") +
+                                     QuotStr(codeTypePrefix + QStringLiteral("%")) + QStringLiteral(" And Code = ") + QuotRead(code) +
+                                     QStringLiteral(" Order By CodeType"));
+    return rs.EOF_() ? QString() : rs.Text(QStringLiteral("Dscp"));
+}
+
+QString CustomerName(const QString &code)
+{
+    if (!gCN.IsOpen() || !gCN.FirstMissingTable({QStringLiteral("CUST")}).isEmpty())
+        return {};
+    Recordset rs = gCN.OpenRecordset(QStringLiteral("Select CustName From CUST Where CustNo = ") + QuotRead(code));
+    return rs.EOF_() ? QString() : rs.Text(QStringLiteral("CustName"));
+}
+} // namespace
+
+QString CriteriaLine(const ReportCriteria &c, const QStringList &fields)
+{
+    struct Named {
+        const char *field, *end;   // a range's last field, or nullptr
+        const char16_t *label;
+        QString (*name)(const QString &);
+    };
+    static const Named known[] = {
+        {"txtTKType", nullptr, u"券別", [](const QString &code) { return CodeName(QStringLiteral("TKType"), code); }},
+        {"txtTKNoB", "txtTKNoE", u"券號", nullptr},
+        {"txtTKDateS", "txtTKDateSE", u"發行日", nullptr},
+        {"txtTKValidDate", "txtTKValidDateE", u"有效期", nullptr},
+        {"txtTKBatch", nullptr, u"批號", nullptr},
+        {"txtTKCust", nullptr, u"客戶", CustomerName},
+        {"txtStoreID", nullptr, u"售出單位", UnitName},
+        {"txtUStoreID", nullptr, u"回收單位", UnitName},
+        {"txtUStoreID2", nullptr, u"回收分店", UnitName},
+        {"txtUStoreID3", nullptr, u"分店別", UnitName},
+    };
+    QStringList parts;
+    for (const Named &k : known) {
+        if (!fields.contains(QLatin1String(k.field)))
+            continue;
+        const QString code = FieldText(c, *FindCriteriaField(QLatin1String(k.field))).trimmed();
+        if (code.isEmpty())
+            continue;
+        QString part = QString::fromUtf16(k.label) + QStringLiteral(": ") + code;
+        if (k.end)
+            part += QStringLiteral("-") + FieldText(c, *FindCriteriaField(QLatin1String(k.end))).trimmed();
+        if (k.name)
+            if (const QString name = k.name(code); !name.isEmpty() && name != UnknownUnit)
+                part += QStringLiteral(" ") + name;
+        parts << part;
+    }
+    return parts.join(QStringLiteral("\u3000"));
+}
+
 ReportCriteria OpeningCriteria(const QDate &today)
 {
     ReportCriteria c;

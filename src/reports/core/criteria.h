@@ -91,6 +91,13 @@ enum class PeriodEnds { Required, MayBeEmpty };
 // The message of that check for one field's text, "" when accepted.
 QString PeriodDateRefusal(const QString &fieldLabel, const QString &text, PeriodEnds ends);
 
+// The line a report prints under its period naming what else it was asked
+// for: each given criterion of `fields` with its label, its code and what the
+// code names ("回收單位: 001 台北中山店　券別: G100 百元禮券"); a range as
+// "from-to". "" when none of them is given, so that a chain-wide report
+// never looks like one store's and one store's never like the chain's.
+QString CriteriaLine(const ReportCriteria &c, const QStringList &fields);
+
 // The criteria as the window opens on `today`: the month in the period
 // fields, and at a store (not headquarters) the store's own code in its
 // redeeming-store fields, with its name.

@@ -126,7 +126,7 @@ void PeriodReport::Title(const QString &title, double size)
     pv->fvHeader = title;
 }
 
-void PeriodReport::PeriodLine(const QString &from, const QString &to, double size)
+void PeriodReport::PeriodLine(const QString &from, const QString &to, double size, const QStringList &criteria)
 {
     PrintDocument &p = vsp();
     p.SetFontSize(size);
@@ -134,8 +134,18 @@ void PeriodReport::PeriodLine(const QString &from, const QString &to, double siz
     QString line = QStringLiteral("期間: ") + from + QStringLiteral("-") + to;
     p.Paragraph(line);
     pv->AddFGLine(line);
+    CriteriaLine(criteria);
     p.SetCurrentY(p.CurrentY() + 500);
     p.SetTextAlign(PrintDocument::Align::Left);
+}
+
+void PeriodReport::CriteriaLine(const QStringList &fields)
+{
+    const QString line = ::CriteriaLine(c, fields);
+    if (line.isEmpty())
+        return;
+    vsp().Paragraph(line);
+    pv->AddWorkbookLine(line);
 }
 
 void PeriodReport::Line(const QString &text)
@@ -175,7 +185,8 @@ void PeriodReport::Table(const QString &format, const QString &header, const QSt
         pv->AddFGLine(body);
 }
 
-void PeriodReport::FramedPageStart(const QString &title, double titleSize, const QString &from, const QString &to)
+void PeriodReport::FramedPageStart(const QString &title, double titleSize, const QString &from, const QString &to,
+                                   const QStringList &criteria)
 {
     PrintDocument &p = vsp();
     p.SetFontName(QStringLiteral("細明體"));
@@ -192,6 +203,7 @@ void PeriodReport::FramedPageStart(const QString &title, double titleSize, const
     p.SetFontSize(8);
     p.SetTextAlign(PrintDocument::Align::Left);
     Line(QStringLiteral("統計期間:") + from + QStringLiteral("-") + to);
+    CriteriaLine(criteria);
     p.SetFontSize(10);
     p.Paragraph(QString());
     p.SetTableBorder(PrintDocument::Border::All);

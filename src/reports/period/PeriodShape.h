@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -63,8 +64,14 @@ public:
     // one column and the preview's margins; 細明體, "|;" separators, the
     // document started, the title, the program id with its letter. True on a sheet.
     bool ListPageStart(const QString &title, QChar letter);
-    // "期間: " + from + "-" + to at the given size, 200 twips below, 500 after.
-    void PeriodLine(const QString &from, const QString &to, double size = 9);
+    // "期間: " + from + "-" + to at the given size, 200 twips below, then the
+    // criteria line of `criteria` (CriteriaLine), 500 after.
+    void PeriodLine(const QString &from, const QString &to, double size = 9, const QStringList &criteria = {});
+    // The line under the period that names what else the report was asked for
+    // (the given criteria among `fields`, with their names), in the current
+    // font; the typed workbook repeats it, the CSV and XLS files do not.
+    // Nothing when none of them is given.
+    void CriteriaLine(const QStringList &fields);
     // A printed line, mirrored.
     void Line(const QString &text);
     // A heading line over a table, mirrored: it never ends a column or page
@@ -88,7 +95,8 @@ public:
     // The page start of the framed reports: the title goes into the export
     // grid and the page heading only (the frame prints it on every page), then
     // "統計期間:" + from + "-" + to, an empty line, full table borders, centred.
-    void FramedPageStart(const QString &title, double titleSize, const QString &from, const QString &to);
+    void FramedPageStart(const QString &title, double titleSize, const QString &from, const QString &to,
+                         const QStringList &criteria = {});
     void SkipDown(int twips);
     // The hourglass of the reports that keep the main window usable while they run.
     void Hourglass();
@@ -100,6 +108,10 @@ public:
     // and validity dates, the batch when asked for, customer, selling and
     // redeeming store), read from the page.
     QString DetailCriteria(bool withBatch = false) const;
+    // The fields the redemption lists by type read: their type and batch, and DetailCriteria's.
+    static inline const QStringList DetailFields = {
+        QStringLiteral("txtTKType"),      QStringLiteral("txtTKNoB"),   QStringLiteral("txtTKDateS"), QStringLiteral("txtTKValidDate"),
+        QStringLiteral("txtTKBatch"),     QStringLiteral("txtTKCust"),  QStringLiteral("txtStoreID"), QStringLiteral("txtUStoreID")};
     // The redemption lists by ticket type (A, H). One group per type, even
     // where its batches name it differently, for the period `where` (its
     // Where clause over TK_I i) and the page's batch and type; the tickets

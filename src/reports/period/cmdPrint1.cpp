@@ -19,7 +19,7 @@ void cmdPrint1_Click(const ReportCriteria &c, ReportContext &ctx)
         r.Start();
         r.PageSetup();
         r.Title(QStringLiteral("回收期間統計表(A)"));
-        r.PeriodLine(ShortDate(dateB.date()), ShortDate(dateE.date()), 9);
+        r.PeriodLine(ShortDate(dateB.date()), ShortDate(dateE.date()), 9, PeriodReport::DetailFields);
 
         const QString format = QStringLiteral("<1200|>1500|>900;");
         const QString caption = QStringLiteral("客戶別|券號|售價;");

@@ -105,6 +105,8 @@ void cmdPrint3_Click(const ReportCriteria &c, ReportContext &ctx)
             line += QStringLiteral("有效期間:") + c.txtTKValidDate + QStringLiteral("-") + c.txtTKValidDateE;
         if (!line.isEmpty())
             r.Line(line);
+        // the redeeming unit is no criterion of the lines above
+        r.CriteriaLine({QStringLiteral("txtUStoreID")});
 
         p.SetFontSize(10);
         p.Paragraph(QString());

@@ -22,6 +22,7 @@ void cmdPrintD_Click(const ReportCriteria &c, ReportContext &ctx)
         p.SetTextAlign(PrintDocument::Align::Left);
         p.SetTableBorder(PrintDocument::Border::None);
         r.Line(QStringLiteral("統計期間:") + ShortDate(dateB.date()) + QStringLiteral("-") + ShortDate(dateE.date()));
+        r.CriteriaLine({QStringLiteral("txtTKType"), QStringLiteral("txtTKBatch"), QStringLiteral("txtTKCust"), QStringLiteral("txtStoreID")});
         p.SetFontBold(false);
         p.SetFontSize(8);
         p.Paragraph(QString());

@@ -30,7 +30,7 @@ void cmdPrintH_Click(const ReportCriteria &c, ReportContext &ctx)
         r.Start();
         r.PageSetup();
         r.Title(QStringLiteral("回收分店期間表(H)"));
-        r.PeriodLine(start, end, 8);
+        r.PeriodLine(start, end, 8, PeriodReport::DetailFields);
 
         const QString format = QStringLiteral("<900|^1150|<1350;");
         const QString caption = QStringLiteral("店別|日期|券號;");

@@ -27,7 +27,8 @@ void cmdPrintVoid_Click(const ReportCriteria &c, ReportContext &ctx)
             gSQL += QStringLiteral("  And UStoreID = ") + QuotStr(store);
         gSQL += QStringLiteral("  Order By UStoreID") + gNullsFirst + QStringLiteral(", TKDateU, TKNo") + gNullsFirst + QStringLiteral(" ");
 
-        r.FramedPageStart(QStringLiteral("報廢統計表"), 14, ShortDate(dateB.date()), ShortDate(dateE.date()));
+        r.FramedPageStart(QStringLiteral("報廢統計表"), 14, ShortDate(dateB.date()), ShortDate(dateE.date()),
+                          {QStringLiteral("txtUStoreID")});
         const QString format = QStringLiteral("<1500|<1600|<2000;");
         const QString caption = QStringLiteral("作廢券號|作廢日期|作廢店別;");
         const QColor yellow(Qt::yellow);
