@@ -103,6 +103,11 @@ public:
     QLineEdit *txtUStoreID4;
     QPushButton *cmdSelectStore, *cmdGenDetail;
 
+    // The window was closed while a run worked: the run was cancelled, and
+    // the program ends once it has ended (RunHandler calls EndAfterRun).
+    bool ExitAfterRun() const { return m_exitAfterRun; }
+    void EndAfterRun();
+
 protected:
     void closeEvent(QCloseEvent *e) override;
 
@@ -118,6 +123,7 @@ private:
     friend void InitForm(fmQS412 &form);
     QString m_tkHost;
     bool m_ending = false;
+    bool m_exitAfterRun = false;
 };
 
 // Set when gCN was opened on the headquarters ticket database before the load

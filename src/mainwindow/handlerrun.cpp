@@ -90,6 +90,10 @@ void RunHandler(fmQS412 &form, const QString &name, const std::function<void()> 
         ~EndRun() { p.End(); }
     } endRun{p};
     handler();
+    if (form.ExitAfterRun()) {
+        form.EndAfterRun();
+        return;
+    }
 
     const QString caption = form.elaMsg->Caption();
     if (p.Cancelled()) {

@@ -23,6 +23,7 @@
 // order on one connection and one window, and the status is the worst of them.
 #include "db/basADODB.h"
 #include "db/sqltrace.h"
+#include "db/statementstop.h"
 #include "db/dbglobals.h"
 #include "dialogs/frmProgress.h"
 #include "mainwindow/basVS.h"
@@ -290,7 +291,9 @@ private:
         if (m_cv.wait_for(lock, limit, [this] { return m_done; }))
             return;
         // the statement running now is stopped on the server, not left to run on
+        // (a server that does not answer the request does not hold the run)
         progress().Cancel();
+        PgStatementStop::WaitForRequests(1000);
         // files not yet complete never reach their targets
         outputfile::AbandonAll();
         say("error:", QStringLiteral("the run took longer than %1 s and was ended").arg(seconds));
@@ -724,6 +727,7 @@ void stopOnSignals()
         if (sigwait(&set, &sig) != 0)
             return;
         progress().Cancel();
+        PgStatementStop::WaitForRequests(1000);
         outputfile::AbandonAll();
         say("error:", QStringLiteral("the run was stopped (%1)").arg(QLatin1String(sig == SIGINT ? "SIGINT" : "SIGTERM")));
         signal(sig, SIG_DFL);
