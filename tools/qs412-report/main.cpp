@@ -41,6 +41,7 @@
 #include "startup/modal.h"
 #include "jobfile.h"
 #include "period.h"
+#include "stderrlog.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -68,8 +69,8 @@ void say(const char *kind, const QString &text)
     // one line per message: line breaks inside a message become blanks
     QString t = text;
     t.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    fprintf(stderr, "%s %s\n", kind, t.trimmed().toUtf8().constData());
-    fflush(stderr);
+    fprintf(stderrlog::Out(), "%s %s\n", kind, t.trimmed().toUtf8().constData());
+    fflush(stderrlog::Out());
 }
 
 const char *const UsageText =
@@ -99,7 +100,7 @@ QString errorContext;
 [[noreturn]] void usage(const QString &why)
 {
     say("error:", errorContext + why);
-    fputs(UsageText, stderr);
+    fputs(UsageText, stderrlog::Out());
     throw UsageError{};
 }
 
@@ -515,6 +516,8 @@ bool takeRunOption(const QString &a, const std::function<QString()> &value, Requ
     for (const OutputOption &o : Outputs)
         if (a == QLatin1String(o.option)) {
             b.*o.path = value();
+            if ((b.*o.path).isEmpty())   // would write nothing and say nothing
+                usage(QStringLiteral("%1 needs a file name").arg(QLatin1String(o.option)));
             return true;
         }
     if (a == QLatin1String("--button")) r.buttons << value();
@@ -742,7 +745,8 @@ void stopOnSignals()
 
 int main(int argc, char *argv[])
 {
-    stopOnSignals();
+    stopOnSignals();   // first: every thread started later keeps the signals blocked
+    stderrlog::Capture();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     outputfile::IgnoreFileSignals();
@@ -763,6 +767,7 @@ int main(int argc, char *argv[])
     gErrRecordHook = nullptr;
     gDbNotice = nullptr;
     gCN.Close();
+    stderrlog::Finish();
     return code;
 }
 
@@ -815,6 +820,11 @@ int run(QApplication &app)
         }
     }
 
+    // the time limit covers everything from here, the job file and the connection included
+    std::unique_ptr<Watchdog> watchdog;
+    if (timeout > 0)
+        watchdog = std::make_unique<Watchdog>(timeout);
+
     // ---- the runs: the command line's, or the sections of a job file ----
     std::vector<Request> requests;
     if (jobFile.isEmpty()) {
@@ -828,6 +838,8 @@ int run(QApplication &app)
         const auto sections = job::Read(absolute(jobFile), RepeatableKeys, &why);
         if (!sections)
             usage(QStringLiteral("--job: ") + why);
+        // its own sections must not write into it (nor the statement trace)
+        outputfile::Protect(absolute(jobFile), QStringLiteral("工作檔"));
         for (const job::Section &s : *sections) {
             Request r;
             r.name = s.name;
@@ -841,11 +853,6 @@ int run(QApplication &app)
         }
         errorContext.clear();
     }
-
-    // the time limit covers everything from here, the connection included
-    std::unique_ptr<Watchdog> watchdog;
-    if (timeout > 0)
-        watchdog = std::make_unique<Watchdog>(timeout);
 
     // ---- the periods, and the file names they fill ----
     const QDate today = todayGiven ? *todayGiven : QDate::currentDate();
@@ -936,6 +943,7 @@ int run(QApplication &app)
         // log line is an error record and fails the run. An installation has
         // its LOG folder; a runner started from a build tree gets one here.
         QDir().mkpath(QFileInfo(gLogFile).absolutePath());
+        stderrlog::SetLog(gLogFile);
         if (!ini.isEmpty()) {
             gIniFile = ini;
             ReadIdParam();
@@ -952,12 +960,18 @@ int run(QApplication &app)
         for (const QString &db : OpenDatabaseFiles())
             if (!trace.isEmpty() && outputfile::SameFile(trace, db))
                 refuse(QStringLiteral("QS412_SQL_TRACE names the open database: ") + db);
+        // nor any other file the program never writes (its logs, the journal, the job...)
+        if (const QString held = trace.isEmpty() ? QString() : outputfile::HeldFile(trace); !held.isEmpty())
+            refuse(QStringLiteral("QS412_SQL_TRACE names a file the program never writes (%1): %2").arg(held, trace));
         SetDBType(&gCN, connect);
         gHeadquartersConnected = hq;
 
         // ---- output files checked before anything runs (the open database is known now) ----
         for (const auto &out : outputs) {
             const QString why = out.second.isEmpty() ? QString() : outputfile::TargetRefusal(out.second);
+            // a job is checked whole before its first button: a refusal stops it all, naming the section
+            if (!why.isEmpty() && !jobFile.isEmpty())
+                refuse(QStringLiteral("%1 %2: cannot write %3: %4").arg(jobFile, out.first, out.second, why));
             if (!why.isEmpty()) {
                 m->cannotWrite(out.second, why);
                 return 2;
