@@ -453,6 +453,9 @@ void AdoConnection::Open(const QString &cs, int commandTimeoutSeconds)
         throw QsError(qserr::Database, MaskPassword(why));
     }
     if (want == Backend::PostgreSQL) {
+        // (Run where the connection is opened, as the connection itself is:
+        // on a server that has just answered the connect, bounded by the
+        // keepalives should it fall silent in between.)
         // QuotStr doubles quotes and nothing else: that is the whole escape
         // only while backslashes are plain characters in string literals. A
         // server or database configured otherwise would let "\' OR 1=1 --"
@@ -925,6 +928,12 @@ bool Recordset::IsNull(const QString &name) const { return Value(name).isNull();
 
 void Recordset::Close()
 {
+    // A PostgreSQL stream given up before its end: the driver reads the rows
+    // still coming before the connection serves anything else. That is no
+    // statement of a run (a cancelled run ends through here too, and a cancel
+    // request sent now could hit the next statement), and it is bounded: a
+    // live server sends what is left of one result, a silent one is given up
+    // by the keepalives.
     m_q.reset();
     m_rec.reset();
     m_eof = true;
