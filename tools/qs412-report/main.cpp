@@ -54,6 +54,7 @@
 #include <QSet>
 #include <QTabWidget>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
@@ -717,6 +718,10 @@ int run(QApplication &app);
 // stopped on the server, no file reaches its target. A thread of its own
 // waits for them, so that nothing but plain calls run in a signal's context;
 // the process then ends by the signal, as a killed process does.
+// Set once a signal is ending the run: the process ends by it, not by a
+// normal return of a run that the cancel happened to end first.
+std::atomic<bool> endingBySignal{false};
+
 void stopOnSignals()
 {
     sigset_t set;
@@ -729,6 +734,7 @@ void stopOnSignals()
         int sig = 0;
         if (sigwait(&set, &sig) != 0)
             return;
+        endingBySignal = true;
         progress().Cancel();
         PgStatementStop::WaitForRequests(1000);
         outputfile::AbandonAll();
@@ -764,6 +770,8 @@ int main(int argc, char *argv[])
     } catch (const UsageError &) {
         code = 3;
     }
+    while (endingBySignal)
+        pause();   // the signal's thread ends the process
     gErrRecordHook = nullptr;
     gDbNotice = nullptr;
     gCN.Close();
