@@ -43,5 +43,19 @@ int main(int argc, char **argv)
         doc.RenderPage(painter, p, true);
     }
     PrintRow("render every 50th page at 100 % (preview paint)", t.elapsed() / 1000.0, ProcStatusKB("VmHWM"));
+
+    // One cell far wider than its column (a customer name of 10,000 and of
+    // 40,000 characters, a code without a place to break): four times the
+    // text must take about four times as long, not sixteen.
+    for (const int chars : {10000, 40000}) {
+        t.restart();
+        PrintDocument one;
+        one.SetFontName(QStringLiteral("細明體"));
+        one.SetTableSeparators(QStringLiteral("|;"));
+        one.StartDoc();
+        one.Table(fmt, caption, QStringLiteral("%1|TK1|100;").arg(QString(chars, QLatin1Char('A'))));
+        one.EndDoc();
+        PrintRow(qPrintable(QStringLiteral("layout of one cell of %1 characters").arg(chars)), t.elapsed() / 1000.0, ProcStatusKB("VmHWM"));
+    }
     return 0;
 }

@@ -160,15 +160,26 @@ public:
         while (!m_doneFlag.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spinUntil)
             std::this_thread::yield();
         std::unique_lock<std::mutex> lock(m_m);
+        // The work uses the caller's stack until it is done: nothing may leave
+        // this loop before, not even an exception from an event handled here.
+        std::exception_ptr waitError;
         while (!m_cv.wait_for(lock, std::chrono::milliseconds(15), [this] { return m_done; })) {
             lock.unlock();
-            waiting();
+            if (!waitError) {
+                try {
+                    waiting();
+                } catch (...) {
+                    waitError = std::current_exception();
+                }
+            }
             lock.lock();
         }
         m_work = nullptr;
         m_doneFlag.store(false, std::memory_order_relaxed);
         if (m_error)
             std::rethrow_exception(m_error);
+        if (waitError)
+            std::rethrow_exception(waitError);
     }
 
 private:

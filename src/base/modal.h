@@ -194,7 +194,10 @@ public:
     void Poll();
 
     // Runs one blocking statement. `stop` stops it on the server and may be
-    // called from any thread while `work` runs. With `onWorker`, in a run with
+    // called from any thread while `work` runs; it is called under a lock
+    // that the statement's end also takes (so what it stops is still there),
+    // and must return at once: a request that waits for a server goes to a
+    // thread of its own. Cancel never waits for the server. With `onWorker`, in a run with
     // a progress window, `work` runs on a worker thread while this thread
     // keeps the window alive; otherwise it runs here (`stop` then serves the
     // runner's time limit and signals, and Tick the window).

@@ -2,6 +2,7 @@
 #include "db/conversions.h"
 #include "db/dbglobals.h"
 #include "db/sqltrace.h"
+#include "db/statementstop.h"
 #include "base/codepage.h"
 #include "base/errlog.h"
 #include "base/globals.h"
@@ -10,6 +11,7 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QSet>
+#include <QThread>
 #include <QDateTime>
 #include <QFile>
 #include <QNetworkInterface>
@@ -20,7 +22,9 @@
 #include <QSqlResult>
 #include <QFileInfo>
 #include <cmath>
+#include <mutex>
 #include <libpq-fe.h>
+#include <poll.h>
 #include <sqlite3.h>
 
 namespace {
@@ -197,13 +201,41 @@ void closeOpenConnections()
 
 // The server's notices (a WARNING with its HINT) are no failure of the
 // statement; the client library would print them on stderr, unlabelled.
+// They arrive on whichever thread runs the statement: those of the statement
+// worker wait here until its statement has ended, and the thread of the
+// windows, which owns the logs and the runner's output, hands them on.
+std::mutex noticeMutex;
+QStringList pendingNotices;
+
+bool onMainThread()
+{
+    return !QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+void deliverNotices()
+{
+    if (!onMainThread())
+        return;
+    QStringList notices;
+    {
+        std::lock_guard<std::mutex> lock(noticeMutex);
+        notices.swap(pendingNotices);
+    }
+    for (const QString &text : notices) {
+        if (gDbNotice)
+            gDbNotice(text);
+        else
+            WriteLog(QStringLiteral("PostgreSQL: ") + text);
+    }
+}
+
 void serverNotice(void *, const char *message)
 {
-    const QString text = QString::fromUtf8(message).trimmed();
-    if (gDbNotice)
-        gDbNotice(text);
-    else
-        WriteLog(QStringLiteral("PostgreSQL: ") + text);
+    {
+        std::lock_guard<std::mutex> lock(noticeMutex);
+        pendingNotices << QString::fromUtf8(message).trimmed();
+    }
+    deliverNotices();
 }
 
 // A long SQLite statement lets the progress window react, and stops once the run is cancelled.
@@ -330,7 +362,13 @@ AdoConnection::~AdoConnection() { Close(); }
 
 QString AdoConnection::FirstMissingTable(const QStringList &names)
 {
-    const QStringList present = m_db.tables();
+    ensureOpen();
+    QStringList present;
+    // the driver asks the server for its catalogue: a statement like any other
+    runStatement([&] {
+        present = m_db.tables();
+        return true;
+    });
     for (const QString &name : names)
         if (!present.contains(name, Qt::CaseInsensitive))
             return name;
@@ -344,9 +382,11 @@ void AdoConnection::Close()
     if (m_name.isEmpty())
         return;
     m_exec.reset();
-    if (m_pgCancel)
-        PQfreeCancel(static_cast<PGcancel *>(m_pgCancel));
-    m_pgCancel = nullptr;
+    if (m_pgStop)
+        m_pgStop->Closed();
+    m_pgStop.reset();
+    m_pg = nullptr;
+    m_inTrans = false;
     m_pgUtf8 = false;
     m_sqlite = nullptr;
     m_db.close();
@@ -394,7 +434,14 @@ void AdoConnection::Open(const QString &cs, int commandTimeoutSeconds)
         m_db.setPort(port.isEmpty() ? 5432 : port.toInt());
         m_db.setUserName(csValue(parts, {"UID", "User ID", "USERNAME"}));
         m_db.setPassword(csValue(parts, {"PWD", "Password"}));
-        QString opts = QStringLiteral("connect_timeout=9");
+        // A server that stops answering (a frozen host, a dropped link) is
+        // noticed without any time limit of the caller: TCP keepalives probe an
+        // idle connection (a statement waiting for its result is one) after
+        // 30 s, every 10 s, and give up after 3 unanswered probes; data the
+        // server does not acknowledge within 60 s ends the connection too.
+        // The README gives these values; change them together.
+        QString opts = QStringLiteral("connect_timeout=9;keepalives=1;keepalives_idle=30;keepalives_interval=10;"
+                                      "keepalives_count=3;tcp_user_timeout=60000");
         if (commandTimeoutSeconds > 0)
             opts += QStringLiteral(";options='-c statement_timeout=%1'").arg(commandTimeoutSeconds * 1000);
         m_db.setConnectOptions(opts);
@@ -406,6 +453,9 @@ void AdoConnection::Open(const QString &cs, int commandTimeoutSeconds)
         throw QsError(qserr::Database, MaskPassword(why));
     }
     if (want == Backend::PostgreSQL) {
+        // (Run where the connection is opened, as the connection itself is:
+        // on a server that has just answered the connect, bounded by the
+        // keepalives should it fall silent in between.)
         // QuotStr doubles quotes and nothing else: that is the whole escape
         // only while backslashes are plain characters in string literals. A
         // server or database configured otherwise would let "\' OR 1=1 --"
@@ -431,8 +481,9 @@ void AdoConnection::Open(const QString &cs, int commandTimeoutSeconds)
         if (h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0))
             if (PGconn *pg = *static_cast<PGconn *const *>(h.constData())) {
                 PQsetNoticeProcessor(pg, serverNotice, nullptr);
-                // the key of this session's cancel requests, valid as long as the connection
-                m_pgCancel = PQgetCancel(pg);
+                m_pg = pg;
+                // the key of this session's cancel requests, kept by every request sent with it
+                m_pgStop = std::make_shared<PgStatementStop>(pg);
                 // the driver settles its text encoding when it connects, as this does
                 m_pgUtf8 = qstrcmp(pg_encoding_to_char(PQclientEncoding(pg)), "UTF8") == 0;
             }
@@ -467,12 +518,47 @@ void AdoConnection::fail(const QSqlQuery &q, const QString &sql) const
 
 void AdoConnection::stopStatement()
 {
-    if (m_pgCancel) {
-        char why[256];
-        PQcancel(static_cast<PGcancel *>(m_pgCancel), why, sizeof why);
-    } else if (m_sqlite) {
+    if (m_pgStop)
+        PgStatementStop::Stop(m_pgStop);
+    else if (m_sqlite)
         sqlite3_interrupt(static_cast<sqlite3 *>(m_sqlite));
+}
+
+void AdoConnection::ensureOpen()
+{
+    // an event handled while a statement of this connection waits must not touch it
+    if (m_running)
+        throw QsError(qserr::Database, QStringLiteral("資料庫忙碌中, 請稍後再試"));
+    if (m_backend == Backend::PostgreSQL && m_pg && !m_inTrans) {
+        // A connection the server ended while it was idle (a restart, an
+        // administrator) has its farewell waiting on the socket: read it now,
+        // so the statement goes to a new connection instead of into the void.
+        // (its last message and the end of the stream may need a read each)
+        auto *pg = static_cast<PGconn *>(m_pg);
+        for (int reads = 0; reads < 4 && PQstatus(pg) == CONNECTION_OK && !PQisBusy(pg); ++reads) {
+            pollfd fd{PQsocket(pg), POLLIN, 0};
+            if (fd.fd < 0 || poll(&fd, 1, 0) <= 0 || !PQconsumeInput(pg))
+                break;
+        }
+        if (PQstatus(pg) == CONNECTION_BAD)
+            m_lost = true;
     }
+    if (m_lost && !m_inTrans) {
+        m_lost = false;
+        const QString cs = m_cs;
+        WriteLog(QStringLiteral("資料庫連線中斷, 重新連線"));
+        try {
+            Open(cs, m_timeout);
+        } catch (const QsError &e) {
+            // the next statement tries again
+            m_lost = true;
+            m_cs = cs;
+            throw QsError(qserr::Database, QStringLiteral("無法連線到資料庫伺服器 (the database server cannot be reached): ")
+                                               + QString::fromUtf8(e.what()));
+        }
+    }
+    if (!IsOpen())
+        throw QsError(qserr::Database, QStringLiteral("資料庫連線未開啟"));
 }
 
 bool AdoConnection::runStatement(const std::function<bool()> &exec)
@@ -483,7 +569,25 @@ bool AdoConnection::runStatement(const std::function<bool()> &exec)
     // PostgreSQL blocks inside the client library: the statement runs on a
     // worker while this thread keeps the window alive. SQLite runs here and
     // lets the window react from its progress callback.
+    std::shared_ptr<PgStatementStop> pgStop = m_pgStop;
+    if (pgStop)
+        pgStop->Begin();
+    m_running = true;
+    struct Ended {
+        std::shared_ptr<PgStatementStop> &s;
+        bool &running;
+        ~Ended()
+        {
+            running = false;
+            if (s)
+                s->End();
+            deliverNotices();
+        }
+    } ended{pgStop, m_running};
     p.RunBlocking([&] { ok = exec(); }, [this] { stopStatement(); }, m_backend == Backend::PostgreSQL);
+    // a connection lost meanwhile is opened again by the next statement
+    if (!ok && m_pg && PQstatus(static_cast<PGconn *>(m_pg)) == CONNECTION_BAD)
+        m_lost = true;
     // a statement that ended as the cancel came in still ends the run
     p.ThrowIfCancelled();
     return ok;
@@ -491,8 +595,7 @@ bool AdoConnection::runStatement(const std::function<bool()> &exec)
 
 long AdoConnection::Execute(const QString &sql)
 {
-    if (!IsOpen())
-        throw QsError(qserr::Database, QStringLiteral("資料庫連線未開啟"));
+    ensureOpen();
     QString s = prepareSql(sql);
     // one statement object serves every write of the connection: a batch of
     // inserts would otherwise build and tear one down per row
@@ -547,8 +650,7 @@ Recordset AdoConnection::OpenStream(const QString &sql)
 
 Recordset AdoConnection::open(const QString &sql, const QVariantList &params, bool stream)
 {
-    if (!IsOpen())
-        throw QsError(qserr::Database, QStringLiteral("資料庫連線未開啟"));
+    ensureOpen();
     QString s = prepareSql(sql);
     auto q = std::make_shared<QSqlQuery>(m_db);
     // PostgreSQL streams a forward-only result row by row, and a second query
@@ -561,7 +663,8 @@ Recordset AdoConnection::open(const QString &sql, const QVariantList &params, bo
         // SQLite computes the first row in here too: a grouped query's whole work
         ok = runStatement([&] { return q->exec(s); });
     } else {
-        ok = q->prepare(s);
+        // PostgreSQL prepares on the server: a statement like any other
+        ok = runStatement([&] { return q->prepare(s); });
         if (ok) {
             for (const QVariant &p : params)
                 q->addBindValue(p);
@@ -600,13 +703,18 @@ Recordset AdoConnection::open(const QString &sql, const QVariantList &params, bo
     rs.m_eof = !q->next();
     if (rs.m_eof && q->lastError().isValid())
         fail(*q, s);
+    if (stream && m_backend == Backend::PostgreSQL) {
+        rs.m_pgStop = m_pgStop;
+    }
     return rs;
 }
 
 void AdoConnection::BeginTrans()
 {
-    if (!m_db.transaction())
+    ensureOpen();
+    if (!runStatement([this] { return m_db.transaction(); }))
         throw QsError(qserr::Database, m_db.lastError().text());
+    m_inTrans = true;
     TraceStatement(QStringLiteral("BEGIN"));
 }
 
@@ -632,13 +740,23 @@ void AdoConnection::BeginSerialTrans(int work)
 
 void AdoConnection::CommitTrans()
 {
-    if (!m_db.commit())
+    // a commit that fails or is stopped leaves the transaction to the caller's rollback
+    if (!runStatement([this] { return m_db.commit(); }))
         throw QsError(qserr::Database, m_db.lastError().text());
+    m_inTrans = false;
     TraceStatement(QStringLiteral("COMMIT"));
 }
 
 void AdoConnection::RollbackTrans()
 {
+    // The way out of a failure or a cancel, so it is no run's statement (a
+    // cancelled run would refuse it) and never throws. It runs here: the
+    // server has just answered the statement before it, a lost connection
+    // (whose transaction the server has ended itself) is not asked, and the
+    // keepalives end a wait on a server that dies in between.
+    m_inTrans = false;
+    if (m_running || (m_pg && PQstatus(static_cast<PGconn *>(m_pg)) == CONNECTION_BAD))
+        return;
     m_db.rollback();
     TraceStatement(QStringLiteral("ROLLBACK"));
 }
@@ -650,7 +768,20 @@ void Recordset::MoveNext()
     // between rows the progress window reacts, and a cancel ends the reading
     progress().Poll();
     if (m_q && !m_eof) {
-        m_eof = !m_q->next();
+        PGconn *pg = m_pgStop ? m_pgStop->Connection() : nullptr;
+        if (pg && PQstatus(pg) == CONNECTION_OK && PQisBusy(pg)) {
+            // the rows received so far are used up: wait for the server as for a statement
+            std::shared_ptr<PgStatementStop> stop = m_pgStop;
+            stop->Begin();
+            struct Ended {
+                PgStatementStop &s;
+                ~Ended() { s.End(); }
+            } ended{*stop};
+            progress().RunBlocking([this] { m_eof = !m_q->next(); }, [stop] { PgStatementStop::Stop(stop); }, true);
+            progress().ThrowIfCancelled();
+        } else {
+            m_eof = !m_q->next();
+        }
         // a streamed result that breaks off (a lost connection, a busy or
         // damaged file) must not read as its end
         if (m_eof && m_q->lastError().isValid()) {
@@ -797,6 +928,12 @@ bool Recordset::IsNull(const QString &name) const { return Value(name).isNull();
 
 void Recordset::Close()
 {
+    // A PostgreSQL stream given up before its end: the driver reads the rows
+    // still coming before the connection serves anything else. That is no
+    // statement of a run (a cancelled run ends through here too, and a cancel
+    // request sent now could hit the next statement), and it is bounded: a
+    // live server sends what is left of one result, a silent one is given up
+    // by the keepalives.
     m_q.reset();
     m_rec.reset();
     m_eof = true;

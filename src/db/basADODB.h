@@ -12,6 +12,7 @@
 #include <memory>
 
 class Recordset;
+class PgStatementStop;
 
 class AdoConnection {
 public:
@@ -63,10 +64,19 @@ private:
     // the runner's limit) can stop it on the server; throws the cancelled
     // outcome when the run was stopped.
     bool runStatement(const std::function<bool()> &exec);
-    // Stops the statement running now on the server; any thread.
+    // Stops the statement running now on the server; any thread, returns at once.
     void stopStatement();
+    // Before a statement: a PostgreSQL connection that the server or the
+    // network dropped is opened again, once, with the same settings (never
+    // inside a transaction, whose work would be lost); throws when it is not
+    // open and cannot be.
+    void ensureOpen();
     QSqlDatabase m_db;
-    void *m_pgCancel = nullptr;   // PGcancel* of a PostgreSQL connection
+    std::shared_ptr<PgStatementStop> m_pgStop;   // the statements of a PostgreSQL connection
+    void *m_pg = nullptr;         // PGconn* of a PostgreSQL connection
+    bool m_inTrans = false;       // a transaction begun and not yet ended
+    bool m_lost = false;          // a PostgreSQL connection dropped and not yet opened again
+    bool m_running = false;       // a statement of this connection is under way
     bool m_pgUtf8 = false;        // a PostgreSQL connection whose client encoding is UTF-8
     void *m_sqlite = nullptr;     // sqlite3* of an SQLite connection
     std::unique_ptr<QSqlQuery> m_exec;
@@ -110,6 +120,9 @@ private:
     std::shared_ptr<std::vector<std::pair<QString, int>>> m_names;
     bool m_eof = true;
     bool m_pgResult = false;   // the driver's result is libpq's, to read values from
+    // A PostgreSQL stream: the next row may have to wait for the server, so
+    // it is read as a statement is, where it can be stopped.
+    std::shared_ptr<PgStatementStop> m_pgStop;
 };
 
 // NULL -> "", a date "YYYY/MM/DD", a timestamp "YYYY/MM/DD HH:MM:SS", a number

@@ -584,8 +584,24 @@ void fmQS412::elaMsg_Click()
 
 void fmQS412::closeEvent(QCloseEvent *e)
 {
-    // The window only goes through the exit question; the program ends from there.
-    if (!m_ending)
-        ConfirmExit();
     e->ignore();
+    if (m_ending)
+        return;
+    if (progress().Active()) {
+        // Closed while a run works (the close box, the session ending): the
+        // question would wait with the run going on behind it and holding the
+        // program's lock. The run is stopped and the program ends after it.
+        m_exitAfterRun = true;
+        progress().Cancel();
+        return;
+    }
+    // The window only goes through the exit question; the program ends from there.
+    ConfirmExit();
+}
+
+void fmQS412::EndAfterRun()
+{
+    m_ending = true;
+    hide();
+    QCoreApplication::exit(0);
 }

@@ -112,6 +112,11 @@ public:
     QLineEdit *txtUStoreID4;
     QPushButton *cmdSelectStore, *cmdGenDetail;
 
+    // The window was closed while a run worked: the run was cancelled, and
+    // the program ends once it has ended (RunHandler calls EndAfterRun).
+    bool ExitAfterRun() const { return m_exitAfterRun; }
+    void EndAfterRun();
+
 protected:
     void closeEvent(QCloseEvent *e) override;
 
@@ -129,6 +134,7 @@ private:
     bool m_ending = false;
     std::unique_ptr<ReportContext> m_context;
     QString m_focusRequest;
+    bool m_exitAfterRun = false;
 };
 
 // The second half of the load sequence; it receives the window.

@@ -99,6 +99,11 @@ void RunHandler(fmQS412 &form, const QString &name, const std::function<void()> 
     InputBlock block(form);
     form.setEnabled(false);
     RunWork(name, handler);
+    // the window was closed during the run: the run is over, the program ends
+    if (form.ExitAfterRun()) {
+        form.EndAfterRun();
+        return;
+    }
     form.setEnabled(wasEnabled);
     // a refused criterion: the cursor goes to its field, now that the window takes it again
     const QString field = form.TakeFocusRequest();

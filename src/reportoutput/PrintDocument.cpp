@@ -486,14 +486,21 @@ QStringList PrintDocument::wrap(const QString &line, const FontEntry &f, int wid
     const QStringView all(line);
     QStringList out;
     qsizetype curStart = 0, curLen = 0;
+    // line[curStart + 1, unbreakable) holds no blank and no place a word may
+    // break: a word wider than the line is searched once, not again for
+    // every character that follows, so a line costs in proportion to its length
+    qsizetype unbreakable = 0;
     double w = 0;
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QChar c = line[i];
         const double a = c == QLatin1Char('\t') ? TabStop : f.advanceOf(c);
         if (w + a > width && curLen > 0) {
             const QStringView cur = all.mid(curStart, curLen);
+            const qsizetype known = std::max<qsizetype>(1, unbreakable - curStart);
             // break after the last blank when there is one, else between characters
-            const qsizetype sp = cur.lastIndexOf(QLatin1Char(' '));
+            qsizetype sp = known < curLen ? cur.mid(known).lastIndexOf(QLatin1Char(' ')) : -1;
+            if (sp >= 0)
+                sp += known;
             qsizetype k = 0;
             if (sp > 0) {
                 out << cur.left(sp).toString();
@@ -506,14 +513,20 @@ QStringList PrintDocument::wrap(const QString &line, const FontEntry &f, int wid
                 // cut: a word breaks only where WordBoundary lets it. A word
                 // that fits no line stays whole on one, to be printed smaller.
                 k = curLen;
-                while (k > 0 && !WordBoundary(line, curStart + k))
+                while (k >= known && !WordBoundary(line, curStart + k))
                     --k;
+                if (k < known)
+                    k = 0;
                 if (k > 0)
                     out << cur.left(k).toString();
+                else
+                    unbreakable = curStart + curLen;
             }
-            curStart += k;
-            curLen -= k;
-            w = f.width(all.mid(curStart, curLen));
+            if (k > 0) {
+                curStart += k;
+                curLen -= k;
+                w = f.width(all.mid(curStart, curLen));
+            }
         }
         ++curLen;
         w += a;

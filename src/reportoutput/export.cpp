@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -63,6 +64,23 @@ QString CellText(const QString &text)
 {
     QString literal = QuotStr(text);
     return literal.mid(1, literal.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+}
+
+// A spreadsheet opening the CSV takes text beginning with = + - @ (or a TAB
+// or CR before them) as a formula: a customer named =HYPERLINK(...) would
+// become a live link. Such text gets a leading ' so it stays text, as OWASP
+// advises; a number (-500, +1,234.50, -3%) is no formula and stays as it is.
+QString CsvCellText(const QString &cell)
+{
+    if (cell.isEmpty())
+        return cell;
+    const QChar first = cell.front();
+    if (first != u'=' && first != u'+' && first != u'-' && first != u'@' && first != u'\t' && first != u'\r')
+        return cell;
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d{1,3}(,\\d{3})+|\\d+)(\\.\\d+)?%?$"));
+    if (number.match(cell).hasMatch())
+        return cell;
+    return QLatin1Char('\'') + cell;
 }
 
 // The save dialog; "" when the user cancelled. The dialog hands back the bare
@@ -216,7 +234,7 @@ bool WriteCSV(const ReportRows &pFG, const QString &psFileName, const QString &l
             for (int c = 0; c < cols; ++c) {
                 if (c > 0)
                     chunk += QLatin1Char(',');
-                QString cell = pFG.Text(r, c);
+                QString cell = CsvCellText(pFG.Text(r, c));
                 if (cell.contains(QLatin1Char(',')) || cell.contains(QLatin1Char('"')) || cell.contains(QLatin1Char('\r'))
                     || cell.contains(QLatin1Char('\n'))) {
                     cell.replace(QLatin1Char('"'), QStringLiteral("\"\""));

@@ -38,6 +38,8 @@ struct Held {
     QString path, what;
 };
 
+const QString TraceWhat = QStringLiteral("語法追蹤檔");
+
 std::mutex &protectedLock()
 {
     static std::mutex m;
@@ -59,7 +61,7 @@ QList<Held> HeldFiles()
     held.append({gErrFile, QStringLiteral("錯誤記錄檔")});
     held.append({gLogFile, QStringLiteral("作業記錄檔")});
     held.append({gIniFile, QStringLiteral("設定檔")});
-    held.append({StatementTracePath(), QStringLiteral("語法追蹤檔")});
+    held.append({StatementTracePath(), TraceWhat});
     if (!gAppPath.isEmpty())
         held.append({gAppPath + QStringLiteral("/Report.xls"), QStringLiteral("XLS 範本檔")});
     std::lock_guard<std::mutex> lock(protectedLock());
@@ -496,6 +498,15 @@ bool OutputFile::Commit(const std::function<QString(const QString &)> &check)
 }
 
 QString TargetRefusal(const QString &target) { return Refusal(Resolve(target)); }
+
+QString HeldFile(const QString &path)
+{
+    const QString trace = StatementTracePath();
+    for (const Held &h : HeldFiles())
+        if (!h.path.isEmpty() && !(h.path == trace && h.what == TraceWhat) && SameFile(path, h.path))
+            return h.what;
+    return {};
+}
 
 void Protect(const QString &path, const QString &what)
 {

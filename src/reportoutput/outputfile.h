@@ -55,6 +55,12 @@ private:
 // Looks only, creates nothing: for checking every target before a long run.
 QString TargetRefusal(const QString &target);
 
+// What `path` is among the files the program holds open and never writes
+// ("作業記錄檔", "資料庫檔案"...; a database's journal counts as the database),
+// "" when it is none of them. The statement trace is left out: for checking
+// the trace itself.
+QString HeldFile(const QString &path);
+
 // Names one more file the program must never overwrite (the batch runner's
 // connection file, for instance). `what` names it in the refusal.
 void Protect(const QString &path, const QString &what);

@@ -22,6 +22,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 const QString Runner = QStringLiteral(QS412_BINARY_DIR "/tools/qs412-report/qs412-report");
@@ -91,6 +93,38 @@ struct TicketsLocked {
         if (other.IsOpen())
             other.RollbackTrans();
         other.Close();
+    }
+};
+
+// The server's postmaster stopped (SIGSTOP), as its clients see a frozen host
+// or a dropped link: new connections and cancel requests get no answer, the
+// sessions already open go on. Continued when the object goes, whatever the
+// test did, so that the suites after it find their server.
+// The postmaster's process id, read while gCN is free; 0 when it cannot be had.
+pid_t postmasterPid()
+{
+    Recordset rs = gCN.OpenRecordset(QStringLiteral("SELECT current_setting('data_directory') AS d"));
+    QFile f(rs.Text(QStringLiteral("d")) + QStringLiteral("/postmaster.pid"));
+    return f.open(QIODevice::ReadOnly) ? pid_t(f.readLine().trimmed().toInt()) : 0;
+}
+
+struct PostmasterStopped {
+    pid_t pid = 0;
+    QString why;
+    explicit PostmasterStopped(pid_t p)
+    {
+        if (p <= 0 || kill(p, SIGSTOP) != 0) {
+            why = QStringLiteral("cannot stop the server's postmaster (%1)").arg(p);
+            return;
+        }
+        pid = p;
+    }
+    ~PostmasterStopped() { Resume(); }
+    void Resume()
+    {
+        if (pid > 0)
+            kill(pid, SIGCONT);
+        pid = 0;
     }
 };
 
@@ -181,15 +215,22 @@ private slots:
 
     // The runner's time limit and SIGTERM stop the statement on the server:
     // the run ends at once and leaves nothing running there.
+    // With the server's host silent (its postmaster stopped: the cancel
+    // request gets no answer) the runner still ends, at once after its limit
+    // or the signal.
     void runnerStopsHeldStatement_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("--timeout") << "--timeout";
-        QTest::newRow("SIGTERM") << "SIGTERM";
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("--timeout") << "--timeout" << false;
+        QTest::newRow("SIGTERM") << "SIGTERM" << false;
+        QTest::newRow("--timeout, silent server") << "--timeout" << true;
+        QTest::newRow("SIGTERM, silent server") << "SIGTERM" << true;
     }
     void runnerStopsHeldStatement()
     {
         QFETCH(QString, how);
+        QFETCH(bool, silent);
         TempInstall inst;
         QS412_OPEN_BACKEND(QStringLiteral("pg"), inst.dat);
         QVERIFY(CreateFixtureSchema());
@@ -198,28 +239,187 @@ private slots:
         QStringList args{"--connect", gCN.ConnectionString(), "--button", "cmdPrint1", "--field", "textDateB=2024/05/01",
                          "--field", "textDateE=2024/05/31", "--csv", "a.csv"};
         if (how == QLatin1String("--timeout"))
-            args << "--timeout" << "2";
+            args << "--timeout" << "3";
         QProcess p;
         p.setWorkingDirectory(dir.path());
         QElapsedTimer t;
         t.start();
         p.start(Runner, args);
-        qint64 limitMs = 2000;
+        // the runner's statement waits on the server before anything else happens
+        for (int i = 0; i < 200 && runningOnServer(QStringLiteral("%tk_i%")) == 0; ++i)
+            QTest::qWait(50);
+        QCOMPARE(runningOnServer(QStringLiteral("%tk_i%")), 1);
+        std::unique_ptr<PostmasterStopped> stopped;
+        if (silent) {
+            stopped = std::make_unique<PostmasterStopped>(postmasterPid());
+            if (!stopped->why.isEmpty())
+                QSKIP(qPrintable(stopped->why));
+        }
+        qint64 limitMs = 3000;
         if (how == QLatin1String("SIGTERM")) {
-            for (int i = 0; i < 200 && runningOnServer(QStringLiteral("%tk_i%")) == 0; ++i)
-                QTest::qWait(50);
-            QCOMPARE(runningOnServer(QStringLiteral("%tk_i%")), 1);
             limitMs = t.elapsed();
             p.terminate();
         }
-        QVERIFY(p.waitForFinished(30000));
-        QVERIFY2(t.elapsed() < limitMs + 1000, qPrintable(QString::number(t.elapsed())));
+        // the outcome, within a bound generous for a loaded machine (the
+        // latency itself is the benchmark's business); before, a silent server
+        // held the runner for over a minute
+        const bool ended = p.waitForFinished(int(limitMs + 5000 - t.elapsed()));
+        if (!ended)
+            p.kill();
+        QVERIFY2(ended, qPrintable(QString::number(t.elapsed())));
         if (how == QLatin1String("SIGTERM"))
             QCOMPARE(p.exitStatus(), QProcess::CrashExit);   // ended by the signal, as a killed process is
         else
             QCOMPARE(p.exitCode(), 2);
-        QCOMPARE(runningOnServer(QStringLiteral("%tk_i%")), 0);
         QVERIFY(!QFile::exists(dir.path() + "/a.csv"));
+        if (stopped)
+            return;   // the cancel could not reach the server; the session ends with the lock
+        // the server ends the statement once it has the request
+        QTRY_COMPARE_WITH_TIMEOUT(runningOnServer(QStringLiteral("%tk_i%")), 0, 10000);
+    }
+
+    // 取消 against a silent server (its postmaster stopped: the cancel request
+    // gets no answer) returns at once and the window goes on answering; the
+    // run ends as cancelled once its connection is given up, and the next
+    // statement opens a new one.
+    void cancelOnSilentServer()
+    {
+        TempInstall inst;
+        QS412_OPEN_BACKEND(QStringLiteral("pg"), inst.dat);
+        QVERIFY(CreateFixtureSchema());
+        ScriptedModal &m = Scripted();
+        TicketsLocked other;
+        fmQS412 form;
+        form.show();
+        const pid_t postmaster = postmasterPid();
+        std::unique_ptr<PostmasterStopped> stopped;
+        qint64 clickMs = -1, answeredMs = -1;
+        QElapsedTimer sinceClick;
+        QTimer user;
+        user.setInterval(20);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            frmProgress *w = progressWindow();
+            if (!w || !w->isVisible() || sinceClick.isValid())
+                return;
+            stopped = std::make_unique<PostmasterStopped>(postmaster);
+            sinceClick.start();
+            QTest::mouseClick(w->cmdCancel, Qt::LeftButton);
+            clickMs = sinceClick.elapsed();
+            QCOMPARE(w->lblPhase->text(), QStringLiteral("取消中…"));
+            QTimer::singleShot(0, [&] { answeredMs = sinceClick.elapsed(); });
+            if (!qEnvironmentVariableIsEmpty("QS412_SCREENSHOT_DIR"))
+                w->grab().save(qEnvironmentVariable("QS412_SCREENSHOT_DIR") + "/cancelling.png");
+        });
+        user.start();
+        bool reachedTheEnd = false;
+        RunHandler(form, QStringLiteral("回收張數統計"), [&] {
+            try {
+                gCN.OpenRecordset(QStringLiteral("SELECT count(*) FROM TK_I"));
+                reachedTheEnd = true;
+            } catch (const std::exception &e) {
+                ShowErrLog(QStringLiteral("fmQS412_test_Click"), e);
+            }
+        });
+        user.stop();
+        const QString why = stopped ? stopped->why : QStringLiteral("the progress window never showed");
+        if (stopped)
+            stopped->Resume();
+        other.Release();
+        if (!stopped || !why.isEmpty())
+            QSKIP(qPrintable(why));
+        // generous bounds for a loaded machine; before, the click waited for the server for ever
+        QVERIFY2(clickMs >= 0 && clickMs < 1000, qPrintable(QString::number(clickMs)));
+        QVERIFY2(answeredMs >= 0 && answeredMs < 1500, qPrintable(QString::number(answeredMs)));
+        QVERIFY(!reachedTheEnd);
+        QVERIFY(m.shown.isEmpty());
+        QVERIFY(inst.readErr().isEmpty());
+        QCOMPARE(form.elaMsg->Caption(), QStringLiteral("已取消"));
+        // the connection given up is opened again by the next statement
+        QCOMPARE(gCN.OpenRecordset(QStringLiteral("SELECT 7 AS n")).Text(QStringLiteral("n")), QStringLiteral("7"));
+    }
+
+    // The server ends the window's connection (a restart, an administrator):
+    // the next button opens it again and runs. When the server cannot be
+    // reached, the message says so, and the button after it tries again.
+    void reopenLostConnection()
+    {
+        TempInstall inst;
+        QS412_OPEN_BACKEND(QStringLiteral("pg"), inst.dat);
+        QVERIFY(CreateFixtureSchema());
+        const QString db = gCN.OpenRecordset(QStringLiteral("SELECT current_database() AS d")).Text(QStringLiteral("d"));
+        // on the server's own database: connections to the test's can be refused from there
+        AdoConnection admin;
+        admin.Open(QString(gCN.ConnectionString()).replace(QRegularExpression(QStringLiteral("DATABASE=[^;]*;"),
+                                                                                QRegularExpression::CaseInsensitiveOption),
+                                                           QStringLiteral("DATABASE=postgres;")));
+        auto dropWindowsConnection = [&] {
+            const QString pid = gCN.OpenRecordset(QStringLiteral("SELECT pg_backend_pid() AS p")).Text(QStringLiteral("p"));
+            admin.Execute(QStringLiteral("SELECT pg_terminate_backend(%1, 30000)").arg(pid));
+        };
+        ScriptedModal &m = Scripted();
+        fmQS412 form;
+        int rows = -1;
+        auto press = [&] {
+            m.shown.clear();
+            rows = -1;
+            RunHandler(form, QStringLiteral("test"), [&] {
+                try {
+                    rows = gCN.OpenRecordset(QStringLiteral("SELECT count(*) AS n FROM TK_I")).Text(QStringLiteral("n")).toInt();
+                } catch (const std::exception &e) {
+                    ShowErrLog(QStringLiteral("fmQS412_test_Click"), e);
+                }
+            });
+        };
+        dropWindowsConnection();
+        press();
+        QVERIFY2(m.Messages().isEmpty(), qPrintable(m.Messages().join('\n')));
+        QVERIFY(rows >= 0);
+
+        admin.Execute(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS false").arg(db));
+        dropWindowsConnection();
+        press();
+        admin.Execute(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS true").arg(db));
+        QCOMPARE(rows, -1);
+        QVERIFY2(m.Messages().join('\n').contains(QStringLiteral("無法連線到資料庫伺服器")), qPrintable(m.Messages().join('\n')));
+        press();
+        QVERIFY2(m.Messages().isEmpty(), qPrintable(m.Messages().join('\n')));
+        QVERIFY(rows >= 0);
+    }
+
+    // Closing the window while a run works stops the run first (no question
+    // waits behind it), then ends the program.
+    void closeDuringRun()
+    {
+        TempInstall inst;
+        QS412_OPEN_BACKEND(QStringLiteral("sqlite"), inst.dat);
+        ScriptedModal &m = Scripted();
+        fmQS412 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (progressWindow() && progressWindow()->isVisible()) {
+                closer.stop();
+                form.close();
+            }
+        });
+        closer.start();
+        bool reachedTheEnd = false;
+        RunHandler(form, QStringLiteral("回收張數統計"), [&] {
+            try {
+                gCN.OpenRecordset(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000000000) "
+                                                 "SELECT count(*) FROM c"));
+                reachedTheEnd = true;
+            } catch (const std::exception &e) {
+                ShowErrLog(QStringLiteral("fmQS412_test_Click"), e);
+            }
+        });
+        QVERIFY(!reachedTheEnd);
+        QVERIFY(!m.Messages().contains(QStringLiteral("確定要離開嗎?")));
+        QVERIFY(inst.readErr().isEmpty());
+        QVERIFY(!form.isVisible());
+        QVERIFY(!progressWindow()->isVisible());
     }
 
     // A click on 結束 made while a handler works is dropped, not delivered

@@ -167,6 +167,12 @@ private slots:
         QTest::newRow("a number beside an ideograph") << "<" << QStringLiteral("共1") << QStringLiteral("共1234")
                                                       << QStringList{QStringLiteral("共"), "1234"} << true;
         QTest::newRow("a fitting code stays as it is") << "<" << "G1000" << "G1000" << QStringList{"G1000"} << false;
+        // a word wider than the cell is searched for a break once, not for every character after it
+        QTest::newRow("a long code, then a blank") << "<" << "G100" << "G1000000000 X" << QStringList{"G1000000000", "X"} << false;
+        QTest::newRow("a long code, then an ideograph")
+            << "<" << "G100" << QStringLiteral("G1000000000中") << QStringList{"G1000000000", QStringLiteral("中")} << false;
+        QTest::newRow("a long code, a list after it")
+            << "<" << "A00001,A0" << "A000010000000,A00002" << QStringList{"A000010000000,", "A00002"} << false;
     }
     void wordsNeverBreak()
     {

@@ -271,6 +271,15 @@ private slots:
         QCOMPARE(ReadFileBytes(out), old + expectedRecords());
         QCOMPARE(app.messages.last(), summary(4, "2120", out, 5));
 
+        // a last line without its line end is a line as it is; the first
+        // record starts a line of its own, and the summary counts what the file holds
+        for (const QByteArray &cut : {QByteArray("OLD CONTENT"), QByteArray("OLD CONTENT\r")}) {
+            writeFile(out, cut);
+            Pressed glued = press({{out, "No"}});
+            QCOMPARE(ReadFileBytes(out), old + expectedRecords());
+            QCOMPARE(glued.messages.last(), summary(4, "2120", out, 5));
+        }
+
         // Esc or the title-bar box: no answer, no change, no summary
         writeFile(out, old);
         Pressed closed = press({{out, "Cancel"}});

@@ -462,6 +462,10 @@ private slots:
             {"t.csv", {"--csv", "t.csv"}, "error: QS412_SQL_TRACE names the file of --csv"},
             {"t.csv", {"--pdf", "link.csv"}, "error: QS412_SQL_TRACE names the file of --pdf"},
             {"store.db", {"--csv", "b.csv"}, "error: QS412_SQL_TRACE names the open database"},
+            // the files the program never writes: SQL must not land in the log or the journal
+            {QStringLiteral(QS412_BINARY_DIR "/tools/LOG/QS412.LOG"), {"--csv", "b.csv"},
+             "error: QS412_SQL_TRACE names a file the program never writes (作業記錄檔)"},
+            {"store.db-journal", {"--csv", "b.csv"}, "error: QS412_SQL_TRACE names a file the program never writes (資料庫檔案)"},
         };
         for (const auto &c : refused) {
             r = traced(c.trace, c.more);
@@ -471,6 +475,18 @@ private slots:
         }
         QCOMPARE(ReadFileBytes(work.path() + "/store.db"), db);
         QVERIFY(ReadFileBytes(work.path() + "/t.csv").isEmpty());
+    }
+
+    // A library's own complaint (libxlsxwriter's "[ERROR]" when the disk is
+    // full) goes to the log: stderr holds the run's prefixed lines only.
+    void libraryLinesLogged()
+    {
+        QTemporaryDir work(dir.path() + "/lib-XXXXXX");
+        Run r = run(withConnection({"--xlsx", "big.xlsx"}), work.path(), 300);
+        QCOMPARE(r.code, 2);
+        for (const QString &line : r.err)
+            QVERIFY2(isStatus(line), qPrintable(line));
+        QVERIFY(!QFile::exists(work.path() + "/big.xlsx"));
     }
 
     // The server's notices (WARNING, HINT) are messages of the run, never
@@ -505,6 +521,19 @@ private slots:
         for (const QString &line : r.err)
             QVERIFY2(isStatus(line), qPrintable(line));
         QVERIFY2(r.err.join('\n').contains("message: WARNING:  qs412 test warning"), qPrintable(r.err.join('\n')));
+
+        // a database set up otherwise warns and chatters while the driver
+        // opens the connection, before the program's own notice handler is in place
+        {
+            AdoConnection cn;
+            QVERIFY(ConnectADO(pg, cn));
+            cn.Execute("DO $$BEGIN EXECUTE format('ALTER DATABASE %I SET standard_conforming_strings = off', current_database()); "
+                       "EXECUTE format('ALTER DATABASE %I SET client_min_messages = debug5', current_database()); END$$");
+        }
+        r = run(QStringList{"--hq"} + reportA + QStringList{"--csv", "pg.csv"}, dir.path(), 0, env);
+        QCOMPARE(r.code, 0);
+        for (const QString &line : r.err)
+            QVERIFY2(isStatus(line), qPrintable(line));
     }
 };
 

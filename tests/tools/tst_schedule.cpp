@@ -109,10 +109,17 @@ private slots:
         QTest::newRow("from and to") << "/srv/r/{from}_{to}.csv" << true << "/srv/r/20240201_20240229.csv";
         QTest::newRow("twice, in a folder") << "{month}/K-{month}.xls" << true << "202402/K-202402.xls";
         QTest::newRow("none") << "plain.csv" << false << "plain.csv";
-        QTest::newRow("not a word") << "a{1}{}.csv" << false << "a{1}{}.csv";
         QTest::newRow("no period") << "A-{month}.pdf" << false << "";
         QTest::newRow("misspelt") << "A-{mnth}.pdf" << true << "";
         QTest::newRow("other case") << "A-{MONTH}.pdf" << true << "";
+        // every brace is a placeholder's: a typing error never becomes a file name
+        QTest::newRow("blanks inside") << "A-{ month }.pdf" << true << "";
+        QTest::newRow("arithmetic") << "A-{month-1}.pdf" << true << "";
+        QTest::newRow("unclosed") << "A-{month.pdf" << true << "";
+        QTest::newRow("unclosed after one") << "{month}-{to.pdf" << true << "";
+        QTest::newRow("a number") << "a{1}.csv" << false << "";
+        QTest::newRow("empty braces") << "a{}.csv" << false << "";
+        QTest::newRow("closing alone") << "a}.csv" << false << "";
     }
     void placeholders()
     {

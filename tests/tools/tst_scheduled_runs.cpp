@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 const QString Tool = QStringLiteral(QS412_BINARY_DIR "/tools/qs412-report/qs412-report");
@@ -296,6 +297,16 @@ private slots:
              "error: [last] pdf and [next] pdf name the same file: " + work.filePath("last-202406.pdf")},
             {"[next]\nperiod = this-month\n", {}, "error: job.ini [next]: a section needs a button (button = NAME)"},
             {"", {"--button", "cmdPrint1"}, "error: --job: the buttons, fields, periods, files and answers of a job are in its file"},
+            // a target that cannot be written stops the job before it starts, naming its section
+            {"[next]\nbutton = cmdPrint1\nperiod = this-month\ncsv = missing/n.csv\n", {},
+             "error: job.ini [next] csv: cannot write " + work.filePath("missing/n.csv") + ": "},
+            // nor may a section write into its own job
+            {"[next]\nbutton = cmdPrint1\nperiod = this-month\ncsv = job.ini\n", {},
+             "error: job.ini [next] csv: cannot write " + work.filePath("job.ini") + ": "},
+            // an empty name, a brace that is no placeholder
+            {"[next]\nbutton = cmdPrint1\npdf =\n", {}, "error: job.ini line 14: --pdf needs a file name"},
+            {"[next]\nbutton = cmdPrint1\nperiod = this-month\npdf = N-{ month }.pdf\n", {},
+             "error: job.ini [next]: --pdf: { month } in N-{ month }.pdf is no placeholder"},
         };
         for (const Case &c : cases) {
             writeFile(work.filePath("job.ini"), job + c.edit);
@@ -305,6 +316,28 @@ private slots:
                      qPrintable(c.error + "\n---\n" + r.err.join('\n')));
             QVERIFY(resultLines(r.err).isEmpty());
             QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList{"job.ini"});
+            QCOMPARE(ReadFileBytes(work.filePath("job.ini")), job + c.edit);
+        }
+        // the statement trace may not write into the job either
+        writeFile(work.filePath("job.ini"), job);
+        QProcess traced;
+        traced.setWorkingDirectory(work.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QS412_SQL_TRACE", "job.ini");
+        traced.setProcessEnvironment(env);
+        traced.start(Tool, args);
+        QVERIFY(traced.waitForFinished(120000));
+        QCOMPARE(traced.exitCode(), 3);
+        QVERIFY(QString::fromUtf8(traced.readAllStandardError()).contains("error: QS412_SQL_TRACE names a file the program never writes (工作檔)"));
+        QCOMPARE(ReadFileBytes(work.filePath("job.ini")), job);
+
+        // only a regular file of a job's size is read, and under the time limit
+        QVERIFY(mkfifo(QFile::encodeName(work.filePath("fifo.ini")).constData(), 0600) == 0);
+        writeFile(work.filePath("huge.ini"), "[A]\nbutton = cmdPrint1\n" + QByteArray(1024 * 1024, '#'));
+        for (const QString &notAJob : {work.filePath("fifo.ini"), QStringLiteral("/dev/zero"), work.filePath("huge.ini")}) {
+            r = run({"--connect", cs, "--job", notAJob, "--timeout", "60"}, work.path());
+            QCOMPARE(r.code, 3);
+            QVERIFY2(r.err.value(0).startsWith("error: --job: " + notAJob + ": "), qPrintable(r.err.join('\n')));
         }
     }
 

@@ -60,13 +60,25 @@ std::optional<QList<Section>> Parse(const QByteArray &text, const QStringList &r
 
 std::optional<QList<Section>> Read(const QString &path, const QStringList &repeatable, QString *error)
 {
+    // A FIFO would wait for a writer and a device never end: only a file is a job.
+    const QFileInfo fi(path);
+    if (fi.exists() && !fi.isFile()) {
+        *error = path + QStringLiteral(": ") + (fi.isDir() ? QStringLiteral("a folder") : QStringLiteral("not a regular file"));
+        return std::nullopt;
+    }
     QFile f(path);
-    if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly)) {
-        *error = path + QStringLiteral(": ") + (QFileInfo(path).isDir() ? QStringLiteral("a folder") : f.errorString());
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = path + QStringLiteral(": ") + f.errorString();
+        return std::nullopt;
+    }
+    // read one byte past the limit, so that a larger file is told from one of the limit's size
+    const QByteArray text = f.read(MaxBytes + 1);
+    if (text.size() > MaxBytes) {
+        *error = path + QStringLiteral(": larger than %1 bytes; a job file is a few lines").arg(MaxBytes);
         return std::nullopt;
     }
     QString why;
-    auto sections = Parse(f.readAll(), repeatable, &why);
+    auto sections = Parse(text, repeatable, &why);
     if (!sections)
         *error = path + QStringLiteral(": ") + why;
     return sections;

@@ -37,7 +37,11 @@ struct Section {
 // in one section, or a file without a section.
 std::optional<QList<Section>> Parse(const QByteArray &text, const QStringList &repeatable, QString *error);
 
-// The same for a file; *error then names the file.
+// A job file is far below this; anything larger is refused unread.
+constexpr qint64 MaxBytes = 1024 * 1024;
+
+// The same for a file; *error then names the file. Only a regular file is
+// read (a FIFO, a device or a folder is refused), and none above MaxBytes.
 std::optional<QList<Section>> Read(const QString &path, const QStringList &repeatable, QString *error);
 
 } // namespace job

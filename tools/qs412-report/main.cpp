@@ -25,6 +25,7 @@
 // order on one connection, and the status is the worst of them.
 #include "db/basADODB.h"
 #include "db/sqltrace.h"
+#include "db/statementstop.h"
 #include "db/dbglobals.h"
 #include "reportoutput/ReportDocument.h"
 #include "reportoutput/export.h"
@@ -41,6 +42,7 @@
 #include "base/modal.h"
 #include "jobfile.h"
 #include "period.h"
+#include "stderrlog.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -49,6 +51,7 @@
 #include <QQueue>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
@@ -64,8 +67,8 @@ void say(const char *kind, const QString &text)
     // one line per message: line breaks inside a message become blanks
     QString t = text;
     t.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    fprintf(stderr, "%s %s\n", kind, t.trimmed().toUtf8().constData());
-    fflush(stderr);
+    fprintf(stderrlog::Out(), "%s %s\n", kind, t.trimmed().toUtf8().constData());
+    fflush(stderrlog::Out());
 }
 
 const char *const UsageText =
@@ -95,7 +98,7 @@ QString errorContext;
 [[noreturn]] void usage(const QString &why)
 {
     say("error:", errorContext + why);
-    fputs(UsageText, stderr);
+    fputs(UsageText, stderrlog::Out());
     throw UsageError{};
 }
 
@@ -297,7 +300,9 @@ private:
         if (m_cv.wait_for(lock, limit, [this] { return m_done; }))
             return;
         // the statement running now is stopped on the server, not left to run on
+        // (a server that does not answer the request does not hold the run)
         progress().Cancel();
+        PgStatementStop::WaitForRequests(1000);
         // files not yet complete never reach their targets
         outputfile::AbandonAll();
         say("error:", QStringLiteral("the run took longer than %1 s and was ended").arg(seconds));
@@ -538,6 +543,8 @@ bool takeRunOption(const QString &a, const std::function<QString()> &value, Requ
     for (const OutputOption &o : Outputs)
         if (a == QLatin1String(o.option)) {
             b.*o.path = value();
+            if ((b.*o.path).isEmpty())   // would write nothing and say nothing
+                usage(QStringLiteral("%1 needs a file name").arg(QLatin1String(o.option)));
             return true;
         }
     if (a == QLatin1String("--button")) r.buttons << value();
@@ -732,6 +739,10 @@ int run(QApplication &app);
 // stopped on the server, no file reaches its target. A thread of its own
 // waits for them, so that nothing but plain calls run in a signal's context;
 // the process then ends by the signal, as a killed process does.
+// Set once a signal is ending the run: the process ends by it, not by a
+// normal return of a run that the cancel happened to end first.
+std::atomic<bool> endingBySignal{false};
+
 void stopOnSignals()
 {
     sigset_t set;
@@ -744,7 +755,9 @@ void stopOnSignals()
         int sig = 0;
         if (sigwait(&set, &sig) != 0)
             return;
+        endingBySignal = true;
         progress().Cancel();
+        PgStatementStop::WaitForRequests(1000);
         outputfile::AbandonAll();
         say("error:", QStringLiteral("the run was stopped (%1)").arg(QLatin1String(sig == SIGINT ? "SIGINT" : "SIGTERM")));
         signal(sig, SIG_DFL);
@@ -759,7 +772,8 @@ void stopOnSignals()
 
 int main(int argc, char *argv[])
 {
-    stopOnSignals();
+    stopOnSignals();   // first: every thread started later keeps the signals blocked
+    stderrlog::Capture();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     outputfile::IgnoreFileSignals();
@@ -777,11 +791,14 @@ int main(int argc, char *argv[])
     } catch (const UsageError &) {
         code = 3;
     }
+    while (endingBySignal)
+        pause();   // the signal's thread ends the process
     gErrRecordHook = nullptr;
     gDbNotice = nullptr;
     SetReportSink(nullptr);
     RegisterStatusLine(nullptr);
     gCN.Close();
+    stderrlog::Finish();
     return code;
 }
 
@@ -834,6 +851,11 @@ int run(QApplication &app)
         }
     }
 
+    // the time limit covers everything from here, the job file and the connection included
+    std::unique_ptr<Watchdog> watchdog;
+    if (timeout > 0)
+        watchdog = std::make_unique<Watchdog>(timeout);
+
     // ---- the runs: the command line's, or the sections of a job file ----
     std::vector<Request> requests;
     if (jobFile.isEmpty()) {
@@ -847,6 +869,8 @@ int run(QApplication &app)
         const auto sections = job::Read(absolute(jobFile), RepeatableKeys, &why);
         if (!sections)
             usage(QStringLiteral("--job: ") + why);
+        // its own sections must not write into it (nor the statement trace)
+        outputfile::Protect(absolute(jobFile), QStringLiteral("工作檔"));
         for (const job::Section &s : *sections) {
             Request r;
             r.name = s.name;
@@ -860,11 +884,6 @@ int run(QApplication &app)
         }
         errorContext.clear();
     }
-
-    // the time limit covers everything from here, the connection included
-    std::unique_ptr<Watchdog> watchdog;
-    if (timeout > 0)
-        watchdog = std::make_unique<Watchdog>(timeout);
 
     // ---- the periods, and the file names they fill ----
     const QDate today = todayGiven ? *todayGiven : QDate::currentDate();
@@ -958,6 +977,7 @@ int run(QApplication &app)
         // log line is an error record and fails the run. An installation has
         // its LOG folder; a runner started from a build tree gets one here.
         QDir().mkpath(QFileInfo(gLogFile).absolutePath());
+        stderrlog::SetLog(gLogFile);
         if (!ini.isEmpty()) {
             gIniFile = ini;
             ReadIdParam();
@@ -974,12 +994,18 @@ int run(QApplication &app)
         for (const QString &db : OpenDatabaseFiles())
             if (!trace.isEmpty() && outputfile::SameFile(trace, db))
                 refuse(QStringLiteral("QS412_SQL_TRACE names the open database: ") + db);
+        // nor any other file the program never writes (its logs, the journal, the job...)
+        if (const QString held = trace.isEmpty() ? QString() : outputfile::HeldFile(trace); !held.isEmpty())
+            refuse(QStringLiteral("QS412_SQL_TRACE names a file the program never writes (%1): %2").arg(held, trace));
         SetDBType(&gCN, connect);
         gHeadquartersConnected = hq;
 
         // ---- output files checked before anything runs (the open database is known now) ----
         for (const auto &out : outputs) {
             const QString why = out.second.isEmpty() ? QString() : outputfile::TargetRefusal(out.second);
+            // a job is checked whole before its first button: a refusal stops it all, naming the section
+            if (!why.isEmpty() && !jobFile.isEmpty())
+                refuse(QStringLiteral("%1 %2: cannot write %3: %4").arg(jobFile, out.first, out.second, why));
             if (!why.isEmpty()) {
                 m->cannotWrite(out.second, why);
                 return 2;

@@ -63,12 +63,25 @@ std::optional<Fields> FieldsOf(const QString &page, const QString &button, const
 
 QString FillPlaceholders(const QString &name, const std::optional<Range> &r, QString *error)
 {
-    static const QRegularExpression placeholder(QStringLiteral("\\{([A-Za-z_]+)\\}"));
+    // Every brace belongs to a placeholder: "{ month }", "{month-1}", an
+    // unclosed "{month" or "{1}" are typing errors, not parts of a file name.
+    static const QRegularExpression placeholder(QStringLiteral("\\{([^{}]*)\\}"));
     QString out;
     qsizetype done = 0;
+    auto strayBrace = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i)
+            if (name[i] == QLatin1Char('{') || name[i] == QLatin1Char('}')) {
+                *error = QStringLiteral("%1 in %2 is no placeholder: the file names take {from}, {to} and {month}")
+                             .arg(name[i] == QLatin1Char('{') ? QStringLiteral("an unclosed {") : QStringLiteral("a } without its {"), name);
+                return true;
+            }
+        return false;
+    };
     for (auto it = placeholder.globalMatch(name); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         const QString key = m.captured(1);
+        if (strayBrace(done, m.capturedStart()))
+            return name;
         QString value;
         if (key == QLatin1String("from") || key == QLatin1String("to") || key == QLatin1String("month")) {
             if (!r) {
@@ -85,6 +98,8 @@ QString FillPlaceholders(const QString &name, const std::optional<Range> &r, QSt
         out += name.mid(done, m.capturedStart() - done) + value;
         done = m.capturedEnd();
     }
+    if (strayBrace(done, name.size()))
+        return name;
     return out + name.mid(done);
 }
 

@@ -40,7 +40,8 @@ std::optional<Fields> FieldsOf(const QString &page, const QString &button, const
 // `name` with {from} and {to} (YYYYMMDD of the period's first and last day)
 // and {month} (YYYYMM of its first day) replaced. A placeholder it cannot fill
 // (there is no period, or it is none of those three: a typing error must not
-// become a file of that name) leaves *error set and the name as it was.
+// become a file of that name), and any other brace ("{ month }", "{month-1}",
+// an unclosed "{month", "{1}"), leaves *error set and the name as it was.
 QString FillPlaceholders(const QString &name, const std::optional<Range> &r, QString *error);
 
 } // namespace period

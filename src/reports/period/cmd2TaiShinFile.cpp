@@ -66,8 +66,12 @@ public:
             }
             if (old.error() != QFileDevice::NoError)
                 cannotWrite(path, old.errorString());
-            if (!partial.isEmpty())
+            // a last line without its line end (an editor's doing) is a line
+            // as it is, and the first new record must not be glued onto it
+            if (!partial.isEmpty()) {
+                m_lineEnd = partial.endsWith('\r') ? QByteArray("\n") : QByteArray("\r\n");
                 note(partial + "\n", partial);
+            }
         }
     }
 
@@ -77,6 +81,10 @@ public:
     {
         if (m_held.contains(recordKey(record)))
             return false;
+        if (!m_lineEnd.isEmpty()) {
+            Write(m_lineEnd);
+            m_lineEnd.clear();
+        }
         Write(record);
         return true;
     }
@@ -119,6 +127,7 @@ private:
     outputfile::OutputFile m_out;
     QSet<QByteArray> m_held;
     long m_oldLines = 0;
+    QByteArray m_lineEnd;   // what the old content's last line lacks
 };
 
 QString checked(const QString &value, int width, const QString &field, const QString &ticket)
