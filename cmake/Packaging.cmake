@@ -87,10 +87,10 @@ of headquarters with its systemd service and timer (not enabled).")
 # Depends: dpkg-shlibdeps reads the programs' libraries. Added by hand only
 # what is loaded at run time, which it cannot see: Qt's database drivers and
 # the window's platform plugin, the fonts the reports print with, and adduser
-# for the maintainer scripts.
+# and acl for the maintainer scripts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "adduser, libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, fonts-arphic-uming, fonts-arphic-ukai")
+    "adduser, acl, libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, fonts-arphic-uming, fonts-arphic-ukai")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${QS412_PKG_SRC}/postinst ${QS412_PKG_SRC}/prerm ${QS412_PKG_SRC}/postrm ${QS412_PKG_SRC}/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)

@@ -123,6 +123,16 @@ elif dpkg-query -W -f='${Status}' qs412 2>/dev/null | grep -q 'install ok instal
 elif [ -z "${QS412_PG_HOST:-}" ]; then
   note "no PostgreSQL server (QS412_PG_HOST): installing, the first run and the purge are skipped"
 else
+  # the package's dependencies first: what apt-get brings with it stays after a purge, as it should
+  need=()
+  for p in $(dpkg-deb -f "$deb" Depends | sed 's/([^)]*)//g; s/|[^,]*//g; s/,/ /g'); do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
+  done
+  if [ ${#need[@]} -gt 0 ]; then
+    note "installing the package's dependencies: ${need[*]}"
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${need[@]}" >/dev/null \
+      || fail "cannot install ${need[*]}"
+  fi
   getent passwd qs412 >/dev/null || made_user=1
   [ -e /var/lib/qs412 ] || made_var=1
   snapshot() {
@@ -190,6 +200,15 @@ else
     setpriv --reuid=nobody --regid=nogroup --groups="$gid" cat "$p" >/dev/null 2>&1 || fail "a member of qs412-reports cannot read $f"
     setpriv --reuid=nobody --regid=nogroup --clear-groups cat "$p" >/dev/null 2>&1 && fail "anyone can read $f"
   done
+
+  # the logs: the job made them; a user of the window (a member of qs412, umask 022) appends to
+  # them, and the job appends to a file such a user made
+  qs412_gid=$(getent group qs412 | cut -d: -f3)
+  as_member() { setpriv --reuid=nobody --regid=nogroup --groups="$qs412_gid" bash -c "umask 022; $1"; }
+  [ -f /opt/qs412/LOG/QS412.LOG ] || fail "the job wrote no activity log"
+  as_member 'echo window >> /opt/qs412/LOG/QS412.LOG' 2>/dev/null || fail "a member of qs412 cannot append to the job's log"
+  as_member 'echo window > /opt/qs412/LOG/window.log' 2>/dev/null || fail "a member of qs412 cannot create a log"
+  runuser -u qs412 -- bash -c 'echo job >> /opt/qs412/LOG/window.log' 2>/dev/null || fail "the job cannot append to a log a user made"
 
   # the purge: nothing left but /var/lib/qs412 and the accounts
   apt-get purge -y -qq qs412 >"$work/purge.log" 2>&1 || { fail "apt-get purge failed:"; cat "$work/purge.log" >&2; }
