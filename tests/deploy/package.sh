@@ -41,6 +41,7 @@ cleanup() {
   [ "$made_var" = 1 ] && rm -rf /var/lib/qs412
   [ -n "$db" ] && psql_pg -d postgres -c "DROP DATABASE IF EXISTS \"$db\" WITH (FORCE)" >/dev/null 2>&1
   rm -rf "$work"
+  [ "$(id -u)" -eq 0 ] && rm -f /tmp/qs412-deploy-package.lock
 }
 trap cleanup EXIT
 
@@ -116,6 +117,8 @@ else
 fi
 
 # ---- as root: the README's steps, the first run, a purge ----
+# two runs on one machine (two work trees) install one package: one after the other
+[ "$(id -u)" -eq 0 ] && exec 9>/tmp/qs412-deploy-package.lock && flock -w 3000 9
 if [ "$(id -u)" -ne 0 ]; then
   note "not root: installing, the README's steps, the first run and the purge are skipped (CI runs them)"
 elif dpkg-query -W -f='${Status}' qs412 2>/dev/null | grep -q 'install ok installed'; then
