@@ -21,6 +21,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <libpq-fe.h>
@@ -168,6 +169,43 @@ QString csValue(const QList<CsPart> &parts, std::initializer_list<const char *> 
             if (p.key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0)
                 return p.value;
     return {};
+}
+
+// ---- encrypted connections: psqlODBC's TLS keys, handed to libpq ----
+
+// sslmode (disable, allow, prefer, require, verify-ca, verify-full) and the
+// certificate files sslrootcert, sslcert, sslkey of a PostgreSQL string, as
+// the QPSQL driver's connect options (";"-separated libpq key=value pairs);
+// "" when the string names none, so libpq's defaults apply. A value libpq
+// would read otherwise than written is refused: the driver turns every ";"
+// into a blank, so a file name holding one would name another file, and an
+// unknown mode must not silently become an unencrypted connection.
+QString pgTlsOptions(const QList<CsPart> &parts)
+{
+    static const QStringList modes = {QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                      QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    QString opts;
+    for (const char *key : {"sslmode", "sslrootcert", "sslcert", "sslkey"}) {
+        const bool given = std::any_of(parts.begin(), parts.end(), [key](const CsPart &p) {
+            return p.key.compare(QLatin1String(key), Qt::CaseInsensitive) == 0;
+        });
+        if (!given)
+            continue;
+        QString value = csValue(parts, {key}).trimmed();
+        if (qstrcmp(key, "sslmode") == 0) {
+            value = value.toLower();
+            if (!modes.contains(value))
+                throw QsError(qserr::Database, QStringLiteral("連線字串的 sslmode 不正確 (sslmode takes %1: %2)")
+                                                   .arg(modes.join(QStringLiteral(", ")), value));
+        } else if (value.isEmpty() || value.contains(QLatin1Char(';'))) {
+            throw QsError(qserr::Database, QStringLiteral("連線字串的 %1 不正確 (%1 wants a file name without \";\": %2)")
+                                               .arg(QLatin1String(key), value));
+        }
+        // libpq's quoting: the value in single quotes, a quote or a backslash escaped
+        value.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+        opts += QStringLiteral(";%1='%2'").arg(QLatin1String(key), value);
+    }
+    return opts;
 }
 
 bool isSQLiteFile(const QString &path)
@@ -444,6 +482,7 @@ void AdoConnection::Open(const QString &cs, int commandTimeoutSeconds)
                                       "keepalives_count=3;tcp_user_timeout=60000");
         if (commandTimeoutSeconds > 0)
             opts += QStringLiteral(";options='-c statement_timeout=%1'").arg(commandTimeoutSeconds * 1000);
+        opts += pgTlsOptions(parts);
         m_db.setConnectOptions(opts);
     }
     if (!m_db.open()) {

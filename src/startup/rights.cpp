@@ -9,6 +9,8 @@
 #include "base/settings.h"
 #include <QWidget>
 
+QString NotFromMenuText() { return QStringLiteral("請由選單程式啟動"); }
+
 bool SetRight(const QString &programId, QString &message, QWidget *window)
 {
     const QString sys = QStringLiteral("SYS"), id = QStringLiteral("ID");
@@ -21,6 +23,15 @@ bool SetRight(const QString &programId, QString &message, QWidget *window)
         SaveSetting(sys, id, QStringLiteral("IDMENUCNTSTR"), QString());
         SaveSetting(sys, id, QStringLiteral("GrpID"), QString());
         SaveSetting(sys, id, QStringLiteral("UserID"), QString());
+
+        // The menu program writes the rights database's string before every
+        // start and this check blanks it: none here means the program was not
+        // started from the menu (a second start, or from a shell). That is no
+        // fault of the installation, so it is said plainly and not recorded.
+        if (gIDMenuCntStr.trimmed().isEmpty()) {
+            message = NotFromMenuText();
+            return false;
+        }
 
         AdoConnection rights;   // released when the check ends
         if (!ConnectADO(gIDMenuCntStr, rights)) {

@@ -8,3 +8,6 @@ class QWidget;
 
 // True when the user may work; on false the message holds the reason (it may be empty).
 bool SetRight(const QString &programId, QString &message, QWidget *window = nullptr);
+
+// What a start that did not come through the menu program is told.
+QString NotFromMenuText();

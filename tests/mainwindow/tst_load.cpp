@@ -250,7 +250,7 @@ private slots:
         QTest::newRow("clerk") << "CLERK" << "CLK" << true << "";
         QTest::newRow("unknown user") << "NOBODY" << "MGR" << true << "ErrorNoUserRec";
         QTest::newRow("group without rights") << "CLERK" << "XXX" << true << "ErrorNoRightRec";
-        QTest::newRow("started again without the menu") << "" << "" << false << "Connect_IDMENU_Fail";
+        QTest::newRow("started again without the menu") << "" << "" << false << "請由選單程式啟動";
     }
     void startUp()
     {
@@ -290,11 +290,13 @@ private slots:
             QVERIFY(!running);
             QCOMPARE(exitCode, 1);
             QVERIFY(!form->isVisible());
-            const QString reason = stop == "Connect_IDMENU_Fail" ? IDMSG(stop) + "\r\n" : LocalMsg(stop);
+            const QString reason = stop.startsWith("Error") ? LocalMsg(stop) : stop;
             const QString stopText = reason + "\r\n" + LocalMsg("ProgStopRun");
             QCOMPARE(m.shown.last().text, stopText);
             QCOMPARE(m.shown.last().icon, MsgIcon::Critical);
             QVERIFY(!LocalMsg("ProgStopRun").isEmpty());
+            if (!handover)
+                QCOMPARE(inst.readErr(), QByteArray());   // a start from a shell is no fault to record
         }
         delete form;
         gMainForm = nullptr;

@@ -102,16 +102,23 @@ private slots:
         QCOMPARE(QStringList({gAFlag, gDFlag, gUFlag, gPFlag}), QStringList({"N", "N", "N", "Y"}));
     }
 
+    // The hand-over is consumed at the first start: a second start without
+    // the menu program (or one from a shell) is told where to start it, and
+    // that is no error of the installation, so nothing is recorded.
     void secondStartWithoutMenu()
     {
         ScriptedModal &m = Scripted();
-        WriteHandover("", "", "");
-        QVERIFY(!SetRight("QS412", gMsg));
-        const QString expected = LocalMsg("Connect_IDMENU_Fail") + "\r\n";
-        QCOMPARE(gMsg, expected);
-        QCOMPARE(m.shown.size(), 1);
-        QCOMPARE(m.shown[0].text, expected);
-        QCOMPARE(m.shown[0].icon, MsgIcon::Critical);
+        WriteHandover("RWXN", "MGR", SqliteFromScript(m_inst->dat + "/rights.db", "rights.sql"));
+        QVERIFY(SetRight("QS412", gMsg));   // the first start takes the hand-over
+        for (int start = 0; start < 2; ++start) {   // blanked by the menu-less start before, and never written
+            if (start == 1)
+                QDir(m_inst->settings).removeRecursively();
+            m.shown.clear();
+            QVERIFY(!SetRight("QS412", gMsg));
+            QCOMPARE(gMsg, QStringLiteral("請由選單程式啟動"));
+            QVERIFY(m.shown.isEmpty());   // the stop message of start-up says it, once
+        }
+        QVERIFY(m_inst->readErr().isEmpty());
     }
 
     void rightsPasswordNeverShown()

@@ -78,7 +78,7 @@ const char *const UsageText =
     "                    [--period NAME] [--today YYYY-MM-DD] [--timeout SECONDS]\n"
     "       qs412-report --connect CONNSTR | --connect-file FILE [--hq] [--ini FILE] [--apid ID]\n"
     "                    --job FILE [--today YYYY-MM-DD] [--timeout SECONDS]\n"
-    "       qs412-report --help\n";
+    "       qs412-report --help | --version\n";
 
 // ---------------------------------------------------------------- the command line
 
@@ -772,6 +772,8 @@ void stopOnSignals()
 
 int main(int argc, char *argv[])
 {
+    if (argc == 2 && qstrcmp(argv[1], "--version") == 0)
+        return printf("qs412-report %s\n", QS412_VERSION) < 0;
     stopOnSignals();   // first: every thread started later keeps the signals blocked
     stderrlog::Capture();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
