@@ -1,5 +1,5 @@
 #include "dialogs/CodePicker.h"
-#include "reportoutput/FlexGrid.h"
+#include "reportoutput/FlexGridView.h"
 #include "startup/bmZQ0102.h"
 #include "base/errlog.h"
 #include "base/twips.h"

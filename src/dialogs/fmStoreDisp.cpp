@@ -2,7 +2,7 @@
 #include "db/basADODB.h"
 #include "db/conversions.h"
 #include "db/dbglobals.h"
-#include "reportoutput/FlexGrid.h"
+#include "reportoutput/FlexGridView.h"
 #include "startup/bmZQ0102.h"
 #include "base/errlog.h"
 #include "base/globals.h"

@@ -1,5 +1,5 @@
 #include "dialogs/frmCode.h"
-#include "reportoutput/FlexGrid.h"
+#include "reportoutput/FlexGridView.h"
 #include "reportoutput/basADOFG.h"
 #include "base/errlog.h"
 #include "base/modal.h"

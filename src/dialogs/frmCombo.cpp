@@ -1,6 +1,6 @@
 #include "dialogs/frmCombo.h"
 #include "db/basADODB.h"
-#include "reportoutput/FlexGrid.h"
+#include "reportoutput/FlexGridView.h"
 #include "base/errlog.h"
 #include "base/modal.h"
 #include "base/twips.h"

@@ -1,6 +1,6 @@
 #include "dialogs/frmFgDate.h"
 #include "db/conversions.h"
-#include "reportoutput/FlexGrid.h"
+#include "reportoutput/FlexGridView.h"
 #include "base/errlog.h"
 #include "base/modal.h"
 #include "base/twips.h"

@@ -1,5 +1,5 @@
 #include "dialogs/frmPickF2.h"
-#include "reportoutput/FlexGrid.h"
+#include "reportoutput/FlexGridView.h"
 #include "base/errlog.h"
 #include "base/modal.h"
 #include "base/twips.h"

@@ -11,7 +11,7 @@
 #include "mainwindow/fmQS412.h"
 #include "mainwindow/vsElastic.h"
 #include "mainwindow/wiring.h"
-#include "reportoutput/FlexGrid.h"
+#include "reportoutput/FlexGridView.h"
 #include "reportoutput/PrintDocument.h"
 #include "base/errlog.h"
 #include "base/globals.h"

@@ -2,7 +2,7 @@
 #include "mainwindow/wiring.h"
 #include "mainwindow/basVS.h"
 #include "mainwindow/vsElastic.h"
-#include "reportoutput/FlexGrid.h"
+#include "reportoutput/FlexGridView.h"
 #include "base/errlog.h"
 #include "base/globals.h"
 #include "base/modal.h"

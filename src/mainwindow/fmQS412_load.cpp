@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QLineEdit>
 #include <QTabWidget>
-#include "reportoutput/FlexGrid.h"
+#include "reportoutput/FlexGridView.h"
 
 namespace {
 constexpr int VersionMajor = 1, VersionMinor = 0, VersionRevision = 0;

@@ -6,7 +6,7 @@
 #include "dialogs/frmCode.h"
 #include "dialogs/frmCombo.h"
 #include "dialogs/frmPickF2.h"
-#include "reportoutput/FlexGrid.h"
+#include "reportoutput/FlexGridView.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>

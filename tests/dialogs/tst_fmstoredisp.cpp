@@ -5,7 +5,7 @@
 #include "db/basADODB.h"
 #include "db/dbglobals.h"
 #include "dialogs/fmStoreDisp.h"
-#include "reportoutput/FlexGrid.h"
+#include "reportoutput/FlexGridView.h"
 #include "base/globals.h"
 #include <QApplication>
 #include <QCheckBox>

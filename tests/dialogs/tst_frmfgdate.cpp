@@ -1,7 +1,7 @@
 #include "pickerdriver.h"
 #include "testsupport.h"
 #include "dialogs/frmFgDate.h"
-#include "reportoutput/FlexGrid.h"
+#include "reportoutput/FlexGridView.h"
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>

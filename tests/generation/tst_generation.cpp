@@ -8,7 +8,7 @@
 #include "generation/fdTK_I.h"
 #include "mainwindow/fmQS412.h"
 #include "mainwindow/vsElastic.h"
-#include "reportoutput/FlexGrid.h"
+#include "reportoutput/FlexGridView.h"
 #include <QLineEdit>
 #include <QProcess>
 #include <QSet>

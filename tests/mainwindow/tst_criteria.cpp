@@ -12,7 +12,7 @@
 #include "db/conversions.h"
 #include "mainwindow/fmQS412.h"
 #include "mainwindow/vsElastic.h"
-#include "reportoutput/FlexGrid.h"
+#include "reportoutput/FlexGridView.h"
 #include "base/globals.h"
 #include <QApplication>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "db/dbglobals.h"
 #include "mainwindow/fmQS412.h"
 #include "mainwindow/vsElastic.h"
-#include "reportoutput/FlexGrid.h"
+#include "reportoutput/FlexGridView.h"
 #include "startup/basMsg.h"
 #include "startup/bmZQ0102.h"
 #include "base/globals.h"

@@ -5,7 +5,7 @@
 #include "db/basADODB.h"
 #include "mainwindow/fmQS412.h"
 #include "mainwindow/vsElastic.h"
-#include "reportoutput/FlexGrid.h"
+#include "reportoutput/FlexGridView.h"
 #include "reportoutput/PrintDocument.h"
 #include "base/settings.h"
 #include "tickets/tickets.h"

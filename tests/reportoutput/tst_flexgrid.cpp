@@ -1,5 +1,5 @@
 #include "testsupport.h"
-#include "reportoutput/FlexGrid.h"
+#include "reportoutput/FlexGridView.h"
 #include "base/qserror.h"
 #include <QApplication>
 #include <QHeaderView>

@@ -7,7 +7,7 @@
 #include "db/basADODB.h"
 #include "mainwindow/fmQS412.h"
 #include "mainwindow/vsElastic.h"
-#include "reportoutput/FlexGrid.h"
+#include "reportoutput/FlexGridView.h"
 #include "reportoutput/frmPrint.h"
 #include "reportoutput/PreviewWindow.h"
 #include "reports/checks/checks.h"

@@ -14,7 +14,7 @@
 #include "db/basADODB.h"
 #include "mainwindow/fmQS412.h"
 #include "mainwindow/vsElastic.h"
-#include "reportoutput/FlexGrid.h"
+#include "reportoutput/FlexGridView.h"
 #include "reportoutput/PreviewWindow.h"
 #include "reportoutput/export.h"
 #include "reports/checks/checks.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Driving a picker as a user does, from inside the scripted modal step: the
 // window is shown (offscreen) and its grid clicked or typed into.
-#include "reportoutput/FlexGrid.h"
+#include "reportoutput/FlexGridView.h"
 #include "base/modal.h"
 #include <QAbstractItemView>
 #include <QTableView>
