@@ -394,6 +394,11 @@ MsgAnswer ScriptedModal::MsgBox(const QString &text, MsgIcon icon, MsgButtons bu
 QString ScriptedModal::InputBox(const QString &prompt, const QString &title, const QString &def)
 {
     shown.append({QStringLiteral("inputbox"), programTitle(title), prompt, MsgIcon::None, MsgButtons::OK, def});
+    return textAnswer();
+}
+
+QString ScriptedModal::textAnswer()
+{
     if (whileShown)
         whileShown(shown.last());
     if (answers.isEmpty())
@@ -434,14 +439,7 @@ void ScriptedModal::ShowModal(QWidget &window)
 QString ScriptedModal::SaveFileName(const QString &title, const QString &filter, const QString &proposed, bool askOverwrite)
 {
     shown.append({QStringLiteral("savefile"), title, proposed, MsgIcon::None, MsgButtons::OK, filter, askOverwrite});
-    if (whileShown)
-        whileShown(shown.last());
-    if (answers.isEmpty())
-        return {};
-    ScriptedAnswer a = answers.dequeue();
-    if (auto s = std::get_if<QString>(&a))
-        return *s;
-    return {};
+    return textAnswer();
 }
 
 bool ScriptedModal::PrinterDialog(QPrinter &printer)

@@ -109,6 +109,10 @@ public:
     QStringList Messages() const;
     // Hook that lets a window report the text it shows (frmSure its message).
     static inline const char *TextProperty = "modalText";
+
+private:
+    // The step just recorded is shown: the next answer, when it is a text ("" none).
+    QString textAnswer();
 };
 
 // Convenience for tests and the batch runner: installs a ScriptedModal and
