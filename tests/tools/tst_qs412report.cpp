@@ -189,11 +189,11 @@ private slots:
                                                         "textDateE=2024/05/31", "--field", "txtUStoreID=999", "--csv", "u.csv"}
                                          << "message: txtUStoreID=999: 查無此單位" << "u.csv";
         QTest::newRow("special reports' store")
-            << QStringList{"--button", "cmdPrintP", "--field", "txtMonthB=202404", "--field", "txtMonthE=202405", "--field",
+            << QStringList{"--hq", "--button", "cmdPrintP", "--field", "txtMonthB=202404", "--field", "txtMonthE=202405", "--field",
                            "txtUStoreID3=999", "--csv", "p.csv"}
             << "message: txtUStoreID3=999: 查無此單位" << "p.csv";
-        QTest::newRow("ticket type") << QStringList{"--button", "cmdQueryB", "--field", "txtTKType2=G500", "--field", "txtTKNo=1"}
-                                     << "message: txtTKType2=G500: 查無此券別" << "";
+        QTest::newRow("ticket type") << QStringList{"--button", "cmdQueryB", "--field", "txtTKType2=Z999", "--field", "txtTKNo=1"}
+                                     << "message: txtTKType2=Z999: 查無此券別" << "";
     }
     void unknownCodes()
     {
@@ -345,6 +345,11 @@ private slots:
         QVERIFY(LoadTable("TK_I", R"(
             StoreID | TKBatch | TKType | TKNo   | TKPrice | TKDateS    | TKDateU    | UStoreID | UpdDate
             S01     | B1      | A      | A00001 | 500     | 2024/04/01 | 2024/05/03 | S02      | 2024/05/03 14:00:00
+        )"));
+        // the type's name is the database's: a code is looked up as the window looks it up
+        QVERIFY(LoadTable("xxCODE", R"(
+            CodeType | Code | Dscp
+            TKType1  | A    | 禮券500
         )"));
         QVERIFY(LoadTable("xxAPLOG", R"(
             LoginWS | ActionID     | LogMsg                      | FileDate
