@@ -16,7 +16,8 @@
 
 namespace {
 // Client area in twips: the window is 4560 x 6825 with its title bar and borders.
-constexpr int WinWidth = 4560, WinHeight = 6825, NonClientHeight = 510;
+// wide enough for the store's name beside its code
+constexpr int WinWidth = 6240, WinHeight = 6825, NonClientHeight = 510;
 const QColor SelectedBack(128, 255, 255);
 const QString ZoneRow = QStringLiteral("X"), StoreRow = QStringLiteral("I");
 constexpr int ZoneLevel = 1, StoreLevel = 2;
@@ -61,7 +62,7 @@ void fmStoreDisp::build()
     fgList->setGeometry(tw(60, 60, WinWidth - 120, clientH - 1110));
     fgList->horizontalHeader()->setStretchLastSection(true);
     fgList->grid().SetFont(f);
-    fgList->grid().SetFormatString(QStringLiteral("區域別|店代號"));
+    fgList->grid().SetFormatString(QStringLiteral("區域別|店代號|店名"));
     fgList->installEventFilter(this);
     // Tab leaves the list for the next control, as in every other field
     fgList->setTabKeyNavigation(false);
@@ -142,13 +143,13 @@ void fmStoreDisp::StoreDisp()
                                             + QStringLiteral("   ORDER BY ZoneNo"));
         for (; !zones.EOF_(); zones.MoveNext()) {
             const QString zone = zones.Text(0);
-            g.AddRow({zone, QString()});
+            g.AddRow({zone, QString(), QString()});
             const int zr = g.Rows() - 1;
             g.SetIsSubtotal(zr, true);
             g.SetRowOutlineLevel(zr, ZoneLevel);
             g.SetRowData(zr, ZoneRow);
 
-            Recordset stores = gCN.OpenRecordset(QStringLiteral("SELECT StoreID  From store")
+            Recordset stores = gCN.OpenRecordset(QStringLiteral("SELECT StoreID, StoreName  From store")
                                                  + QStringLiteral("  WHERE ZoneNo = ") + QuotStr(zone)
                                                  + QStringLiteral("    ORDER BY ZoneNo, listno , storeid "));
             for (; !stores.EOF_(); stores.MoveNext()) {
@@ -164,7 +165,7 @@ void fmStoreDisp::StoreDisp()
                     r.Close();
                 }
                 if (listed) {
-                    g.AddRow({zone, store});
+                    g.AddRow({zone, store, stores.Text(1)});
                     const int sr = g.Rows() - 1;
                     g.SetRowOutlineLevel(sr, StoreLevel);
                     g.SetRowData(sr, StoreRow);
@@ -177,7 +178,7 @@ void fmStoreDisp::StoreDisp()
         ShowErrLog(QStringLiteral("StoreDisp"), e);
     }
     g.Outline(ZoneLevel);
-    g.AutoSize(0, 1);
+    g.AutoSize(0, 2);
     g.SetRedraw(true);
     g.SetTopRow(0);
     if (g.Rows() > 1) {

@@ -55,10 +55,10 @@ void SelectAllText(QLineEdit *field)
 
 
 namespace {
-// The name the field's check looked up, shown beside the code: red when no unit has the code.
+// The name the field's check looked up, shown beside the code: red when nothing has the code.
 void ShowUnitName(QLineEdit *field, QLineEdit *nameBox, const QString &name)
 {
-    const bool unknown = name == UnknownUnit;
+    const bool unknown = name == UnknownUnit || name == UnknownTKType;
     nameBox->setText(name);
     field->setToolTip(unknown ? QString() : name);
     QPalette p = nameBox->palette();
@@ -72,7 +72,16 @@ namespace {
 const QString TKTypeSQL = QStringLiteral("SELECT  Code, Dscp From xxCODE") + QStringLiteral(" Where left(CodeType,6) = 'TKType'")
                         + QStringLiteral(" ORDER BY RNo ");
 const QString CustSQL = QStringLiteral("Select CustNo , CustName From CUST") + QStringLiteral(" Order By CustNo");
+const QString AllStores = QStringLiteral("(全部分店)");
 const QString StoreSQL = QStringLiteral("Select StoreID, StoreName From Store ") + QStringLiteral(" Order By zoneno, listno, StoreID");
+
+// "選擇所有的分店" hands back no store: an empty field would look as if
+// nothing had been picked
+void ShowAllStores(QLineEdit *field, QLineEdit *name)
+{
+    if (field->text().isEmpty())
+        name->setText(AllStores);
+}
 
 void ShowUnit(QLineEdit *field, QLineEdit *name, const QString &code, const QString &dscp)
 {
@@ -150,7 +159,8 @@ FieldWatcher::FieldWatcher(fmQS412 &form) : QObject(&form), f(form)
     setObjectName(QStringLiteral("criteriaFields"));
     // ---- checks on leaving: the same checks the batch runner makes on its fields ----
     std::vector<QLineEdit *> checked = {f.txtMonthB, f.txtMonthE, f.txtEndDate, f.txtTKType, f.txtTKType2,
-                                        f.txtStoreID, f.txtUStoreID, f.txtUStoreID2};
+                                        f.txtStoreID, f.txtUStoreID, f.txtUStoreID2, f.txtUStoreID3, f.txtUStoreID4,
+                                        f.txtTKBatch, f.textTKBatch, f.textDateB, f.textDateE, f.txtCUDateB, f.txtCUDateE};
     checked.insert(checked.end(), f.txtDayRange.begin(), f.txtDayRange.end());
     for (QLineEdit *e : checked) {
         const QString name = e->objectName();
@@ -199,7 +209,9 @@ FieldWatcher::FieldWatcher(fmQS412 &form) : QObject(&form), f(form)
     onDoubleClick(f.txtUStoreID2, [this] { txtUStoreID2_DblClick(); });
     // a name beside a code the user has since changed would tell a lie
     for (auto [codeField, nameField] : {std::pair{f.txtStoreID, f.txtStoreIDName}, std::pair{f.txtUStoreID, f.txtUStoreIDName},
-                                        std::pair{f.txtUStoreID2, f.txtUStoreID2Name}})
+                                        std::pair{f.txtUStoreID2, f.txtUStoreID2Name}, std::pair{f.txtUStoreID3, f.txtUStoreID3Name},
+                                        std::pair{f.txtUStoreID4, f.txtUStoreID4Name}, std::pair{f.txtTKType, f.txtTKTypeName},
+                                        std::pair{f.txtTKType2, f.txtTKTypeName2}})
         connect(codeField, &QLineEdit::textEdited, nameField, [code = codeField, name = nameField] {
             name->clear();
             code->setToolTip(QString());
@@ -428,7 +440,10 @@ void FieldWatcher::tkTypeList(QLineEdit *code, QLineEdit *name, const QString &l
 {
     BackToForm back{f};
     try {
-        frmCode::instance().ShowPick(TKTypeSQL, code, name, QStringLiteral("券別"), QStringLiteral("券名"));
+        frmCode &pick = frmCode::instance();
+        // a picked type is named as a typed one (and no longer red)
+        if (pick.ShowPick(TKTypeSQL, code, name, QStringLiteral("券別"), QStringLiteral("券名")) && !pick.fvCode.isEmpty())
+            fieldCheck(code);
     } catch (const std::exception &e) {
         ShowErrLog(label, e);
     }
@@ -502,8 +517,11 @@ void FieldWatcher::cmdSelectStore_Click()
 {
     try {
         fmStoreDisp &selector = fmStoreDisp::instance();
-        if (selector.SelectOneStore())
+        if (selector.SelectOneStore()) {
             f.txtUStoreID4->setText(selector.StoreID);
+            fieldCheck(f.txtUStoreID4);
+            ShowAllStores(f.txtUStoreID4, f.txtUStoreID4Name);
+        }
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("fmQS412_cmdSelectStore_Click"), e);
     }
@@ -517,6 +535,8 @@ void FieldWatcher::cmdStore_Click()
         if (!sel.SelectOneStore())
             return;
         f.txtUStoreID3->setText(sel.StoreID);
+        fieldCheck(f.txtUStoreID3);
+        ShowAllStores(f.txtUStoreID3, f.txtUStoreID3Name);
         // on to the next field, from wherever the focus is (the button or the field)
         QWidget *w = f.focusWidget();
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
@@ -556,8 +576,28 @@ QString FieldWatcher::fieldCheck(QLineEdit *field)
         if (edit->text() != cf.text(c))
             edit->setText(cf.text(c));
     }
-    if (const QString *name = UnitNameOf(c, field->objectName()))
-        ShowUnitName(field, f.findChild<QLineEdit *>(field->objectName() + QStringLiteral("Name")), *name);
+    if (const QString *name = CodeNameOf(c, field->objectName())) {
+        QLineEdit *box = f.findChild<QLineEdit *>(NameFieldOf(field->objectName()));
+        // every store picked stays so until a code is typed
+        if (!(name->isEmpty() && field->text().isEmpty() && box->text() == AllStores))
+            ShowUnitName(field, box, *name);
+    }
+    // a period field named on the status line as no date: the message goes once it holds one
+    if (const QString label = PeriodFieldLabel(field->objectName()); !label.isEmpty()) {
+        const QString told = PeriodDateRefusal(label, QString(), PeriodEnds::Required);
+        if (f.elaMsg->Caption() == told && PeriodDateRefusal(label, field->text(), PeriodEnds::MayBeEmpty).isEmpty()
+            && !TrimBlanks(field->text()).isEmpty())
+            f.elaMsg->setCaption(QString());
+    }
+    // a batch has no name box: an unknown one is told on the status line, and
+    // the word goes once the number is mended
+    if (field == f.txtTKBatch || field == f.textTKBatch) {
+        const QString notice = FieldNotice(c, field->objectName());
+        if (!notice.isEmpty())
+            f.elaMsg->setCaption(notice);
+        else if (f.elaMsg->Caption() == UnknownBatch)
+            f.elaMsg->setCaption(QString());
+    }
     return refusal;
 }
 

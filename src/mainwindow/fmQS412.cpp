@@ -159,7 +159,8 @@ fmQS412::fmQS412()
                            | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("fmQS412"));
-    setWindowTitle(QStringLiteral("fmQS412"));
+    // the object name stays the form's name (tests and the runner find it by it); the user reads the program's
+    setWindowTitle(QStringLiteral("票券回收統計 (QS412)"));
     QFont f(QStringLiteral("細明體"));
     f.setPointSizeF(11.25);
     setFont(f);
@@ -307,8 +308,8 @@ QWidget *fmQS412::buildPage0()
     txtPrinter = field("txtPrinter");
     txtPrinter->setReadOnly(true);
     txtTKType = field("txtTKType", 1500);
-    txtTKTypeName = field("txtTKTypeName");
-    txtTKTypeName->hide();
+    // the type's name beside its code: a typed code is looked up as a picked one
+    txtTKTypeName = nameField("txtTKTypeName");
     cmdTKType = pickButton("cmdTKType");
     txtTKNoB = field("txtTKNoB", 2100);
     txtTKNoE = field("txtTKNoE", 2100);
@@ -451,6 +452,7 @@ QWidget *fmQS412::buildPage3()
     txtMonthB = field("txtMonthB", 1200);
     txtMonthE = field("txtMonthE", 1200);
     txtUStoreID3 = field("txtUStoreID3", 1500);
+    txtUStoreID3Name = nameField("txtUStoreID3Name");
     cmdStore = button("cmdStore", QStringLiteral("分店別"));
     cmdStore->setFixedWidth(TwipsToPx(1500));
     txtEndDate = field("txtEndDate", 1500);
@@ -471,7 +473,7 @@ QWidget *fmQS412::buildPage3()
     auto hint = label(QStringLiteral("(請輸入西元年月共六碼數字)"));
     months->addWidget(hint, 2, 0, 1, 2);
     months->addWidget(cmdStore, 3, 0);
-    months->addWidget(txtUStoreID3, 3, 1, Qt::AlignLeft);
+    months->addLayout(row({txtUStoreID3, txtUStoreID3Name}), 3, 1);
 
     fraDayRange = make<QGroupBox>("fraDayRange");
     auto days = new QGridLayout(fraDayRange);
@@ -503,6 +505,7 @@ QWidget *fmQS412::buildPage4()
     elaManager->setFrameShadow(QFrame::Sunken);
     textTKBatch = field("textTKBatch", 2100);
     txtUStoreID4 = field("txtUStoreID4", 1500);
+    txtUStoreID4Name = nameField("txtUStoreID4Name");
     cmdSelectStore = button("cmdSelectStore", QStringLiteral("分店別"));
     cmdSelectStore->setFixedWidth(TwipsToPx(1200));
     cmdGenDetail = reportButton("cmdGenDetail");
@@ -521,7 +524,7 @@ QWidget *fmQS412::buildPage4()
     g->addWidget(batch, 0, 0);
     g->addWidget(textTKBatch, 0, 1, Qt::AlignLeft);
     g->addWidget(cmdSelectStore, 1, 0);
-    g->addWidget(txtUStoreID4, 1, 1, Qt::AlignLeft);
+    g->addLayout(row({txtUStoreID4, txtUStoreID4Name}), 1, 1);
     g->addWidget(cmdGenDetail, 2, 1, Qt::AlignLeft);
     g->setColumnStretch(1, 1);
 

@@ -62,7 +62,7 @@ public:
     QLineEdit *textDateB, *textDateE;
     QPushButton *cmdLeft, *cmdRight;
     QLineEdit *txtPrinter;
-    QLineEdit *txtTKType, *txtTKTypeName;   // the name field is hidden: it only receives the picked name
+    QLineEdit *txtTKType, *txtTKTypeName;
     QPushButton *cmdTKType;
     QLineEdit *txtTKNoB, *txtTKNoE;
     QLineEdit *txtTKDateS, *txtTKDateSE;
@@ -99,7 +99,7 @@ public:
 
     // ---- tab 3 "特殊報表" ----
     QLineEdit *txtMonthB, *txtMonthE;
-    QLineEdit *txtUStoreID3;
+    QLineEdit *txtUStoreID3, *txtUStoreID3Name;
     QPushButton *cmdStore;
     QGroupBox *fraDayRange;
     QLineEdit *txtEndDate;
@@ -109,7 +109,7 @@ public:
     // ---- tab 4 "設定" ----
     QFrame *elaManager;
     QLineEdit *textTKBatch;
-    QLineEdit *txtUStoreID4;
+    QLineEdit *txtUStoreID4, *txtUStoreID4Name;
     QPushButton *cmdSelectStore, *cmdGenDetail;
 
     // The window was closed while a run worked: the run was cancelled, and

@@ -21,6 +21,10 @@ void cmdQuery_Click(const ReportCriteria &c, ReportContext &ctx)
         if (no.isEmpty()) {
             gMsg = QStringLiteral("請輸入票券號碼");
             ShowStatus(gMsg);
+        } else if (c.txtTKTypeName2.trimmed() == UnknownTKType) {
+            gMsg = UnknownTKType;
+            ShowStatus(gMsg);
+            ctx.Focus(QStringLiteral("txtTKType2"));
         } else {
             // without a type name every type whose numbers end so is listed
             const QString typeName = c.txtTKTypeName2.trimmed();

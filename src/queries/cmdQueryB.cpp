@@ -25,6 +25,14 @@ bool TicketKnown(const QString &no)
                            QString::number(no.size()));
     return Val(rs.Text(0)) > 0;
 }
+
+// The name of the type the query is for: the one beside the code, or, where
+// no check named a typed code yet, looked up now.
+QString QueryTypeName(const ReportCriteria &c)
+{
+    const QString name = c.txtTKTypeName2.trimmed();
+    return name.isEmpty() ? TKTypeName(c.txtTKType2) : name;
+}
 } // namespace
 
 void cmdQueryB_Click(const ReportCriteria &c, ReportContext &ctx)
@@ -36,11 +44,17 @@ void cmdQueryB_Click(const ReportCriteria &c, ReportContext &ctx)
         if (no.isEmpty()) {
             gMsg = QStringLiteral("請輸入票券號碼");
             ShowStatus(gMsg);
-        } else if (c.txtTKTypeName2.trimmed().isEmpty() || c.txtTKType2.trimmed().isEmpty()) {
+        } else if (c.txtTKType2.trimmed().isEmpty() || QueryTypeName(c).isEmpty()) {
             gMsg = QStringLiteral("請先指定券別");
             ShowStatus(gMsg);
+            ctx.Focus(QStringLiteral("txtTKType2"));
+        } else if (QueryTypeName(c) == UnknownTKType) {
+            // its name would match no logged cancellation: a mistyped code, not an empty history
+            gMsg = UnknownTKType;
+            ShowStatus(gMsg);
+            ctx.Focus(QStringLiteral("txtTKType2"));
         } else {
-            const QString typeName = c.txtTKTypeName2.trimmed();
+            const QString typeName = QueryTypeName(c);
             const QString type = c.txtTKType2.trimmed();
             gSQL = QStringLiteral("Select loginws , logmsg , filedate , RNo from xxaplog ");
             // the number ends the message; what the user typed matches as typed
@@ -106,7 +120,7 @@ void cmdPrintG_Click(const ReportCriteria &c, ReportContext &ctx)
         r.SkipDown(200);
         p.SetFontSize(12);
         p.SetTextAlign(PrintDocument::Align::Left);
-        r.Line(QStringLiteral("券別:") + c.txtTKType2 + QStringLiteral("-") + c.txtTKTypeName2);
+        r.Line(QStringLiteral("券別:") + c.txtTKType2 + QStringLiteral("-") + QueryTypeName(c));
         r.Line(QStringLiteral("票號:") + c.txtTKNo);
         r.SkipDown(200);
         p.SetFontSize(10);

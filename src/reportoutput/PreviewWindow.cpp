@@ -87,6 +87,9 @@ PreviewWindow::PreviewWindow(std::unique_ptr<ReportDocument> doc, QWidget *paren
     vsView->SetZoom(80);
     vsView->SetFitMode(true);
     connect(vsView, &PrintControl::previewChanged, this, &PreviewWindow::updatePageLabel);
+    // a click on the page switches between the whole page and its real size, as document viewers do
+    vsView->viewport()->installEventFilter(this);
+    vsView->viewport()->setToolTip(QStringLiteral("按一下切換整頁 / 100%"));
     updatePageLabel();
     showSaveButtons();
 }
@@ -240,6 +243,22 @@ bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         vsView->SetFitMode(!vsView->FitMode());
         return true;
+    }
+    if (watched == vsView->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            m_pressAt = static_cast<QMouseEvent *>(event)->position().toPoint();
+        } else if (event->type() == QEvent::MouseButtonRelease
+                   && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+                   && (static_cast<QMouseEvent *>(event)->position().toPoint() - m_pressAt).manhattanLength()
+                          < QApplication::startDragDistance()) {
+            if (vsView->FitMode()) {
+                vsView->SetZoom(100);
+                vsView->SetFitMode(false);
+            } else {
+                vsView->SetFitMode(true);
+            }
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPoint>
 // What the two report preview windows share: a report's document (its print
 // document `vsp`, the export grid `fgList`, heading and program id) shown by
 // the page view `vsView`, the button bar and its save and print buttons.
@@ -90,6 +91,7 @@ private:
     std::unique_ptr<ReportDocument> m_report;
     QString m_windowName;
     QLabel *m_pageLabel = nullptr;
+    QPoint m_pressAt;   // where a left button went down on the page: a click, not a drag, toggles the zoom
     SaveOutcome m_lastSave;
     // The printer and options confirmed in the print dialog, for the rest of this preview.
     std::unique_ptr<QPrinter> m_printer;

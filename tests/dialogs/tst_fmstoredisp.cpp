@@ -8,6 +8,7 @@
 #include "reportoutput/FlexGridView.h"
 #include "base/globals.h"
 #include <QApplication>
+#include <QHash>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QScreen>
@@ -28,13 +29,18 @@ bool storeTable()
            )");
 }
 
-// "zone" for a zone row, "zone/store" for a store row; "+" marks what is on screen.
+// "zone" for a zone row, "zone/store" for a store row; "+" marks what is on
+// screen. A store row's name is checked here, as the user reads it beside the code.
 QStringList listed(const FlexGrid &g)
 {
     QStringList out;
     for (int r = 1; r < g.Rows(); ++r) {
+        const QString store = g.TextMatrix(r, 1);
+        static const QHash<QString, QString> names = {{"S01", "一號店"}, {"S02", "二號店"}, {"S03", "三號店"},
+                                                      {"S10", "十號店"}, {"S20", "二十號店"}};
         QString t = g.RowData(r).toString() == "X" ? g.TextMatrix(r, 0)
-                                                   : g.TextMatrix(r, 0) + "/" + g.TextMatrix(r, 1);
+                    : g.TextMatrix(r, 2) == names.value(store) ? g.TextMatrix(r, 0) + "/" + store
+                                                                : "name of " + store + ": " + g.TextMatrix(r, 2);
         out << (g.RowVisible(r) ? "+" : "") + t;
     }
     return out;
@@ -98,7 +104,7 @@ private slots:
             const FlexGrid &g = f.fgList->grid();
             const QRect s = QGuiApplication::primaryScreen()->geometry();
             placed = w.x() + w.frameGeometry().width() == s.width() && w.y() > 0;
-            caption = g.TextMatrix(0, 0) + "|" + g.TextMatrix(0, 1);
+            caption = g.TextMatrix(0, 0) + "|" + g.TextMatrix(0, 1) + "|" + g.TextMatrix(0, 2);
             closed = listed(g);
             // a click opens zone A, a second one on B opens it too
             ClickCell(*f.fgList, 1, 0);
@@ -108,7 +114,7 @@ private slots:
         });
         QVERIFY(!f.SelectOneStore());
         QVERIFY(placed);
-        QCOMPARE(caption, QStringLiteral("區域別|店代號"));
+        QCOMPARE(caption, QStringLiteral("區域別|店代號|店名"));
         QStringList zonesOnly, expectedOpen;
         for (const QString &e : expected) {
             if (!e.contains('/'))

@@ -15,6 +15,7 @@
 #include "reportoutput/FlexGridView.h"
 #include "base/globals.h"
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -229,8 +230,9 @@ private slots:
         QCOMPARE(refused, field);
     }
 
-    // A unit code typed by hand is looked up when the user leaves it, as the
-    // picker would name it; a code nobody knows says so in red, and stays.
+    // A unit code or ticket type typed by hand is looked up when the user
+    // leaves it, as the picker would name it; a code nobody knows says so in
+    // red, and stays.
     void typedUnitCodes_data()
     {
         QTest::addColumn<QString>("backend");
@@ -243,6 +245,14 @@ private slots:
             QTest::addRow("%s: tab 2", b) << b << "txtUStoreID2" << "S01" << "一號店";
             QTest::addRow("%s: unknown", b) << b << "txtUStoreID" << "999" << "查無此單位";
             QTest::addRow("%s: emptied", b) << b << "txtStoreID" << "" << "";
+            QTest::addRow("%s: special reports' store", b) << b << "txtUStoreID3" << "S10" << "十號店";
+            QTest::addRow("%s: special reports' unknown store", b) << b << "txtUStoreID3" << "999" << "查無此單位";
+            QTest::addRow("%s: generation's store", b) << b << "txtUStoreID4" << "S03" << "三號店";
+            QTest::addRow("%s: generation's unknown store", b) << b << "txtUStoreID4" << "X" << "查無此單位";
+            QTest::addRow("%s: ticket type", b) << b << "txtTKType" << "C3" << "提貨券";
+            QTest::addRow("%s: query's ticket type", b) << b << "txtTKType2" << " B2" << "禮券1000";
+            QTest::addRow("%s: unknown ticket type", b) << b << "txtTKType2" << "G500" << "查無此券別";
+            QTest::addRow("%s: ticket type emptied", b) << b << "txtTKType2" << "" << "";
         }
     }
     void typedUnitCodes()
@@ -257,7 +267,8 @@ private slots:
         QVERIFY(listTables(true));
         Window w;
         QLineEdit *e = w.get(field);
-        QLineEdit *box = w.f.findChild<QLineEdit *>(field + "Name");
+        QLineEdit *box = w.f.findChild<QLineEdit *>(NameFieldOf(field));
+        QVERIFY(box);
         box->setText("an earlier name");
         QVERIFY(w.focusOn(e));
         e->setText(text);
@@ -265,11 +276,58 @@ private slots:
         settle();
         QCOMPARE(box->text(), name);
         QCOMPARE(e->text(), text);
-        QCOMPARE(box->palette().color(QPalette::Text) == QColor(Qt::red), name == QStringLiteral("查無此單位"));
-        QCOMPARE(FieldNotice(w.f.Criteria(), e->objectName()), name == QStringLiteral("查無此單位") ? name : QString());
+        const bool unknown = name == QStringLiteral("查無此單位") || name == QStringLiteral("查無此券別");
+        QCOMPARE(box->palette().color(QPalette::Text) == QColor(Qt::red), unknown);
+        QCOMPARE(FieldNotice(w.f.Criteria(), e->objectName()), unknown ? name : QString());
         QVERIFY(!e->hasFocus());
         QVERIFY(m.shown.isEmpty());
         QVERIFY(inst.readErr().isEmpty());
+    }
+
+    // What the status line says about a field goes once the field is mended:
+    // a period field named as no date, a batch number nobody issued.
+    void statusMendedOnLeaving_data()
+    {
+        QTest::addColumn<QString>("backend");
+        for (const char *b : {"sqlite", "pg"})
+            QTest::newRow(b) << b;
+    }
+    void statusMendedOnLeaving()
+    {
+        QFETCH(QString, backend);
+        TempInstall inst;
+        Scripted();
+        QS412_OPEN_BACKEND(backend, inst.dat);
+        QVERIFY(listTables(true));
+        QVERIFY(LoadTable("TK_H", R"(
+            TKBatch | TKType | TKNoB  | TKNoE
+            B1      | A1     | A00001 | A00010
+        )"));
+        Window w;
+        auto leave = [&](QLineEdit *e, const QString &text) {
+            QVERIFY(w.focusOn(e));
+            e->setText(text);
+            QTest::keyClick(e, Qt::Key_Tab);
+            settle();
+        };
+        for (const char *name : {"textDateE", "txtCUDateB"}) {
+            QLineEdit *e = w.get(name);
+            const QString told = PeriodFieldLabel(name) + ":日期格式錯誤";
+            w.f.elaMsg->setCaption(told);
+            leave(e, "2024/02/30");
+            QCOMPARE(w.f.elaMsg->Caption(), told);
+            leave(e, "2024/02/29");
+            QCOMPARE(w.f.elaMsg->Caption(), QString());
+        }
+        for (const char *name : {"txtTKBatch", "textTKBatch"}) {
+            QLineEdit *e = w.get(name);
+            leave(e, "B7");
+            QCOMPARE(w.f.elaMsg->Caption(), QStringLiteral("查無此批號"));
+            QCOMPARE(FieldNotice(w.f.Criteria(), name), QStringLiteral("查無此批號"));
+            leave(e, " B1 ");
+            QCOMPARE(w.f.elaMsg->Caption(), QString());
+            QCOMPARE(FieldNotice(w.f.Criteria(), name), QString());
+        }
     }
 
     // Where a check does not run: the exit button, a page switched away.
@@ -610,6 +668,7 @@ private slots:
         }
         QCOMPARE(m.shown.size(), 1);
         QCOMPARE(e->text(), QStringLiteral("S10"));
+        QCOMPARE(w.f.txtUStoreID3Name->text(), QStringLiteral("十號店"));
         QCOMPARE(focusName(w.f), focusAfter);
         // the keyboard is back in the main window
         QTRY_VERIFY(w.f.isActiveWindow());
@@ -622,6 +681,16 @@ private slots:
         QCOMPARE(m.shown.size(), 2);
         QCOMPARE(e->text(), QStringLiteral("S10"));
         QCOMPARE(focusName(w.f), QStringLiteral("txtUStoreID3"));
+
+        // every store: no code, and the name box says so
+        WhenShown(m, [&](QWidget &) {
+            fmStoreDisp &s = fmStoreDisp::instance();
+            s.chkSelectStoreAll->click();
+            s.cmdOK->click();
+        });
+        QTest::mouseClick(w.f.cmdStore, Qt::LeftButton);
+        QCOMPARE(e->text(), QString());
+        QCOMPARE(w.f.txtUStoreID3Name->text(), QStringLiteral("(全部分店)"));
     }
 
     // The printer list is the installed printers (CUPS), numbered from 0.

@@ -8,6 +8,7 @@
 #include "mainwindow/fmQS412.h"
 #include "mainwindow/vsElastic.h"
 #include "mainwindow/wiring.h"
+#include "reports/core/buttons.h"
 #include "base/errlog.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -470,7 +471,7 @@ private slots:
         fmQS412 form;
         form.elaMsg->setCaption(QStringLiteral("月份錯誤"));
         RunHandler(form, QStringLiteral("test"), [&] {
-            DispElaMsg(form.elaMsg, QStringLiteral("開始列印"), 0);
+            DispElaMsg(form.elaMsg, BuildingReport, 0);
             if (outcome == QLatin1String("message"))
                 modal().MsgBox(QStringLiteral("查無\r\n資料"));
             else if (outcome == QLatin1String("tell"))

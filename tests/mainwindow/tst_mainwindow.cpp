@@ -17,7 +17,8 @@ private slots:
     void pagesInOrder()
     {
         fmQS412 f;
-        QCOMPARE(f.windowTitle(), QStringLiteral("fmQS412"));
+        QCOMPARE(f.windowTitle(), QStringLiteral("票券回收統計 (QS412)"));
+        QCOMPARE(f.objectName(), QStringLiteral("fmQS412"));
         QStringList captions;
         for (int i = 0; i < f.tabPage->count(); ++i)
             captions << f.tabPage->tabText(i);

@@ -31,6 +31,10 @@ bool loadTickets()
         S02     | B2      | A      | A00003  | 500     | 2024/04/01 | 2024/05/08 | S04      | R4      | 2024/05/08 10:00:00
         S01     | B1      | A      | A'01    | 500     | 2024/04/01 | 2024/05/05 | S05      | R5      | 2024/05/05 12:00:00
         S01     | B9      | B      | A00001  | 100     | 2024/04/01 | NULL       |          |         | 2024/04/01 08:00:00
+    )") && LoadTable("xxCODE", R"(
+        CodeType | Code | Dscp
+        TKType1  | A    | 禮券500
+        TKType1  | B    | 禮券100
     )") && LoadTable("xxAPLOG", R"(
         LoginWS | ActionID     | LogMsg                        | FileDate
         WS5     | 票券取消回收 | 取消回收:禮券500券號:A00001   | 2024/05/01 15:00:00
@@ -110,7 +114,13 @@ private slots:
             row("two ticket rows: one listed") << QStringList{"A", "禮券500", "A00003"} << QStringList{} << "查詢完成，共1筆";
             row("no such ticket") << QStringList{"A", "禮券500", "Z99999"} << QStringList{} << "查無此票券";
             row("no number") << QStringList{"A", "禮券500", "  "} << QStringList{} << "請輸入票券號碼";
-            row("a code without a name") << QStringList{"A", "", "A00001"} << QStringList{} << "請先指定券別";
+            // a code typed by hand, its name not looked up yet, is named now and the query runs on it
+            row("a code without a name")
+                << QStringList{"A", "", "A00002"}
+                << QStringList{"2024/06/01|取消回收|WS3||2024/06/01 10:00:00", "|未回收|||2024/04/01 08:00:00"}
+                << "查詢完成，共2筆";
+            row("a code nobody knows") << QStringList{"G500", "", "A00001"} << QStringList{} << "查無此券別";
+            row("a code named unknown") << QStringList{"G500", "查無此券別", "A00001"} << QStringList{} << "查無此券別";
             row("a name without a code") << QStringList{"", "禮券500", "A00001"} << QStringList{} << "請先指定券別";
         }
     }

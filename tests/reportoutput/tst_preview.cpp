@@ -148,6 +148,16 @@ private slots:
         QVERIFY(!w->vsView->FitMode());
         QTest::mouseClick(w->vsFrame, Qt::LeftButton, {}, QPoint(w->vsFrame->width() - 5, 5));
         QVERIFY(w->vsView->FitMode());
+        // a click on the page: real size, and back to the whole page; a drag is no click
+        QWidget *page = w->vsView->viewport();
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(!w->vsView->FitMode());
+        QCOMPARE(w->vsView->Zoom(), 100);
+        QTest::mousePress(page, Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(120, 120));
+        QVERIFY(!w->vsView->FitMode());
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(w->vsView->FitMode());
 
         // shown modally, 離開 hides it and the report goes on
         m.answers.enqueue(QStringLiteral("cmdExit"));

@@ -193,11 +193,12 @@ private slots:
                 QCOMPARE(line.size(), 37);   // 36 bytes and the CR
         QVERIFY(r.written);
         QVERIFY(r.windowEnabled);
-        QCOMPARE(r.messages, QStringList{summary(4, "2120", out)});
+        QCOMPARE(r.messages, QStringList{summary(4, "2,120", out)});
         // the tax number came from the parameter: no input box
         const ShownStep &dialog = r.shown.value(0);
         QCOMPARE(dialog.kind, QStringLiteral("savefile"));
-        QCOMPARE(dialog.text, QDir::cleanPath(gAppPath + "/../DAT") + "/12345678.txt");
+        // the dialog opens where files were saved last: only the month's name is proposed
+        QCOMPARE(dialog.text, QStringLiteral("TaiShin-202405.txt"));
         QCOMPARE(dialog.detail, QStringLiteral("台新註銷檔(*.txt)|*.txt|所有檔案(*)|*.*"));
         QVERIFY(!dialog.asksOverwrite);   // the program asks its own question
         QCOMPARE(r.shown.value(1).title, QStringLiteral("訊息視窗"));
@@ -233,7 +234,7 @@ private slots:
         QFile::remove(out);
         Pressed second = press({{out}});
         QCOMPARE(second.shown.value(0).kind, QStringLiteral("savefile"));
-        QCOMPARE(second.shown.value(0).text.section('/', -1), QStringLiteral("87654321.txt"));
+        QCOMPARE(second.shown.value(0).text, QStringLiteral("TaiShin-202405.txt"));
         QCOMPARE(ReadFileBytes(out), expectedRecords("87654321"));
 
         // a value stored by other means is checked as well
@@ -263,13 +264,13 @@ private slots:
         QCOMPARE(q.title, QStringLiteral("訊息視窗"));
         QCOMPARE(q.buttons, MsgButtons::YesNo);
         QCOMPARE(ReadFileBytes(out), expectedRecords());
-        QCOMPARE(over.messages.last(), summary(4, "2120", out));
+        QCOMPARE(over.messages.last(), summary(4, "2,120", out));
         QVERIFY(over.written);
 
         writeFile(out, old);
         Pressed app = press({{out, "No"}});
         QCOMPARE(ReadFileBytes(out), old + expectedRecords());
-        QCOMPARE(app.messages.last(), summary(4, "2120", out, 5));
+        QCOMPARE(app.messages.last(), summary(4, "2,120", out, 5));
 
         // a last line without its line end is a line as it is; the first
         // record starts a line of its own, and the summary counts what the file holds
@@ -277,7 +278,7 @@ private slots:
             writeFile(out, cut);
             Pressed glued = press({{out, "No"}});
             QCOMPARE(ReadFileBytes(out), old + expectedRecords());
-            QCOMPARE(glued.messages.last(), summary(4, "2120", out, 5));
+            QCOMPARE(glued.messages.last(), summary(4, "2,120", out, 5));
         }
 
         // Esc or the title-bar box: no answer, no change, no summary
@@ -287,6 +288,7 @@ private slots:
         QCOMPARE(closed.shown.size(), 2);
         QVERIFY(!closed.written);
         QVERIFY(closed.windowEnabled);
+        QCOMPARE(closed.status, QStringLiteral("未寫入檔案"));
 
         // nothing in the period
         for (const char *answer : {"Yes", "No"}) {
@@ -314,9 +316,9 @@ private slots:
             return;
         const QByteArray old = "OLD CONTENT\r\n";
         const struct { const char *b, *e, *status; } cases[] = {
-            {"2024/02/30", "2024/05/31", "起始日期:日期格式錯誤"},
-            {"2024/05/01", "2024/13/01", "結束日期:日期格式錯誤"},
-            {"001", "abc", "起始日期:日期格式錯誤"},
+            {"2024/02/30", "2024/05/31", "統計日期(起):日期格式錯誤"},
+            {"2024/05/01", "2024/13/01", "統計日期(迄):日期格式錯誤"},
+            {"001", "abc", "統計日期(起):日期格式錯誤"},
         };
         for (const auto &c : cases) {
             for (bool exists : {false, true}) {
@@ -485,7 +487,7 @@ private slots:
         Pressed waited = press({{out, "No"}});
         QVERIFY(waited.written);
         QCOMPARE(ReadFileBytes(out), old + other + expectedRecords());
-        QCOMPARE(waited.messages.last(), summary(4, "2120", out, 6));
+        QCOMPARE(waited.messages.last(), summary(4, "2,120", out, 6));
 
         // replaced while the user read the question: overwriting would lose it
         writeFile(out, old);

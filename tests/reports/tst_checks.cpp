@@ -187,7 +187,7 @@ private slots:
             form.findChild<QPushButton *>(button)->click();
             // a period field that holds no date is named; nothing runs
             QVERIFY(m.shown.isEmpty());
-            QCOMPARE(form.elaMsg->Caption(), QStringLiteral("結束日期:日期格式錯誤"));
+            QCOMPARE(form.elaMsg->Caption(), QStringLiteral("統計日期(迄):日期格式錯誤"));
             QCOMPARE(form.fgCU->grid().Rows(), 1);
         }
         // a database failure after a good run: the error box, and the window stays usable
@@ -264,7 +264,7 @@ private slots:
                                                   << "結束日期比開始日期大, 請檢查";
             QTest::addRow("%s: no store", button) << button << QStringList{"2024/05/01", "2024/05/31", "  "} << "請指定分店代號";
             QTest::addRow("%s: no date", button) << button << QStringList{"2024/05/01", "", "S01"}
-                                                 << QStringLiteral("status:結束日期:日期格式錯誤");
+                                                 << QStringLiteral("status:統計日期(迄):日期格式錯誤");
         }
     }
     void listInputs()

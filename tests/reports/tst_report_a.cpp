@@ -253,7 +253,7 @@ private slots:
             QVERIFY(!out.previewShown);
             QVERIFY(out.windowEnabled);
             QVERIFY(out.messages.isEmpty());
-            QCOMPARE(out.status, field == form.textDateB ? QStringLiteral("起始日期:日期格式錯誤") : QStringLiteral("結束日期:日期格式錯誤"));
+            QCOMPARE(out.status, field == form.textDateB ? QStringLiteral("統計日期(起):日期格式錯誤") : QStringLiteral("統計日期(迄):日期格式錯誤"));
             QCOMPARE(form.focusWidget(), field);
         }
         QVERIFY(!inst.readErr().contains("fmQS412_cmdPrint1_Click"));

@@ -160,7 +160,7 @@ private slots:
             out = RunReport(form, form.cmdPrintE);
             QVERIFY(!out.previewShown);
             QVERIFY(out.windowEnabled);
-            QCOMPARE(out.status, QStringLiteral("結束日期:日期格式錯誤"));
+            QCOMPARE(out.status, QStringLiteral("統計日期(迄):日期格式錯誤"));
             QVERIFY(out.messages.isEmpty());
         }
         // the log table lost: the same error path

@@ -166,7 +166,7 @@ private slots:
         out = RunReport(form, form.cmdPrintH);
         QVERIFY(!out.previewShown);
         QVERIFY(out.windowEnabled);
-        QCOMPARE(out.status, QStringLiteral("起始日期:日期格式錯誤"));
+        QCOMPARE(out.status, QStringLiteral("統計日期(起):日期格式錯誤"));
         QVERIFY(out.messages.isEmpty());
     }
 
@@ -255,7 +255,7 @@ private slots:
         ReportOutput out = RunReport(form, form.cmdPrint3);
         QVERIFY(!out.previewShown);
         QVERIFY(out.windowEnabled);
-        QCOMPARE(out.status, QStringLiteral("結束日期:日期格式錯誤"));
+        QCOMPARE(out.status, QStringLiteral("統計日期(迄):日期格式錯誤"));
         QVERIFY(out.messages.isEmpty());
         QVERIFY(!QApplication::overrideCursor());
         gCN.Execute("DROP TABLE TK_I");

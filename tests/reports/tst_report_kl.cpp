@@ -244,6 +244,13 @@ private slots:
         fx.set(fields);
         ReportOutput out = RunReport(*fx.form, fx.button(button));
         VerifyStopped(out, fx, button, status);
+        // a missing criterion sends the cursor to where it is typed, not to the button
+        const QHash<QString, QString> fieldOf = {{"請輸入統計截止日期", "txtEndDate"}, {"請輸入回收天數區間", "txtDayRange(0)"},
+                                                 {"請輸入查詢月份", "txtMonthB"}, {"查詢結束月份小於起始月份", "txtMonthE"}};
+        if (fieldOf.contains(status)) {
+            QWidget *focus = fx.form->focusWidget();
+            QCOMPARE(focus ? focus->objectName() : QString(), fieldOf[status]);
+        }
     }
 };
 

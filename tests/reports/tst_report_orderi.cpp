@@ -174,7 +174,7 @@ private slots:
         QVERIFY(CreateFixtureSchema());
         QVERIFY(loadMenu());
         fmQS412 form;
-        for (auto [from, to, status] : {std::tuple{"", "2024/05/31", "起始日期:日期格式錯誤"}, {"2024/05/01", "31/05/2024", "結束日期:日期格式錯誤"}}) {
+        for (auto [from, to, status] : {std::tuple{"", "2024/05/31", "統計日期(起):日期格式錯誤"}, {"2024/05/01", "31/05/2024", "統計日期(迄):日期格式錯誤"}}) {
             setPeriod(form, from, to);
             ReportOutput out = RunReport(form, form.cmdPrintOrderI);
             QVERIFY(!out.previewShown);

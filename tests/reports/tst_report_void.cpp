@@ -129,7 +129,7 @@ private slots:
         QS412_OPEN_BACKEND(QStringLiteral("sqlite"), inst.dat);
         QVERIFY(CreateFixtureSchema());
         fmQS412 form;
-        for (auto [from, to, status] : {std::tuple{"2024/05/01", "", "結束日期:日期格式錯誤"}, {"yesterday", "2024/05/31", "起始日期:日期格式錯誤"}}) {
+        for (auto [from, to, status] : {std::tuple{"2024/05/01", "", "統計日期(迄):日期格式錯誤"}, {"yesterday", "2024/05/31", "統計日期(起):日期格式錯誤"}}) {
             setPeriod(form, from, to);
             ReportOutput out = RunReport(form, form.cmdPrintVoid);
             QVERIFY(!out.previewShown);

@@ -128,7 +128,7 @@ private slots:
         QFile::remove(dir.filePath("x.txt"));   // the window's own period (this month) found nothing
         r = run({"--save", "x.txt", "--field", "textDateB=2024/02/30", "--field", "textDateE=2024/02/31"});
         QCOMPARE(r.code, 1);
-        QVERIFY(r.err.contains("status: 起始日期:日期格式錯誤"));
+        QVERIFY(r.err.contains("status: 統計日期(起):日期格式錯誤"));
         QVERIFY(!QFile::exists(dir.filePath("x.txt")));
         r = run({"--save", "x.txt", "--field", "textDateB=2023/02/01", "--field", "textDateE=2023/02/28"});
         QCOMPARE(r.code, 1);

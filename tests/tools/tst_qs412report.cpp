@@ -59,7 +59,7 @@ private slots:
         QCOMPARE(r.code, 0);
         for (const QString &line : r.err)
             QVERIFY2(line.startsWith("status: ") || line.startsWith("message: "), qPrintable(line));
-        QVERIFY(r.err.contains("status: 開始列印"));
+        QVERIFY(r.err.contains("status: 產生報表…"));
 
         QString csv = FromAnsi(ReadFileBytes(dir.path() + "/a.csv"));
         QStringList lines = csv.split("\r\n", Qt::SkipEmptyParts);
@@ -164,7 +164,7 @@ private slots:
 
         r = run({"--connect", cs, "--button", "cmdPrint1", "--field", "textDateB=not a date"}, dir.path());
         QCOMPARE(r.code, 1);
-        QVERIFY(r.err.contains("status: 起始日期:日期格式錯誤"));
+        QVERIFY(r.err.contains("status: 統計日期(起):日期格式錯誤"));
         QVERIFY(!r.err.join('\n').contains("error:"));
 
         // the one button that writes is refused, as are unknown names
@@ -178,15 +178,36 @@ private slots:
         QVERIFY(!r.err.join('\n').contains("S3cr3t"));
     }
 
-    // A store code nobody knows is told, and the report runs with it.
-    void unknownStoreCode()
+    // A store code nobody knows is told, on every page, and the report runs
+    // with it; a ticket type nobody knows is told and stops the query.
+    void unknownCodes_data()
     {
-        Run r = run({"--connect", cs, "--button", "cmdPrint1", "--field", "textDateB=2024/05/01", "--field", "textDateE=2024/05/31",
-                     "--field", "txtUStoreID=999", "--csv", "u.csv"},
-                    dir.path());
-        QCOMPARE(r.code, 0);
-        QVERIFY2(r.err.contains("message: txtUStoreID=999: 查無此單位"), qPrintable(r.err.join('\n')));
-        QVERIFY(QFile::exists(dir.path() + "/u.csv"));
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("file");   // written when the run goes on
+        QTest::newRow("redeeming store") << QStringList{"--button", "cmdPrint1", "--field", "textDateB=2024/05/01", "--field",
+                                                        "textDateE=2024/05/31", "--field", "txtUStoreID=999", "--csv", "u.csv"}
+                                         << "message: txtUStoreID=999: 查無此單位" << "u.csv";
+        QTest::newRow("special reports' store")
+            << QStringList{"--hq", "--button", "cmdPrintP", "--field", "txtMonthB=202404", "--field", "txtMonthE=202405", "--field",
+                           "txtUStoreID3=999", "--csv", "p.csv"}
+            << "message: txtUStoreID3=999: 查無此單位" << "p.csv";
+        QTest::newRow("ticket type") << QStringList{"--button", "cmdQueryB", "--field", "txtTKType2=Z999", "--field", "txtTKNo=1"}
+                                     << "message: txtTKType2=Z999: 查無此券別" << "";
+    }
+    void unknownCodes()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        QFETCH(QString, file);
+        Run r = run(QStringList{"--connect", cs} + args, dir.path());
+        QVERIFY2(r.err.contains(message), qPrintable(r.err.join('\n')));
+        if (file.isEmpty()) {
+            QVERIFY2(r.err.contains("status: 查無此券別"), qPrintable(r.err.join('\n')));
+        } else {
+            QCOMPARE(r.code, 0);
+            QVERIFY(QFile::exists(dir.path() + "/" + file));
+        }
     }
 
     // Every button that reads a period stops on a field that holds no date,
@@ -197,7 +218,7 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
-        const QString start = QStringLiteral("起始日期:日期格式錯誤"), end = QStringLiteral("結束日期:日期格式錯誤");
+        const QString start = QStringLiteral("統計日期(起):日期格式錯誤"), end = QStringLiteral("統計日期(迄):日期格式錯誤");
         for (const char *b : {"cmdPrint1", "cmdPrintH", "cmdPrint3", "cmdPrint2", "cmdPrintD", "cmdPrintE", "cmdPrintOrderI",
                               "cmdPrintVoid"})
             QTest::newRow(b) << b << "textDateB" << "2026/13/45" << start;
@@ -300,7 +321,7 @@ private slots:
         QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
         Run r = run(QStringList{"--connect-file", "cs.txt"} + report, dir.path());
         QCOMPARE(r.code, 0);
-        QCOMPARE(r.err.count("status: 開始列印"), 2);
+        QCOMPARE(r.err.count("status: 產生報表…"), 2);
         QVERIFY(FromAnsi(ReadFileBytes(dir.path() + "/c.csv")).startsWith(QStringLiteral("回收期間統計表(A),")));
 
         QProcess p;
@@ -324,6 +345,11 @@ private slots:
         QVERIFY(LoadTable("TK_I", R"(
             StoreID | TKBatch | TKType | TKNo   | TKPrice | TKDateS    | TKDateU    | UStoreID | UpdDate
             S01     | B1      | A      | A00001 | 500     | 2024/04/01 | 2024/05/03 | S02      | 2024/05/03 14:00:00
+        )"));
+        // the type's name is the database's: a code is looked up as the window looks it up
+        QVERIFY(LoadTable("xxCODE", R"(
+            CodeType | Code | Dscp
+            TKType1  | A    | 禮券500
         )"));
         QVERIFY(LoadTable("xxAPLOG", R"(
             LoginWS | ActionID     | LogMsg                      | FileDate

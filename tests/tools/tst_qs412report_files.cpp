@@ -269,7 +269,7 @@ private slots:
         Run r = run(withConnection({"--field", field + "=" + value, "--csv", "f.csv"}), dir.path());
         QCOMPARE(r.code, 3);
         QVERIFY2(r.err.contains("error: " + message), qPrintable(r.err.join('\n')));
-        QVERIFY(!r.err.contains(QStringLiteral("status: 開始列印")));
+        QVERIFY(!r.err.contains(QStringLiteral("status: 產生報表…")));
         QVERIFY(!QFile::exists(dir.path() + "/f.csv"));
     }
     void fieldsAccepted()
@@ -375,7 +375,7 @@ private slots:
         env.insert("TMPDIR", staging.path());
         r = run(withConnection({"--csv", fifo, "--timeout", "6"}), dir.path(), 0, env);
         QCOMPARE(r.code, 2);
-        QVERIFY(r.err.contains(QStringLiteral("status: 開始列印")));
+        QVERIFY(r.err.contains(QStringLiteral("status: 產生報表…")));
         QCOMPARE(QDir(staging.path()).entryList({".qs412-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
         QVERIFY(!QFileInfo(fifo).isFile());
     }

@@ -64,9 +64,8 @@ const ReportButton *FindReportButton(const QString &name)
 
 bool PeriodFieldsOK(const ReportCriteria &c, ReportContext &ctx, const QString &start, const QString &end, PeriodEnds ends)
 {
-    const std::pair<QString, QString> fields[] = {{start, QStringLiteral("起始日期")}, {end, QStringLiteral("結束日期")}};
-    for (const auto &[field, label] : fields) {
-        const QString refusal = PeriodDateRefusal(label, FieldText(c, *FindCriteriaField(field)), ends);
+    for (const QString &field : {start, end}) {
+        const QString refusal = PeriodDateRefusal(PeriodFieldLabel(field), FieldText(c, *FindCriteriaField(field)), ends);
         if (refusal.isEmpty())
             continue;
         gMsg = refusal;
@@ -98,7 +97,7 @@ bool RunWork(const QString &name, const std::function<void()> &work)
         SetStatus(QStringLiteral("已取消"));
     } else if (!p.Outcome().isEmpty()) {
         SetStatus(p.Outcome());
-    } else if (StatusText() == QStringLiteral("開始列印")) {
+    } else if (StatusText() == BuildingReport) {
         SetStatus(p.Pages() > 0 ? QStringLiteral("完成 (%1 頁)").arg(p.Pages()) : QStringLiteral("完成"));
     }
     return cancelled;

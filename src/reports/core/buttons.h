@@ -46,10 +46,14 @@ const std::vector<ReportButton> &ReportButtons();
 const ReportButton *FindReportButton(const QString &name);
 
 // The period fields checked before a report reads anything: a field that
-// holds no date stops it with "<起始日期|結束日期>:日期格式錯誤" on the status
+// holds no date stops it with "<PeriodFieldLabel>:日期格式錯誤" on the status
 // line and the cursor in that field. False when stopped.
 bool PeriodFieldsOK(const ReportCriteria &c, ReportContext &ctx, const QString &start, const QString &end,
                     PeriodEnds ends = PeriodEnds::Required);
+
+// What the status line says while a report is being built, before its
+// preview shows ("開始列印" said so too early: nothing prints yet).
+inline const QString BuildingReport = QStringLiteral("產生報表…");
 
 // One run of any work: the status line starts afresh, progress shows when it
 // takes a moment and 取消 stops it, and the status line tells how it ended

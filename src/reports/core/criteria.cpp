@@ -38,8 +38,10 @@ const std::vector<CriteriaField> &CriteriaFields()
         FIELD(Checks, txtUStoreID2, Unlimited, false), FIELD(Checks, txtUStoreID2Name, Unlimited, true),
         FIELD(Checks, txtChkTKCount, Unlimited, false),
         FIELD(Monthly, txtMonthB, 6, false), FIELD(Monthly, txtMonthE, 6, false), FIELD(Monthly, txtUStoreID3, Unlimited, false),
+        FIELD(Monthly, txtUStoreID3Name, Unlimited, true),
         FIELD(Monthly, txtEndDate, Unlimited, false), RANGE(0), RANGE(1), RANGE(2), RANGE(3), RANGE(4),
         FIELD(Settings, textTKBatch, Unlimited, false), FIELD(Settings, txtUStoreID4, Unlimited, false),
+        FIELD(Settings, txtUStoreID4Name, Unlimited, true),
     };
     return fields;
 }
@@ -124,6 +126,16 @@ QString CutoffRefusal(const QString &endText, const QString &monthB)
            QStringLiteral(")");
 }
 
+QString PeriodFieldLabel(const QString &field)
+{
+    // both pages label their period "統計日期:" ... "-至-"
+    if (field == QLatin1String("textDateB") || field == QLatin1String("txtCUDateB"))
+        return QStringLiteral("統計日期(起)");
+    if (field == QLatin1String("textDateE") || field == QLatin1String("txtCUDateE"))
+        return QStringLiteral("統計日期(迄)");
+    return {};
+}
+
 QString PeriodDateRefusal(const QString &fieldLabel, const QString &text, PeriodEnds ends)
 {
     const QString t = TrimBlanks(text);
@@ -157,6 +169,27 @@ bool FindUnit(const QString &code, QString &name)
 
 } // namespace
 
+namespace {
+// The description of a code in xxCODE (ticket types), "" when it has none.
+QString CodeName(const QString &codeTypePrefix, const QString &code)
+{
+    if (!gCN.IsOpen() || !gCN.FirstMissingTable({QStringLiteral("xxCODE")}).isEmpty())
+        return {};
+    Recordset rs = gCN.OpenRecordset(QStringLiteral("Select Dscp From xxCODE Where CodeType Like ") +
+                                     QuotStr(codeTypePrefix + QStringLiteral("%")) + QStringLiteral(" And Code = ") + QuotRead(code) +
+                                     QStringLiteral(" Order By CodeType"));
+    return rs.EOF_() ? QString() : rs.Text(QStringLiteral("Dscp"));
+}
+
+QString CustomerName(const QString &code)
+{
+    if (!gCN.IsOpen() || !gCN.FirstMissingTable({QStringLiteral("CUST")}).isEmpty())
+        return {};
+    Recordset rs = gCN.OpenRecordset(QStringLiteral("Select CustName From CUST Where CustNo = ") + QuotRead(code));
+    return rs.EOF_() ? QString() : rs.Text(QStringLiteral("CustName"));
+}
+} // namespace
+
 QString *UnitNameOf(ReportCriteria &c, const QString &field)
 {
     if (field == QLatin1String("txtStoreID"))
@@ -165,8 +198,48 @@ QString *UnitNameOf(ReportCriteria &c, const QString &field)
         return &c.txtUStoreIDName;
     if (field == QLatin1String("txtUStoreID2"))
         return &c.txtUStoreID2Name;
+    if (field == QLatin1String("txtUStoreID3"))
+        return &c.txtUStoreID3Name;
+    if (field == QLatin1String("txtUStoreID4"))
+        return &c.txtUStoreID4Name;
     return nullptr;
 }
+
+QString *CodeNameOf(ReportCriteria &c, const QString &field)
+{
+    if (field == QLatin1String("txtTKType"))
+        return &c.txtTKTypeName;
+    if (field == QLatin1String("txtTKType2"))
+        return &c.txtTKTypeName2;
+    return UnitNameOf(c, field);
+}
+
+QString NameFieldOf(const QString &field)
+{
+    ReportCriteria c;
+    if (field == QLatin1String("txtTKType2"))
+        return QStringLiteral("txtTKTypeName2");
+    return CodeNameOf(c, field) ? field + QStringLiteral("Name") : QString();
+}
+
+QString TKTypeName(const QString &code)
+{
+    const QString trimmed = TrimBlanks(code);
+    if (trimmed.isEmpty() || !gCN.IsOpen())
+        return {};
+    const QString name = CodeName(QStringLiteral("TKType"), trimmed);
+    return name.isEmpty() ? UnknownTKType : name;
+}
+
+namespace {
+bool BatchKnown(const QString &batch)
+{
+    if (!gCN.IsOpen() || !gCN.FirstMissingTable({QStringLiteral("TK_H")}).isEmpty())
+        return true;
+    Recordset rs = gCN.OpenRecordset(QStringLiteral("select count(*) from TK_H where TKBatch = ") + QuotStr(batch));
+    return Val(rs.Text(0)) > 0;
+}
+} // namespace
 
 QString UnitName(const QString &code)
 {
@@ -190,43 +263,29 @@ QString FieldRefusal(ReportCriteria &c, const QString &field)
             const QString refusal = DayRangeRefusal(c.txtDayRange[size_t(i)]);
             return refusal.isEmpty() ? DayRangeOrderRefusal(c.txtDayRange, i) : refusal;
         }
-    // a type's name goes with its code
-    if (field == QLatin1String("txtTKType") && TrimBlanks(c.txtTKType).isEmpty())
-        c.txtTKTypeName.clear();
-    if (field == QLatin1String("txtTKType2") && TrimBlanks(c.txtTKType2).isEmpty())
-        c.txtTKTypeName2.clear();
-    // a code typed by hand is looked up as a picked one would be
-    if (QString *name = UnitNameOf(c, field))
+    // a code typed by hand is looked up as a picked one would be; a type's
+    // name goes with its code, also when the code is emptied
+    if (field == QLatin1String("txtTKType") || field == QLatin1String("txtTKType2")) {
+        // without a database a name already there is left as it is
+        const QString &code = FindCriteriaField(field)->text(c);
+        if (TrimBlanks(code).isEmpty() || gCN.IsOpen())
+            *CodeNameOf(c, field) = TKTypeName(code);
+    }
+    else if (QString *name = UnitNameOf(c, field))
         *name = UnitName(FindCriteriaField(field)->text(c));
     return {};
 }
 
 QString FieldNotice(const ReportCriteria &c, const QString &field)
 {
-    const QString *name = UnitNameOf(const_cast<ReportCriteria &>(c), field);
-    return name && *name == UnknownUnit ? UnknownUnit : QString();
+    if (field == QLatin1String("txtTKBatch") || field == QLatin1String("textTKBatch")) {
+        const QString batch = TrimBlanks(FindCriteriaField(field)->text(const_cast<ReportCriteria &>(c)));
+        return batch.isEmpty() || BatchKnown(batch) ? QString() : UnknownBatch;
+    }
+    const QString *name = CodeNameOf(const_cast<ReportCriteria &>(c), field);
+    return name && (*name == UnknownUnit || *name == UnknownTKType) ? *name : QString();
 }
 
-namespace {
-// The description of a code in xxCODE (ticket types), "" when it has none.
-QString CodeName(const QString &codeTypePrefix, const QString &code)
-{
-    if (!gCN.IsOpen() || !gCN.FirstMissingTable({QStringLiteral("xxCODE")}).isEmpty())
-        return {};
-    Recordset rs = gCN.OpenRecordset(QStringLiteral("Select Dscp From xxCODE Where CodeType Like ") +
-                                     QuotStr(codeTypePrefix + QStringLiteral("%")) + QStringLiteral(" And Code = ") + QuotRead(code) +
-                                     QStringLiteral(" Order By CodeType"));
-    return rs.EOF_() ? QString() : rs.Text(QStringLiteral("Dscp"));
-}
-
-QString CustomerName(const QString &code)
-{
-    if (!gCN.IsOpen() || !gCN.FirstMissingTable({QStringLiteral("CUST")}).isEmpty())
-        return {};
-    Recordset rs = gCN.OpenRecordset(QStringLiteral("Select CustName From CUST Where CustNo = ") + QuotRead(code));
-    return rs.EOF_() ? QString() : rs.Text(QStringLiteral("CustName"));
-}
-} // namespace
 
 QString CriteriaLine(const ReportCriteria &c, const QStringList &fields)
 {

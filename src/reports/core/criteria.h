@@ -19,10 +19,10 @@ struct ReportCriteria {
     // 分店回收統計
     QString txtCUDateB, txtCUDateE, txtUStoreID2, txtUStoreID2Name, txtChkTKCount;
     // 特殊報表
-    QString txtMonthB, txtMonthE, txtUStoreID3, txtEndDate;
+    QString txtMonthB, txtMonthE, txtUStoreID3, txtUStoreID3Name, txtEndDate;
     std::array<QString, 5> txtDayRange;
     // 設定
-    QString textTKBatch, txtUStoreID4;
+    QString textTKBatch, txtUStoreID4, txtUStoreID4Name;
 };
 
 // The pages of the main window, in tab order, and their names.
@@ -68,11 +68,25 @@ QString CutoffRefusal(const QString &endText, const QString &monthB);
 // name, or UnknownUnit for a code no unit has (the report still runs: an
 // unknown code is a valid criterion).
 inline const QString UnknownUnit = QStringLiteral("查無此單位");
-// The unit fields and their name boxes: txtStoreID, txtUStoreID, txtUStoreID2.
+// The unit fields and their name boxes: txtStoreID, txtUStoreID, txtUStoreID2,
+// txtUStoreID3, txtUStoreID4.
 QString *UnitNameOf(ReportCriteria &c, const QString &field);
 // The name of the unit a code names (a "TKSaleDept" code, else a store), or
 // UnknownUnit; "" for an empty code or without a database.
 QString UnitName(const QString &code);
+
+// A ticket type typed by hand is looked up as a unit code is: its name goes
+// beside it, or UnknownTKType for a code no "TKType" list holds.
+inline const QString UnknownTKType = QStringLiteral("查無此券別");
+// The name of a ticket type code, UnknownTKType when none; "" for an empty
+// code or without a database.
+QString TKTypeName(const QString &code);
+// A batch typed by hand: UnknownBatch when no issue batch has that number.
+inline const QString UnknownBatch = QStringLiteral("查無此批號");
+// The name box a code field's check fills (units and ticket types), nullptr
+// when it has none; NameFieldOf names that box's field ("" none).
+QString *CodeNameOf(ReportCriteria &c, const QString &field);
+QString NameFieldOf(const QString &field);
 
 // The check `field` makes when the user leaves it, on the criteria, with the
 // same effects (txtEndDate rewritten, a ticket type's name emptied, a unit's
@@ -80,7 +94,8 @@ QString UnitName(const QString &code);
 // makes no check. Throws what a lookup throws.
 QString FieldRefusal(ReportCriteria &c, const QString &field);
 // What a field's check left for the user to see ("" none): UnknownUnit for a
-// unit code nobody knows.
+// unit code nobody knows, UnknownTKType for a ticket type, UnknownBatch for a
+// batch number.
 QString FieldNotice(const ReportCriteria &c, const QString &field);
 
 // The period fields a report reads, checked before it runs: a field that
@@ -88,6 +103,9 @@ QString FieldNotice(const ReportCriteria &c, const QString &field);
 // ends) stops it with "<field>:日期格式錯誤". Empty ends stay open for the
 // reports that take them so.
 enum class PeriodEnds { Required, MayBeEmpty };
+// The name a period field goes by in that message, after the label the
+// window shows it under: "統計日期(起)", "統計日期(迄)"; "" for other fields.
+QString PeriodFieldLabel(const QString &field);
 // The message of that check for one field's text, "" when accepted.
 QString PeriodDateRefusal(const QString &fieldLabel, const QString &text, PeriodEnds ends);
 

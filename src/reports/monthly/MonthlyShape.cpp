@@ -27,12 +27,17 @@ void MonthlyReport::Run(const ReportCriteria &c, ReportContext &ctx, QChar lette
 bool MonthlyReport::CutoffAndRanges(QDate &cutoff, DayRanges &ranges)
 {
     const QString endText = c.txtEndDate.trimmed();
-    if (endText.isEmpty())
+    // the cursor goes where the missing criterion is to be typed, not to the button
+    if (endText.isEmpty()) {
+        ctx.Focus(QStringLiteral("txtEndDate"));
         return Refuse(QStringLiteral("請輸入統計截止日期"));
+    }
     cutoff = CDate(endText).date();
     ranges = DayRanges::FromTexts(c.txtDayRange);
-    if (ranges.Count() == 0)
+    if (ranges.Count() == 0) {
+        ctx.Focus(QStringLiteral("txtDayRange(0)"));
         return Refuse(QStringLiteral("請輸入回收天數區間"));
+    }
     // ranges that overlap count a ticket twice; a cut-off before the months
     // counts negative days
     int field = -1;
@@ -62,8 +67,10 @@ bool MonthlyReport::StartMonth()
 {
     monthB = c.txtMonthB.trimmed();
     monthE = monthB;
-    if (monthB.isEmpty())
+    if (monthB.isEmpty()) {
+        ctx.Focus(QStringLiteral("txtMonthB"));
         return Refuse(QStringLiteral("請輸入查詢月份"));
+    }
     return true;
 }
 
@@ -74,8 +81,10 @@ bool MonthlyReport::MonthRange()
     const QString e = c.txtMonthE.trimmed();
     if (!e.isEmpty())
         monthE = e;
-    if (monthE < monthB)
+    if (monthE < monthB) {
+        ctx.Focus(QStringLiteral("txtMonthE"));
         return Refuse(QStringLiteral("查詢結束月份小於起始月份"));
+    }
     return true;
 }
 

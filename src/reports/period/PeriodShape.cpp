@@ -97,7 +97,7 @@ void PeriodReport::ChooseUserPrinter()
 
 void PeriodReport::Start(bool hourglass)
 {
-    gMsg = QStringLiteral("開始列印");
+    gMsg = BuildingReport;
     ShowStatus(gMsg);
     if (hourglass)
         QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -52,7 +52,7 @@ public:
     // printer setting not at all. A name that is not installed leaves the
     // preview's printer as it was: nothing could print on it.
     void ChooseUserPrinter();
-    // "開始列印" on the status line.
+    // BuildingReport on the status line.
     void Start(bool hourglass = false);
     // Two text columns on a sheet printer, 細明體, "|;" separators, a narrow
     // margin on narrow paper; starts the document.

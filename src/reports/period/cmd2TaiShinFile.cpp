@@ -193,7 +193,32 @@ bool validTaxNo(const QString &taxNo)
     static const QRegularExpression eight(QStringLiteral("^[0-9]{8}$"));
     return eight.match(taxNo).hasMatch();
 }
+// A question closed without an answer leaves the status line saying so: an
+// empty line would leave the user to wonder whether a file was written.
+void NothingWritten()
+{
+    gMsg = QStringLiteral("未寫入檔案");
+    ShowStatus(gMsg, 0);
+}
+
+QString GroupedAmount(double amount)
+{
+    const QString plain = NumberText(amount);
+    const qsizetype point = plain.indexOf(QLatin1Char('.'));
+    QString whole = point < 0 ? plain : plain.left(point);
+    const QString rest = point < 0 ? QString() : plain.mid(point);
+    const qsizetype firstDigit = whole.startsWith(QLatin1Char('-')) ? 1 : 0;
+    for (qsizetype i = whole.size() - 3; i > firstDigit; i -= 3)
+        whole.insert(i, QLatin1Char(','));
+    return whole + rest;
+}
 } // namespace
+
+QString BankFileName(const QString &periodStart)
+{
+    return QStringLiteral("TaiShin-") + Format(QVariant(ParseDate(periodStart).date()), QStringLiteral("YYYYMM")) +
+           QStringLiteral(".txt");
+}
 
 void cmd2TaiShinFile_Click(const ReportCriteria &c, ReportContext &ctx)
 {
@@ -227,14 +252,17 @@ void cmd2TaiShinFile_Click(const ReportCriteria &c, ReportContext &ctx)
         if (asked)
             SetParamValue(QStringLiteral("TaxNo"), taxNo);
 
-        // the question below is the only one about an existing file
-        const QString folder = QDir::cleanPath(gAppPath + QStringLiteral("/../DAT"));
+        // the question below is the only one about an existing file; the
+        // dialog opens where files were saved last (or the documents folder),
+        // with the name the month-end job gives the month's file
         const QString path = modal().SaveFileName(QStringLiteral("另存新檔"),
                                                   QStringLiteral("台新註銷檔(*.txt)|*.txt|所有檔案(*)|*.*"),
-                                                  folder + QLatin1Char('/') + taxNo + QStringLiteral(".txt"), false);
+                                                  BankFileName(dateB), false);
         ResetMousePointer();
-        if (path.isEmpty())
+        if (path.isEmpty()) {
+            NothingWritten();
             return;
+        }
 
         // 是 overwrites and 否 appends, as the question says; a question closed
         // without an answer writes nothing: a file for the bank must not grow
@@ -245,8 +273,10 @@ void cmd2TaiShinFile_Click(const ReportCriteria &c, ReportContext &ctx)
             const MsgAnswer a = modal().MsgBox(QStringLiteral("檔案已存在, 是否要複寫?(") + path + QStringLiteral(")") + CRLF +
                                                    QStringLiteral("選[否]會附加在原檔案後."),
                                                MsgIcon::Question, MsgButtons::YesNo, QStringLiteral("訊息視窗"));
-            if (a != MsgAnswer::Yes && a != MsgAnswer::No)
+            if (a != MsgAnswer::Yes && a != MsgAnswer::No) {
+                NothingWritten();
                 return;
+            }
             append = a == MsgAnswer::No;
         }
 
@@ -339,7 +369,7 @@ void cmd2TaiShinFile_Click(const ReportCriteria &c, ReportContext &ctx)
         lock.Release();
         ResetMousePointer();
         Tell(QStringLiteral("合計轉出筆數:") + QString::number(count) + QStringLiteral("筆") + CRLF + QStringLiteral("    轉出金額:") +
-                 NumberText(amount) + CRLF + QStringLiteral("轉出檔名:") + path + CRLF + QStringLiteral("檔案合計筆數:") +
+                 GroupedAmount(amount) + CRLF + QStringLiteral("轉出檔名:") + path + CRLF + QStringLiteral("檔案合計筆數:") +
                  QString::number(inFile) + QStringLiteral("筆"),
              QStringLiteral("訊息視窗"));
         gTaiShinFileWritten = true;

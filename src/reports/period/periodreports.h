@@ -1,5 +1,7 @@
 #pragma once
 // The report handlers of the "統計報表" page.
+#include <QString>
+
 struct ReportCriteria;
 struct ReportContext;
 
@@ -12,6 +14,9 @@ void cmdPrintE_Click(const ReportCriteria &c, ReportContext &ctx);        // 取
 void cmdPrintOrderI_Click(const ReportCriteria &c, ReportContext &ctx);   // 本店銷售明細表
 void cmdPrintVoid_Click(const ReportCriteria &c, ReportContext &ctx);     // 報廢統計表
 void cmd2TaiShinFile_Click(const ReportCriteria &c, ReportContext &ctx);   // 轉台新註銷檔
+// The name the save dialog offers for the bank file of a period starting on
+// that date: "TaiShin-YYYYMM.txt", as the month-end job names it.
+QString BankFileName(const QString &periodStart);
 // Whether the last cmd2TaiShinFile_Click wrote its file whole and showed its
 // summary (the batch runner's exit status for that button).
 inline bool gTaiShinFileWritten = false;
