@@ -163,10 +163,7 @@ FieldWatcher::FieldWatcher(fmQS412 &form) : QObject(&form), f(form)
                                         f.txtTKBatch, f.textTKBatch, f.textDateB, f.textDateE, f.txtCUDateB, f.txtCUDateE};
     checked.insert(checked.end(), f.txtDayRange.begin(), f.txtDayRange.end());
     for (QLineEdit *e : checked) {
-        const QString name = e->objectName();
-        const QString label = name.startsWith(QLatin1String("txtDayRange")) ? QStringLiteral("fmQS412_txtDayRange_Validate")
-                                                                             : QStringLiteral("fmQS412_%1_Validate").arg(name);
-        addCheck(e, label, [this](QLineEdit *field) { return fieldCheck(field); });
+        addCheck(e, FieldCheckLabel(e->objectName()), [this](QLineEdit *field) { return fieldCheck(field); });
     }
 
     // ---- keys of the "特殊報表" page ----

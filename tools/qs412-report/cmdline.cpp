@@ -181,9 +181,7 @@ void checkField(ReportCriteria &c, const QString &name)
     try {
         refusal = FieldRefusal(c, name);
     } catch (const std::exception &e) {
-        ShowErrLog(name.startsWith(QLatin1String("txtDayRange")) ? QStringLiteral("fmQS412_txtDayRange_Validate")
-                                                                 : QStringLiteral("fmQS412_%1_Validate").arg(name),
-                   e);
+        ShowErrLog(FieldCheckLabel(name), e);
         refusal = QString::fromUtf8(e.what());
     }
     if (!refusal.isEmpty())

@@ -167,9 +167,6 @@ bool FindUnit(const QString &code, QString &name)
     return false;
 }
 
-} // namespace
-
-namespace {
 // The description of a code in xxCODE (ticket types), "" when it has none.
 QString CodeName(const QString &codeTypePrefix, const QString &code)
 {
@@ -276,6 +273,12 @@ QString FieldRefusal(ReportCriteria &c, const QString &field)
     return {};
 }
 
+QString FieldCheckLabel(const QString &field)
+{
+    return field.startsWith(QLatin1String("txtDayRange")) ? QStringLiteral("fmQS412_txtDayRange_Validate")
+                                                          : QStringLiteral("fmQS412_%1_Validate").arg(field);
+}
+
 QString FieldNotice(const ReportCriteria &c, const QString &field)
 {
     if (field == QLatin1String("txtTKBatch") || field == QLatin1String("textTKBatch")) {
@@ -295,7 +298,7 @@ QString CriteriaLine(const ReportCriteria &c, const QStringList &fields)
         QString (*name)(const QString &);
     };
     static const Named known[] = {
-        {"txtTKType", nullptr, u"券別", [](const QString &code) { return CodeName(QStringLiteral("TKType"), code); }},
+        {"txtTKType", nullptr, u"券別", TKTypeName},
         {"txtTKNoB", "txtTKNoE", u"券號", nullptr},
         {"txtTKDateS", "txtTKDateSE", u"發行日", nullptr},
         {"txtTKValidDate", "txtTKValidDateE", u"有效期", nullptr},
@@ -317,7 +320,8 @@ QString CriteriaLine(const ReportCriteria &c, const QStringList &fields)
         if (k.end)
             part += QStringLiteral("-") + FieldText(c, *FindCriteriaField(QLatin1String(k.end))).trimmed();
         if (k.name)
-            if (const QString name = k.name(code); !name.isEmpty() && name != UnknownUnit)
+            // a code nothing names prints as itself: the paper is no place for the window's warning
+            if (const QString name = k.name(code); !name.isEmpty() && name != UnknownUnit && name != UnknownTKType)
                 part += QStringLiteral(" ") + name;
         parts << part;
     }

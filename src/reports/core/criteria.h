@@ -93,6 +93,9 @@ QString NameFieldOf(const QString &field);
 // name looked up): the refusal's message, "" when accepted or when the field
 // makes no check. Throws what a lookup throws.
 QString FieldRefusal(ReportCriteria &c, const QString &field);
+// The label a failure inside a field's check is recorded under: the window's
+// and the runner's error records name the same routine.
+QString FieldCheckLabel(const QString &field);
 // What a field's check left for the user to see ("" none): UnknownUnit for a
 // unit code nobody knows, UnknownTKType for a ticket type, UnknownBatch for a
 // batch number.
