@@ -1,6 +1,6 @@
 // A PrintDocument's pages as text, for the tests and the report recordings.
 #include "reportoutput/PrintDocumentPrivate.h"
-
+#include <map>
 
 // ---------------------------------------------------------------- dump
 
@@ -14,6 +14,21 @@ QList<PageText> PrintDocument::PageTexts(int n) const
             continue;
         const FontEntry &f = fontAt(op.font);
         out.append({op.x, op.y, op.w, op.h, op.text, f.name, f.size, f.bold});
+    }
+    return out;
+}
+
+QStringList PrintDocument::PageLines(int n) const
+{
+    std::map<int, std::multimap<int, QString>> lines;   // y -> x -> text
+    for (const PageText &t : PageTexts(n))
+        lines[t.y].emplace(t.x, t.text);
+    QStringList out;
+    for (const auto &[y, texts] : lines) {
+        QStringList line;
+        for (const auto &[x, text] : texts)
+            line << text;
+        out << line.join(QStringLiteral(" | "));
     }
     return out;
 }
