@@ -157,6 +157,20 @@ QList<Case> cases()
          QStringList{"txtUStoreID3=$STORE", "txtMonthB=202404", "txtEndDate=2024/06/30"} + ranges({"30", "", "60", "0", "90"})},
         {"L-cutoff-in-month", "cmdPrintL",
          QStringList{"txtUStoreID3=$STORE", "txtMonthB=202405", "txtEndDate=2024/05/15"} + ranges({"7"})},
+        // the rest of the headquarters buttons, recorded before their statements were reshaped
+        {"B-may", "cmdPrint2", may},
+        {"D-may", "cmdPrintD", may},
+        {"E-may", "cmdPrintE", may},
+        {"Void-may", "cmdPrintVoid", may},
+        {"I-year", "cmdPrintI", QStringList{"txtMonthB=202307", "txtMonthE=202406"}},
+        {"J-may", "cmdPrintJ", QStringList{"txtMonthB=202405"}},
+        {"J-store", "cmdPrintJ", QStringList{"txtMonthB=202405", "txtUStoreID3=$STORE"}},
+        {"M-year", "cmdPrintM", QStringList{"txtMonthB=202307", "txtMonthE=202406"}},
+        {"N-year", "cmdPrintN", QStringList{"txtMonthB=202307", "txtMonthE=202406"}},
+        {"P-year", "cmdPrintP", QStringList{"txtMonthB=202307", "txtMonthE=202406"}},
+        {"P-store", "cmdPrintP", QStringList{"txtMonthB=202405", "txtUStoreID3=$STORE"}},
+        {"chk01-may", "cmdStoreChk01", mayCU},
+        {"chk02-may", "cmdStoreChk02", mayCU},
     };
 }
 

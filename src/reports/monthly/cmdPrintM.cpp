@@ -54,10 +54,11 @@ void cmdPrintM_Click(const ReportCriteria &c, ReportContext &ctx)
             gSQL += QStringLiteral("   and TKDateS <= ") + QuotDate(MonthlyReport::MonthLast(first));
             gSQL += QStringLiteral("   and TKType in (") + codeList + QStringLiteral(")");
             gSQL += QStringLiteral(" group by storeid , TkType ");
+            // without it the stores came in whatever order the plan grouped them
+            gSQL += QStringLiteral(" order by StoreID , TKType ");
             Recordset rs = gCN.OpenRecordset(gSQL);
             if (rs.EOF_())
                 continue;
-            // stores in the order the result first names them; one store's types need not come together
             for (; !rs.EOF_(); rs.MoveNext()) {
                 const QString storeID = rs.Text(QStringLiteral("StoreID"));
                 int row = g.FindRow(storeID, 1, 0);
