@@ -5,6 +5,7 @@
 // report itself never knows which.
 #include "reportoutput/FlexGrid.h"
 #include "reportoutput/PrintDocument.h"
+#include "reportoutput/datatable.h"
 #include <QImage>
 #include <QString>
 #include <memory>
@@ -22,6 +23,7 @@ public:
 
     PrintDocument vsp;
     FlexGrid fgList;          // export grid, never shown
+    DataTable data;           // the data export, when the report makes one
     QString fvHeader;
     QString fvProgID;
     QImage imgLogo;           // the framed pages' logo (none when the file is missing)

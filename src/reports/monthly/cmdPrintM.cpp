@@ -45,6 +45,9 @@ void cmdPrintM_Click(const ReportCriteria &c, ReportContext &ctx)
         format += QStringLiteral("|>1600;");
         const QString caption = QStringLiteral("日期|") + MonthlyReport::CaptionText(g);
 
+        using T = DataTable::Type;
+        r.pv->data.SetColumns({{QStringLiteral("月份"), T::Text}, {QStringLiteral("店別"), T::Text}, {QStringLiteral("券別"), T::Text},
+                               {QStringLiteral("券別名稱"), T::Text}, {QStringLiteral("張數"), T::Integer}, {QStringLiteral("銷售金額"), T::Amount}});
         bool printed = false;
         for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1)) {
             g.SetRows(1);
@@ -73,6 +76,8 @@ void cmdPrintM_Click(const ReportCriteria &c, ReportContext &ctx)
                 g.SetTextMatrix(row, c, NumberText(Val(rs.Text(QStringLiteral("SumQty")))));
                 g.SetTextMatrix(row, amtCol,
                                 NumberText(g.ValueMatrix(row, amtCol) + Val(rs.Text(QStringLiteral("SumAmt")))));
+                r.pv->data.AddRow({MonthlyReport::MonthText(first), storeID, g.ColData(c).toString().trimmed(), g.TextMatrix(0, c),
+                                   NumberText(Val(rs.Text(QStringLiteral("SumQty")))), NumberText(Val(rs.Text(QStringLiteral("SumAmt"))))});
             }
             MonthlyReport::AppendTotalRow(g);
 

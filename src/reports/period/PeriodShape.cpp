@@ -335,6 +335,8 @@ void PeriodReport::TypeGroups(const QString &where, const QString &columns, cons
 
 void PeriodReport::Finish()
 {
+    if (pv->data.HasColumns())
+        pv->data.criteria = RunCriteria(c, ctx);
     vsp().EndDoc();
     ResetMousePointer();
     ShowReport(std::move(pv));

@@ -81,11 +81,17 @@ void cmdPrint2_Click(const ReportCriteria &c, ReportContext &ctx)
         gSQL += QStringLiteral(" Order By ") + gNoIndex + QStringLiteral("i.TKType") + gNullsFirst + QStringLiteral(" , i.TKNo") +
                 gNullsFirst + QStringLiteral("  ");
 
-        for (Recordset rows = gCN.OpenRecordset(gSQL); !rows.EOF_(); rows.MoveNext())
+        using T = DataTable::Type;
+        r.pv->data.SetColumns({{QStringLiteral("券別"), T::Text}, {QStringLiteral("券號"), T::Text}, {QStringLiteral("回收日期"), T::Date},
+                               {QStringLiteral("作廢"), T::Text}});
+        for (Recordset rows = gCN.OpenRecordset(gSQL); !rows.EOF_(); rows.MoveNext()) {
             r.Table(format, QString(),
                     rows.Cell(QStringLiteral("TKType")) + QStringLiteral("|") + rows.Cell(QStringLiteral("TKNo")) + QStringLiteral("|") +
                         rows.Cell(QStringLiteral("TKDateU")) + QStringLiteral("|") + rows.Cell(QStringLiteral("DelMark")) +
                         QStringLiteral(";"));
+            r.pv->data.AddRow({rows.Text(QStringLiteral("TKType")), rows.Text(QStringLiteral("TKNo")), rows.Text(QStringLiteral("TKDateU")),
+                               rows.Text(QStringLiteral("DelMark"))});
+        }
         r.Finish();
     });
 }
