@@ -837,11 +837,8 @@ QVariant FlexGrid::data(const QModelIndex &index, int role) const
             return QColor(0xE4, 0xE4, 0xE4);
         return {};
     }
-    // No font of its own: a view shows captions and cells alike in its
-    // window's font. The grid's font only measures (column widths, which
-    // the grid print lays out with), and a view made before its window
-    // would otherwise draw in the toolkit's default, whose fallback for
-    // Chinese captions is smaller than the digits beside them.
+    case Qt::FontRole:
+        return m_font;
     default:
         return {};
     }
@@ -862,6 +859,7 @@ QVariant FlexGrid::headerData(int section, Qt::Orientation o, int role) const
     }
     case Qt::TextAlignmentRole:
     case Qt::BackgroundRole:
+    case Qt::FontRole:
         return data(index(0, section), role);
     default:
         return {};

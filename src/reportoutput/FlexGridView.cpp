@@ -150,8 +150,6 @@ void FlexGridView::FitColumns()
 {
     if (!model())
         return;
-    // rows as tall as the font the view shows them in: its window's, set after the view was made
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     for (int c = 0; c < m_grid.Cols(); ++c) {
         if (isColumnHidden(c))
             continue;
