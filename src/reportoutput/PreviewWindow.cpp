@@ -312,6 +312,14 @@ void PreviewWindow::showSaveButtons()
 
 // ---------------------------------------------------------------- buttons
 
+// The print dialog's printer (not a file) is the one the next report of the
+// same paper, sheet or receipt, starts on, in this run and the next.
+static void rememberPrinter(const QPrinter &printer, const PrintDocument &vsp)
+{
+    if (printer.outputFormat() == QPrinter::NativeFormat)
+        RememberPrinter(PaperKindOf(vsp), printer.printerName());
+}
+
 void PreviewWindow::cmdSetupPrinter_Click()
 {
     try {
@@ -321,6 +329,7 @@ void PreviewWindow::cmdSetupPrinter_Click()
         if (!printer)
             return;
         m_printer = std::move(printer);
+        rememberPrinter(*m_printer, vsp);
         sendJob(*m_printer);
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("cmdSetupPrinter_Click"), e);
@@ -341,6 +350,8 @@ QPrinter *PreviewWindow::jobPrinter(bool &fromDialog)
     // no printer of its own and none set as the default: the user picks one
     m_printer = vsp.PrinterDialog();
     fromDialog = m_printer != nullptr;
+    if (fromDialog)
+        rememberPrinter(*m_printer, vsp);
     return m_printer.get();
 }
 
