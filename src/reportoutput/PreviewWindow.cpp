@@ -329,8 +329,9 @@ void PreviewWindow::cmdChart_Toggled(bool chart)
         chartView->setVisible(chart);
     vsView->setVisible(!chart);
     // the page buttons and the page box have nothing to turn while the chart shows
-    for (QWidget *w : std::initializer_list<QWidget *>{cmdFirst, cmdPrevious, cmdNext, cmdLast, txtPage})
-        w->setEnabled(!chart && vsp.PageCount() > 0);
+    for (QWidget *w : std::initializer_list<QWidget *>{cmdFirst, cmdPrevious, cmdNext, cmdLast})
+        w->setEnabled(!chart);
+    txtPage->setEnabled(!chart && vsp.PageCount() > 0);
 }
 
 // ---------------------------------------------------------------- buttons
