@@ -4,6 +4,7 @@
 // runs and the routine it runs. The window builds and wires its buttons from
 // this table; the batch runner presses them from it, without a window.
 #include "reports/core/criteria.h"
+#include "db/basADODB.h"
 #include <QString>
 #include <functional>
 #include <vector>
@@ -20,6 +21,10 @@ struct ReportContext {
     FlexGrid &fgCU;
     QString fgCUCaption;
     std::function<void(const QString &field)> focus;
+    // The connection the routine reads (and, for the generation, writes):
+    // RunButton sets it, the report connection for what only reads, the
+    // primary for what writes. Parameters (xxPARAM) always go to gCN.
+    AdoConnection *cn = &gCN;
     void Focus(const QString &field) const
     {
         if (focus)

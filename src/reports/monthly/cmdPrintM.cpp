@@ -54,10 +54,13 @@ void cmdPrintM_Click(const ReportCriteria &c, ReportContext &ctx)
             gSQL += QStringLiteral("   and TKDateS <= ") + QuotDate(MonthlyReport::MonthLast(first));
             gSQL += QStringLiteral("   and TKType in (") + codeList + QStringLiteral(")");
             gSQL += QStringLiteral(" group by storeid , TkType ");
-            Recordset rs = gCN.OpenRecordset(gSQL);
+            // without it the stores came in the order of the server's plan:
+            // hashed on a plain table, sorted on a partitioned one
+            gSQL += QStringLiteral(" order by storeid") + gNullsFirst + QStringLiteral(" , TkType") + gNullsFirst + QStringLiteral(" ");
+            Recordset rs = ctx.cn->OpenRecordset(gSQL);
             if (rs.EOF_())
                 continue;
-            // stores in the order the result first names them; one store's types need not come together
+            // stores in the order of their codes, each store's types in the order of theirs
             for (; !rs.EOF_(); rs.MoveNext()) {
                 const QString storeID = rs.Text(QStringLiteral("StoreID"));
                 int row = g.FindRow(storeID, 1, 0);

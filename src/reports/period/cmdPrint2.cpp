@@ -81,7 +81,7 @@ void cmdPrint2_Click(const ReportCriteria &c, ReportContext &ctx)
         gSQL += QStringLiteral(" Order By ") + gNoIndex + QStringLiteral("i.TKType") + gNullsFirst + QStringLiteral(" , i.TKNo") +
                 gNullsFirst + QStringLiteral("  ");
 
-        for (Recordset rows = gCN.OpenRecordset(gSQL); !rows.EOF_(); rows.MoveNext())
+        for (Recordset rows = ctx.cn->OpenRecordset(gSQL); !rows.EOF_(); rows.MoveNext())
             r.Table(format, QString(),
                     rows.Cell(QStringLiteral("TKType")) + QStringLiteral("|") + rows.Cell(QStringLiteral("TKNo")) + QStringLiteral("|") +
                         rows.Cell(QStringLiteral("TKDateU")) + QStringLiteral("|") + rows.Cell(QStringLiteral("DelMark")) +

@@ -35,7 +35,7 @@ void cmdPrintVoid_Click(const ReportCriteria &c, ReportContext &ctx)
         r.Table(format, caption, QString(), false, yellow, {});
 
         long count = 0;
-        for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
+        for (Recordset rs = ctx.cn->OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
             ++count;
             r.Table(format, caption,
                     rs.Cell(QStringLiteral("TKNo")) + QStringLiteral("|") + rs.Cell(QStringLiteral("TKDateU")) +
