@@ -287,19 +287,9 @@ static QString QtFileFilter(const QString &filter)
     return out.join(QStringLiteral(";;"));
 }
 
-QString SaveDialogFolder()
-{
-    const QString saved = GetSetting(QStringLiteral("ZQ7"), QStringLiteral("QS412"), QStringLiteral("SaveDir"));
-    if (!saved.isEmpty() && QFileInfo(saved).isDir())
-        return saved;
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !docs.isEmpty() && QFileInfo(docs).isDir() ? docs : QDir::homePath();
-}
+QString SaveDialogFolder() { return RememberedFolder(QStringLiteral("SaveDir")); }
 
-void RememberSaveFolder(const QString &file)
-{
-    SaveSetting(QStringLiteral("ZQ7"), QStringLiteral("QS412"), QStringLiteral("SaveDir"), QFileInfo(file).absolutePath());
-}
+void RememberSaveFolder(const QString &file) { RememberFolder(QStringLiteral("SaveDir"), file); }
 
 QString FilterSuffix(const QString &qtFilter)
 {
@@ -312,7 +302,10 @@ QString FilterSuffix(const QString &qtFilter)
 QString DesktopModal::SaveFileName(const QString &title, const QString &filter, const QString &proposed, bool askOverwrite)
 {
     const QStringList filters = QtFileFilter(filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
-    QFileDialog dlg(QApplication::activeWindow(), title, SaveDialogFolder());
+    // a caller that proposes a whole path keeps a folder of its own for that
+    // file (the bank file): the dialog starts there and leaves the exports' folder alone
+    const bool ownFolder = QDir::isAbsolutePath(proposed);
+    QFileDialog dlg(QApplication::activeWindow(), title, ownFolder ? QFileInfo(proposed).absolutePath() : SaveDialogFolder());
     dlg.setObjectName(QStringLiteral("dlgSave"));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
@@ -322,7 +315,7 @@ QString DesktopModal::SaveFileName(const QString &title, const QString &filter, 
     dlg.setDefaultSuffix(FilterSuffix(filters.value(0)));
     QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg,
                      [&dlg](const QString &f) { dlg.setDefaultSuffix(FilterSuffix(f)); });
-    dlg.selectFile(proposed);
+    dlg.selectFile(ownFolder ? QFileInfo(proposed).fileName() : proposed);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
     QString chosen = dlg.selectedFiles().constFirst();
@@ -330,7 +323,8 @@ QString DesktopModal::SaveFileName(const QString &title, const QString &filter, 
     const QString suffix = FilterSuffix(dlg.selectedNameFilter());
     if (!suffix.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
         chosen += QLatin1Char('.') + suffix;
-    RememberSaveFolder(chosen);
+    if (!ownFolder)
+        RememberSaveFolder(chosen);
     return chosen;
 }
 

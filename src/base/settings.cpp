@@ -2,6 +2,7 @@
 #include "base/codepage.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -85,4 +86,18 @@ QString ReadIniText(const QByteArray &content, const QString &section, const QSt
         return value.left(255);
     }
     return {};
+}
+
+QString RememberedFolder(const QString &key)
+{
+    const QString saved = GetSetting(QStringLiteral("ZQ7"), QStringLiteral("QS412"), key);
+    if (!saved.isEmpty() && QFileInfo(saved).isDir())
+        return saved;
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !docs.isEmpty() && QFileInfo(docs).isDir() ? docs : QDir::homePath();
+}
+
+void RememberFolder(const QString &key, const QString &file)
+{
+    SaveSetting(QStringLiteral("ZQ7"), QStringLiteral("QS412"), key, QFileInfo(file).absolutePath());
 }

@@ -10,6 +10,11 @@ QString SettingsDir();
 QString GetSetting(const QString &app, const QString &section, const QString &key, const QString &def = {});
 void SaveSetting(const QString &app, const QString &section, const QString &key, const QString &value);
 
+// The folder a kind of file was last saved in (kept per user under `key`),
+// or the documents folder (else home) when none is kept or it is gone.
+QString RememberedFolder(const QString &key);
+void RememberFolder(const QString &key, const QString &file);
+
 // IDPARAM.INI-style reading: section and key without regard to case, at most
 // 255 characters, "" for a missing file, section or key. Code page 950 or UTF-8.
 QString ReadIni(const QString &file, const QString &section, const QString &key);

@@ -58,6 +58,8 @@ void cmdQuery_Click(const ReportCriteria &c, ReportContext &ctx)
         ShowErrLog(QStringLiteral("fmQS412_cmdQuery_Click"), e);
     }
     FinishList(g);
+    using T = DataTable::Type;
+    ListData(c, ctx, {T::Text, T::Date, T::Text});
 }
 
 void cmdPrintF_Click(const ReportCriteria &c, ReportContext &ctx)
@@ -102,6 +104,7 @@ void cmdPrintF_Click(const ReportCriteria &c, ReportContext &ctx)
                     true, yellow);
         }
         p.SetColumns(1);
+        r.pv->data = ctx.fgListData;
         r.Finish();
     });
 }

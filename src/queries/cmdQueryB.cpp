@@ -96,6 +96,8 @@ void cmdQueryB_Click(const ReportCriteria &c, ReportContext &ctx)
         ShowErrLog(QStringLiteral("fmQS412_cmdQueryB_Click"), e);
     }
     FinishList(g);
+    using T = DataTable::Type;
+    ListData(c, ctx, {T::Date, T::Text, T::Text, T::Text, T::Date});
 }
 
 void cmdPrintG_Click(const ReportCriteria &c, ReportContext &ctx)
@@ -136,6 +138,7 @@ void cmdPrintG_Click(const ReportCriteria &c, ReportContext &ctx)
                 line += (c > 1 ? QStringLiteral("|") : QString()) + TableCell(g.TextMatrix(row, c));
             r.Table(format, caption, line + QStringLiteral(";"), true, yellow);
         }
+        r.pv->data = ctx.fgListData;
         r.Finish();
     });
 }

@@ -1,5 +1,6 @@
 #include "queries/queries.h"
 #include "reportoutput/FlexGrid.h"
+#include "reports/core/buttons.h"
 
 void ResetList(FlexGrid &g, const QString &format, std::initializer_list<int> hiddenCols)
 {
@@ -26,5 +27,16 @@ void FinishList(FlexGrid &g) noexcept
         g.SetRow(0);
     } catch (...) {
         // the finishing step has nothing left to report to
+    }
+}
+
+void ListData(const ReportCriteria &c, ReportContext &ctx, const std::vector<DataTable::Type> &types) noexcept
+{
+    try {
+        ctx.fgListData = GridData(ctx.fgList, types);
+        ctx.fgListData.criteria = RunCriteria(c, ctx);
+    } catch (...) {
+        // the grid stands; only its data export is missing
+        ctx.fgListData = {};
     }
 }

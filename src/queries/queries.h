@@ -1,7 +1,9 @@
 #pragma once
 // The "票券記錄查詢" page: one ticket's history and its cancelled redemptions,
 // listed in fgList and printed as reports G and F.
+#include "reportoutput/datatable.h"
 #include <initializer_list>
+#include <vector>
 
 struct ReportCriteria;
 struct ReportContext;
@@ -19,3 +21,5 @@ void ResetList(FlexGrid &g, const QString &format, std::initializer_list<int> hi
 // ... and, whatever happened in between, the widths fitted again and the rows
 // sorted by their key in column 0, case-sensitively, with the caption row current.
 void FinishList(FlexGrid &g) noexcept;
+// The list's data export, its visible columns typed as given, with the run's criteria.
+void ListData(const ReportCriteria &c, ReportContext &ctx, const std::vector<DataTable::Type> &types) noexcept;

@@ -131,6 +131,8 @@ void PreviewWindow::buildUi()
     button(cmdLast, "cmdLast", none, QStringLiteral("最後一頁"));
     button(cmdSaveXLS, "cmdSaveXLS", QStringLiteral("存檔XLS"), none);
     button(cmdSaveXLSX, "cmdSaveXLSX", QStringLiteral("存檔XLSX"), QStringLiteral("Excel 活頁簿 (.xlsx)：數字與日期存成可計算的儲存格"));
+    button(cmdSaveData, "cmdSaveData", QStringLiteral("存檔資料"),
+           QStringLiteral("每筆資料一列，欄位有型別，可篩選、排序、樞紐分析 (.xlsx，或 UTF-8 的 .csv)"));
     button(cmdSaveDoc, "cmdSaveDoc", QStringLiteral("存檔CSV"), none);
     button(cmdSavePDF, "cmdSavePDF", QStringLiteral("存檔PDF"), none);
     button(cmdPrintPage, "cmdPrintPage", QStringLiteral("列印本頁"), none);
@@ -193,6 +195,7 @@ void PreviewWindow::buildUi()
     connect(cmdSaveXLS, &QPushButton::clicked, this, &PreviewWindow::cmdSaveXLS_Click);
     connect(cmdSaveDoc, &QPushButton::clicked, this, &PreviewWindow::cmdSaveDoc_Click);
     connect(cmdSaveXLSX, &QPushButton::clicked, this, &PreviewWindow::cmdSaveXLSX_Click);
+    connect(cmdSaveData, &QPushButton::clicked, this, &PreviewWindow::cmdSaveData_Click);
     connect(cmdSavePDF, &QPushButton::clicked, this, &PreviewWindow::cmdSavePDF_Click);
     connect(cmdPrintPage, &QPushButton::clicked, this, &PreviewWindow::cmdPrintPage_Click);
     connect(cmdPrint, &QPushButton::clicked, this, &PreviewWindow::cmdPrint_Click);
@@ -304,9 +307,18 @@ void PreviewWindow::showSaveButtons()
 {
     for (QPushButton *b : {cmdSaveDoc, cmdSaveXLS, cmdSaveXLSX})
         b->setVisible(m_report->Saveable());
+    cmdSaveData->setVisible(m_report->data.HasColumns());
 }
 
 // ---------------------------------------------------------------- buttons
+
+// The print dialog's printer (not a file) is the one the next report of the
+// same paper, sheet or receipt, starts on, in this run and the next.
+static void rememberPrinter(const QPrinter &printer, const PrintDocument &vsp)
+{
+    if (printer.outputFormat() == QPrinter::NativeFormat)
+        RememberPrinter(PaperKindOf(vsp), printer.printerName());
+}
 
 void PreviewWindow::cmdSetupPrinter_Click()
 {
@@ -317,6 +329,7 @@ void PreviewWindow::cmdSetupPrinter_Click()
         if (!printer)
             return;
         m_printer = std::move(printer);
+        rememberPrinter(*m_printer, vsp);
         sendJob(*m_printer);
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("cmdSetupPrinter_Click"), e);
@@ -337,6 +350,8 @@ QPrinter *PreviewWindow::jobPrinter(bool &fromDialog)
     // no printer of its own and none set as the default: the user picks one
     m_printer = vsp.PrinterDialog();
     fromDialog = m_printer != nullptr;
+    if (fromDialog)
+        rememberPrinter(*m_printer, vsp);
     return m_printer.get();
 }
 
@@ -419,6 +434,12 @@ void PreviewWindow::cmdSaveDoc_Click()
 void PreviewWindow::cmdSaveXLSX_Click()
 {
     m_lastSave = SaveDocXLSX(m_windowName, *m_report->WorkbookRows(), fvHeader);
+    showSaved(m_lastSave);
+}
+
+void PreviewWindow::cmdSaveData_Click()
+{
+    m_lastSave = SaveDocData(m_windowName, m_report->data, fvHeader);
     showSaved(m_lastSave);
 }
 

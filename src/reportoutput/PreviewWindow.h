@@ -35,7 +35,7 @@ public:
 
     QFrame *vsFrame = nullptr;
     QPushButton *cmdSetupPrinter = nullptr, *cmdFirst = nullptr, *cmdPrevious = nullptr, *cmdNext = nullptr,
-                *cmdLast = nullptr, *cmdSaveXLS = nullptr, *cmdSaveXLSX = nullptr, *cmdSaveDoc = nullptr,
+                *cmdLast = nullptr, *cmdSaveXLS = nullptr, *cmdSaveXLSX = nullptr, *cmdSaveData = nullptr, *cmdSaveDoc = nullptr,
                 *cmdSavePDF = nullptr, *cmdPrintPage = nullptr, *cmdPrint = nullptr, *cmdExit = nullptr;
     // The page on screen "n / N"; a number typed into it goes to that page.
     QSpinBox *txtPage = nullptr;
@@ -55,7 +55,7 @@ public:
     QString WindowName() const { return m_windowName; }
 
     // How the last press of a save button ("存檔CSV", "存檔XLS", "存檔XLSX",
-    // "存檔PDF") ended (the batch runner's exit status rests on it).
+    // "存檔資料", "存檔PDF") ended (the batch runner's exit status rests on it).
     const SaveOutcome &LastSave() const { return m_lastSave; }
 
 protected:
@@ -76,6 +76,7 @@ private:
     void cmdSaveXLS_Click();
     void cmdSaveDoc_Click();
     void cmdSaveXLSX_Click();
+    void cmdSaveData_Click();
     void cmdSavePDF_Click();
     void cmdPrintPage_Click();
     void cmdPrint_Click();

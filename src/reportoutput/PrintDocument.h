@@ -197,6 +197,9 @@ public:
     // that a page's dump does not change with the clock or the page count.
     QStringList DumpPage(int n) const;
     QList<PageText> PageTexts(int n) const;
+    // The page's texts as a reader sees them, without coordinates: one line
+    // per height on the page, top to bottom, its texts left to right.
+    QStringList PageLines(int n) const;
     QStringList DumpFurniture(int n, const QDateTime &printed) const;
 
     // The preview hears of every change of the document (one listener: the view showing it).

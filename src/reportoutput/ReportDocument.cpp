@@ -5,12 +5,37 @@
 #include "base/errlog.h"
 #include "base/globals.h"
 #include "base/modal.h"
+#include "base/settings.h"
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
 
+PaperKind PaperKindOf(const PrintDocument &vsp)
+{
+    return vsp.PageWidth() > 5000 ? PaperKind::Sheet : PaperKind::Receipt;
+}
+
+static QString printerKey(PaperKind kind)
+{
+    return kind == PaperKind::Sheet ? QStringLiteral("SheetPrinter") : QStringLiteral("ReceiptPrinter");
+}
+
+QString RememberedPrinter(PaperKind kind)
+{
+    return GetSetting(QStringLiteral("ZQ7"), QStringLiteral("QS412"), printerKey(kind));
+}
+
+void RememberPrinter(PaperKind kind, const QString &printer)
+{
+    if (!printer.isEmpty() && printer != RememberedPrinter(kind))
+        SaveSetting(QStringLiteral("ZQ7"), QStringLiteral("QS412"), printerKey(kind), printer);
+}
+
 ReportDocument::ReportDocument(Frame frame) : m_frame(frame)
 {
+    // the sheet printer the user chose last stands in for the system's
+    // default: a report that chooses no printer of its own prints there
+    UseRememberedPrinter(PaperKind::Sheet);
     if (m_frame != Frame::Framed)
         return;
     try {
@@ -85,6 +110,74 @@ bool ReportDocument::IsPrinterInstalled(const QString &pvPrinter)
         ShowErrLog(QStringLiteral("IsPrinterInstalled"), e);
     }
     return false;
+}
+
+bool ReportDocument::UseRememberedPrinter(PaperKind kind)
+{
+    const QString printer = RememberedPrinter(kind);
+    return IsPrinterInstalled(printer) && vsp.SetDevice(printer);
+}
+
+void ReportDocument::CountRecords()
+{
+    m_records = 0;
+    m_headRows = fgList.Rows();
+}
+
+void ReportDocument::NoRowsPage()
+{
+    try {
+        // the heading lines as the report exported them, with the typed
+        // workbook's lines among them (the criteria line) in their places
+        struct HeadLine {
+            QString text;
+            bool workbookOnly;
+        };
+        std::vector<HeadLine> lines;
+        const int head = std::min(m_headRows, fgList.Rows());
+        const QString sep = vsp.TableSeparators().left(1);
+        for (int r = 0; r <= head; ++r) {
+            for (const auto &[before, line] : m_workbookLines)
+                if (before == r)
+                    lines.push_back({line, true});
+            if (r == head)
+                break;
+            QStringList cells;
+            for (int c = 0; c < fgList.Cols(); ++c)
+                cells << fgList.TextMatrix(r, c);
+            while (!cells.isEmpty() && cells.last().isEmpty())
+                cells.removeLast();
+            lines.push_back({cells.join(sep), false});
+        }
+
+        // the report's own orientation and margins stay: only its columns go
+        vsp.SetColumns(1);
+        vsp.SetFontName(m_frame == Frame::Framed ? QStringLiteral("標楷體") : QStringLiteral("細明體"));
+        vsp.StartDoc();
+        vsp.SetTextAlign(PrintDocument::Align::Center);
+        fgList.SetRows(0);
+        m_workbookLines.clear();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const bool title = i == 0 && lines[i].text == fvHeader;
+            vsp.SetFontSize(title ? 14 : 10);
+            vsp.SetFontBold(title);
+            // the framed page prints its title in the frame
+            if (!(title && m_frame == Frame::Framed))
+                vsp.Paragraph(lines[i].text);
+            if (lines[i].workbookOnly)
+                AddWorkbookLine(lines[i].text);
+            else
+                AddFGLine(lines[i].text);
+        }
+        vsp.SetCurrentY(vsp.CurrentY() + 500);
+        vsp.SetFontSize(12);
+        vsp.SetFontBold(true);
+        vsp.Paragraph(NoRowsText);
+        AddFGLine(NoRowsText);
+        vsp.EndDoc();
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("frmPrint_NoRowsPage"), e);
+    }
 }
 
 void ReportDocument::AddWorkbookLine(const QString &line) { m_workbookLines.push_back({fgList.Rows(), line}); }
@@ -186,10 +279,19 @@ std::unique_ptr<ReportSink> SetReportSink(std::unique_ptr<ReportSink> sink)
 
 void ShowReport(std::unique_ptr<ReportDocument> doc)
 {
+    // One place for every report without rows: its page says so, and so
+    // does the status line while it shows and once the run ends.
+    const bool noRows = doc->NoRows();
+    if (noRows) {
+        doc->NoRowsPage();
+        SetStatus(NoRowsText);
+    }
     if (installedSink()) {
         installedSink()->Show(std::move(doc));
-        return;
+    } else {
+        std::unique_ptr<PreviewWindow> pv = PreviewWindow::ForDocument(std::move(doc));
+        modal().ShowModal(*pv);
     }
-    std::unique_ptr<PreviewWindow> pv = PreviewWindow::ForDocument(std::move(doc));
-    modal().ShowModal(*pv);
+    if (noRows)
+        progress().NoteOutcome(NoRowsText);
 }

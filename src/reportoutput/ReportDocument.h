@@ -5,10 +5,23 @@
 // report itself never knows which.
 #include "reportoutput/FlexGrid.h"
 #include "reportoutput/PrintDocument.h"
+#include "reportoutput/datatable.h"
 #include <QImage>
 #include <QString>
 #include <memory>
 #include <optional>
+
+// What a report is laid out for: a page wider than 5000 twips is a sheet
+// (A4 and the like), one at most that wide a receipt roll.
+enum class PaperKind { Sheet, Receipt };
+PaperKind PaperKindOf(const PrintDocument &vsp);
+// The printer the user last chose in the print dialog for reports of that
+// kind, kept per user across reports and runs; "" when none was chosen.
+QString RememberedPrinter(PaperKind kind);
+void RememberPrinter(PaperKind kind, const QString &printer);
+
+// What the status line and the page of a report without rows say.
+inline const QString NoRowsText = QStringLiteral("查無資料");
 
 class ReportDocument {
 public:
@@ -22,6 +35,7 @@ public:
 
     PrintDocument vsp;
     FlexGrid fgList;          // export grid, never shown
+    DataTable data;           // the data export, when the report makes one
     QString fvHeader;
     QString fvProgID;
     QImage imgLogo;           // the framed pages' logo (none when the file is missing)
@@ -37,6 +51,24 @@ public:
     // Mirrors one printed line into the export grid.
     void AddFGLine(const QString &pvLine);
     bool IsPrinterInstalled(const QString &pvPrinter);
+    // Makes the printer last chosen for `kind` the document's printer when it
+    // is installed; true when it did.
+    bool UseRememberedPrinter(PaperKind kind);
+
+    // A report that counts the records it prints lines for and printed none
+    // ends with one page instead of its own (see ShowReport): the lines it
+    // printed before it began counting (its title, period and criteria) and
+    // NoRowsText. CountRecords comes once, after those lines and before the
+    // first table; Record once per record. A report that never counts keeps its pages.
+    void CountRecords();
+    void Record(long n = 1)
+    {
+        if (m_records)
+            *m_records += n;
+    }
+    bool NoRows() const { return m_records && *m_records == 0; }
+    // Replaces the finished pages and export rows with that one page.
+    void NoRowsPage();
     // A line printed for the reader that the typed workbook repeats in its
     // place but the CSV and XLS files do not: other programs read those rows.
     void AddWorkbookLine(const QString &line);
@@ -46,6 +78,8 @@ public:
 private:
     void applyPageSettings();
     void framePages();
+    std::optional<long> m_records;
+    int m_headRows = 0;   // the export rows before the report began counting
     Frame m_frame;
     bool m_saveable = false;
     std::vector<std::pair<int, QString>> m_workbookLines;   // before export row n, the line

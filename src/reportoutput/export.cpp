@@ -83,6 +83,20 @@ QString CsvCellText(const QString &cell)
     return QLatin1Char('\'') + cell;
 }
 
+// One cell of a CSV line: guarded as above, quoted when it holds a comma, a
+// quote or a line break.
+void AppendCsvCell(QString &chunk, const QString &text)
+{
+    QString cell = CsvCellText(text);
+    if (cell.contains(QLatin1Char(',')) || cell.contains(QLatin1Char('"')) || cell.contains(QLatin1Char('\r'))
+        || cell.contains(QLatin1Char('\n'))) {
+        cell.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        chunk += QLatin1Char('"') + cell + QLatin1Char('"');
+    } else {
+        chunk += cell;
+    }
+}
+
 // The save dialog; "" when the user cancelled. The dialog hands back the bare
 // proposed name when cancelled, so only a name with a folder counts.
 QString AskSaveName(const QString &filter, const QString &fvHeader)
@@ -98,19 +112,20 @@ constexpr int MaxCellChars = 32767;   // what one cell of a sheet holds
 QString Refuse(const biff8::AppendResult &res, int rowCount, int rowRoom, int colCount, const QString &source)
 {
     const QString notWritten = QStringLiteral("，無法存成 XLS 檔，未寫入任何檔案。");
-    const QString useCsv = QStringLiteral("\n請改用「存檔CSV」。");
+    // a workbook of the new format holds a million rows and 16384 columns
+    const QString useXlsx = QStringLiteral("\n請改用「存檔XLSX」。");
     QString book = source.isEmpty() ? QString() : QStringLiteral("活頁簿 ") + source;
     QString text;
     switch (res.refusal) {
     case biff8::Refusal::TooManyRows:
         text = QStringLiteral("報表共 %1 列，超過 XLS 工作表可存放的 %2 列 (每個工作表最多 %3 列)")
                    .arg(rowCount).arg(rowRoom).arg(biff8::MaxRows)
-             + notWritten + useCsv;
+             + notWritten + useXlsx;
         break;
     case biff8::Refusal::TooManyCols:
         text = QStringLiteral("報表共 %1 欄，超過 XLS 工作表可存放的 %2 欄 (每個工作表最多 %3 欄)")
                    .arg(colCount).arg(biff8::MaxCols - res.firstCol).arg(biff8::MaxCols)
-             + notWritten + useCsv;
+             + notWritten + useXlsx;
         break;
     case biff8::Refusal::NoSheet:
         text = book + QStringLiteral(" 中沒有名為 ") + SheetName + QStringLiteral(" 的工作表") + notWritten;
@@ -234,14 +249,7 @@ bool WriteCSV(const ReportRows &pFG, const QString &psFileName, const QString &l
             for (int c = 0; c < cols; ++c) {
                 if (c > 0)
                     chunk += QLatin1Char(',');
-                QString cell = CsvCellText(pFG.Text(r, c));
-                if (cell.contains(QLatin1Char(',')) || cell.contains(QLatin1Char('"')) || cell.contains(QLatin1Char('\r'))
-                    || cell.contains(QLatin1Char('\n'))) {
-                    cell.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-                    chunk += QLatin1Char('"') + cell + QLatin1Char('"');
-                } else {
-                    chunk += cell;
-                }
+                AppendCsvCell(chunk, pFG.Text(r, c));
             }
             chunk += QStringLiteral("\r\n");
             if (chunk.size() >= (1 << 16))
@@ -398,4 +406,88 @@ SaveOutcome SaveDocPDF(const QString &windowName, PrintDocument &doc, const QStr
                              return Failed(why, reason);
                          return WriteFailed(label, file, reason, why);
                      });
+}
+
+namespace {
+
+const QString DataLabel = QStringLiteral("frmVSPBlank_SaveData");
+
+bool WriteDataCSV(const DataTable &table, const QString &psFileName, QString *why)
+{
+    outputfile::OutputFile out(psFileName);
+    if (!out.Open())
+        return CantOpen(psFileName, out.Reason(), why);
+    QString chunk;
+    for (int c = 0; c < table.ColCount(); ++c) {
+        if (c > 0)
+            chunk += QLatin1Char(',');
+        AppendCsvCell(chunk, table.Columns()[size_t(c)].name);
+    }
+    chunk += QStringLiteral("\r\n");
+    bool ok = out.Write(QByteArray("\xEF\xBB\xBF"));
+    for (int r = 0; r < table.RowCount() && ok; ++r) {
+        for (int c = 0; c < table.ColCount(); ++c) {
+            if (c > 0)
+                chunk += QLatin1Char(',');
+            QString cell = table.Cell(r, c);
+            // the form every spreadsheet reads as a date, whatever its locale
+            if (table.Columns()[size_t(c)].type == DataTable::Type::Date && cell.size() >= 10 && cell[4] == u'/' && cell[7] == u'/') {
+                cell[4] = u'-';
+                cell[7] = u'-';
+            }
+            AppendCsvCell(chunk, cell);
+        }
+        chunk += QStringLiteral("\r\n");
+        if (chunk.size() >= (1 << 16)) {
+            ok = out.Write(chunk.toUtf8());
+            chunk.clear();
+        }
+    }
+    if (!ok || !out.Write(chunk.toUtf8()) || !out.Commit())
+        return WriteFailed(DataLabel, psFileName, out.Reason(), why);
+    return true;
+}
+
+bool WriteDataXLSX(const DataTable &table, const QString &psFileName, QString *why)
+{
+    outputfile::OutputFile out(psFileName);
+    if (!out.Open())
+        return CantOpen(psFileName, out.Reason(), why);
+    QString reason;
+    bool tooBig = false;
+    if (!xlsx::WriteDataWorkbook(table, out.StagingPath(), reason, tooBig)) {
+        if (tooBig) {
+            ShowMsg(reason + QStringLiteral("，無法存成 XLSX 檔，未寫入任何檔案。\n請改存成 CSV 檔。"));
+            return Failed(why, reason);
+        }
+        return WriteFailed(DataLabel, psFileName, reason, why);
+    }
+    if (!out.Commit(xlsx::Incomplete))
+        return WriteFailed(DataLabel, psFileName, out.Reason(), why);
+    return true;
+}
+
+} // namespace
+
+bool SaveData(const DataTable &table, const QString &psFileName, QString *why)
+{
+    try {
+        if (!table.HasColumns()) {
+            ShowMsg(QStringLiteral("此報表沒有資料匯出"));
+            return Failed(why, QStringLiteral("此報表沒有資料匯出"));
+        }
+        return psFileName.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? WriteDataCSV(table, psFileName, why)
+                                                                              : WriteDataXLSX(table, psFileName, why);
+    } catch (const std::exception &e) {
+        return Crashed(DataLabel, e, why);
+    }
+}
+
+SaveOutcome SaveDocData(const QString &windowName, const DataTable &table, const QString &fvHeader)
+{
+    // beside the report's own workbook of the same heading, not over it
+    const QString name = fvHeader.isEmpty() ? fvHeader : fvHeader + QStringLiteral("_資料");
+    return SaveDocAs(windowName + QStringLiteral("_cmdSaveData_Click"),
+                     QStringLiteral("xlsx檔案(*.xlsx)|*.xlsx|csv檔案 UTF-8(*.csv)|*.csv|所有檔案|*.*|"), name,
+                     [&table](const QString &file, SaveOutcome &done) { return SaveData(table, file, &done.reason); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The save buttons of both preview windows ("存檔CSV", "存檔XLS",
 // "存檔XLSX", "存檔PDF"), and the writers behind them.
+#include "reportoutput/datatable.h"
 #include "reportoutput/reportrows.h"
 #include <QString>
 #include <functional>
@@ -20,6 +21,8 @@ struct SaveOutcome {
 SaveOutcome SaveDocCSV(const QString &windowName, const ReportRows &rows, const QString &fvHeader);
 SaveOutcome SaveDocXLS(const QString &windowName, const ReportRows &rows, const QString &fvHeader);
 SaveOutcome SaveDocXLSX(const QString &windowName, const ReportRows &rows, const QString &fvHeader);
+// The data export (datatable.h): "存檔資料", as XLSX or CSV by the name chosen.
+SaveOutcome SaveDocData(const QString &windowName, const DataTable &table, const QString &fvHeader);
 // The document's pages through the same writer as the batch runner's PDF
 // (PrintDocument::SavePdf), with its checks; `progress` as for a print job.
 SaveOutcome SaveDocPDF(const QString &windowName, PrintDocument &doc, const QString &fvHeader,
@@ -45,6 +48,12 @@ bool Save2SampleXLS(const ReportRows &pFG, const QString &psFileName, const QStr
 // A workbook of the new format (.xlsx, replacing the file) with one sheet
 // "REPORT": the grid rows and nothing else, each cell typed (xlsxfile.h).
 bool SaveXLSX(const ReportRows &pFG, const QString &psFileName, QString *why = nullptr);
+
+// The data export: a name ending in ".csv" (any case) gets comma-separated
+// UTF-8 text with a byte-order mark (spreadsheets open it without asking for
+// the encoding; dates as YYYY-MM-DD), any other name the typed workbook of
+// xlsx::WriteDataWorkbook. One header row of column names, then the rows.
+bool SaveData(const DataTable &table, const QString &psFileName, QString *why = nullptr);
 
 // The name the save dialog proposes: fvHeader, or the program name followed by "報表輸出".
 QString ExportFileName(const QString &fvHeader);

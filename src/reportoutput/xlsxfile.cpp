@@ -278,13 +278,33 @@ const char *Utf8Into(QByteArray &buffer, QStringView text)
     return buffer.constData();
 }
 
-// A workbook not closed is freed without writing anything.
+// A new workbook in constant-memory mode; one not closed is freed without
+// writing anything.
 struct Book {
     lxw_workbook *wb = nullptr;
+    explicit Book(const QString &path)
+    {
+        const QByteArray file = QFile::encodeName(path);
+        // the temporary sheet data beside the file, not in a /tmp that may live in memory
+        QByteArray tmpdir = QFile::encodeName(QFileInfo(path).absolutePath());
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = tmpdir.data();
+        options.use_zip64 = LXW_TRUE;
+        wb = workbook_new_opt(file.constData(), &options);
+    }
     ~Book()
     {
         if (wb)
             lxw_workbook_free(wb);
+    }
+    Book(const Book &) = delete;
+    Book &operator=(const Book &) = delete;
+    // Writes the file; the reason when it failed.
+    QString Close()
+    {
+        const lxw_error err = workbook_close(std::exchange(wb, nullptr));
+        return err == LXW_NO_ERROR ? QString() : QString::fromUtf8(lxw_strerror(err));
     }
 };
 
@@ -302,15 +322,7 @@ bool WriteWorkbook(const ReportRows &rows, const QString &path, QString &reason,
         return false;
     }
 
-    const QByteArray file = QFile::encodeName(path);
-    // the temporary sheet data beside the file, not in a /tmp that may live in memory
-    QByteArray tmpdir = QFile::encodeName(QFileInfo(path).absolutePath());
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = tmpdir.data();
-    options.use_zip64 = LXW_TRUE;
-    Book book;
-    book.wb = workbook_new_opt(file.constData(), &options);
+    Book book(path);
     lxw_worksheet *sheet = book.wb ? workbook_add_worksheet(book.wb, "REPORT") : nullptr;
     if (!sheet) {
         reason = QStringLiteral("無法建立活頁簿");
@@ -375,15 +387,108 @@ bool WriteWorkbook(const ReportRows &rows, const QString &path, QString &reason,
     for (int c = 0; c < nCols && err == LXW_NO_ERROR; ++c)
         if (widths[size_t(c)] > LXW_DEF_COL_WIDTH)
             err = worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[size_t(c)], nullptr);
-    if (err == LXW_NO_ERROR) {
-        lxw_workbook *wb = std::exchange(book.wb, nullptr);
-        err = workbook_close(wb);
-    }
     if (err != LXW_NO_ERROR) {
         reason = QString::fromUtf8(lxw_strerror(err));
         return false;
     }
-    return true;
+    reason = book.Close();
+    return reason.isEmpty();
+}
+
+bool WriteDataWorkbook(const DataTable &table, const QString &path, QString &reason, bool &tooBig)
+{
+    tooBig = false;
+    const int nRows = table.RowCount() + 1, nCols = table.ColCount();
+    if (nRows > MaxRows || nCols > MaxCols) {
+        tooBig = true;
+        reason = QStringLiteral("資料共 %1 列，超過 XLSX 工作表可存放的 %2 列").arg(nRows).arg(MaxRows);
+        return false;
+    }
+    Book book(path);
+    lxw_worksheet *sheet = book.wb ? workbook_add_worksheet(book.wb, DataSheet.toUtf8().constData()) : nullptr;
+    if (!sheet) {
+        reason = QStringLiteral("無法建立活頁簿");
+        return false;
+    }
+    lxw_format *bold = workbook_add_format(book.wb);
+    format_set_bold(bold);
+    std::array<lxw_format *, FormatCount> formats{};
+    auto formatFor = [&](uint8_t code) -> lxw_format * {
+        if (code == 0)
+            return nullptr;
+        lxw_format *&fmt = formats[code];
+        if (!fmt) {
+            fmt = workbook_add_format(book.wb);
+            format_set_num_format(fmt, FormatText(code).toUtf8().constData());
+        }
+        return fmt;
+    };
+    // an amount shows its thousands separators, whatever the report read
+    const uint8_t amountFormat = NumberFormatCode(true, 0, false);
+    QByteArray utf8;
+    std::vector<double> widths(size_t(nCols), 0);
+    lxw_error err = LXW_NO_ERROR;
+    // the frozen row and the filter are settings of the sheet: set before the rows stream out
+    worksheet_freeze_panes(sheet, 1, 0);
+    if (nCols > 0)
+        err = worksheet_autofilter(sheet, 0, 0, lxw_row_t(nRows - 1), lxw_col_t(nCols - 1));
+    for (int c = 0; c < nCols && err == LXW_NO_ERROR; ++c) {
+        const QString &name = table.Columns()[size_t(c)].name;
+        err = worksheet_write_string(sheet, 0, lxw_col_t(c), Utf8Into(utf8, name), bold);
+        // the filter's button takes room beside the name
+        widths[size_t(c)] = DisplayWidth(name) + 2;
+    }
+    for (int r = 0; r + 1 < nRows && err == LXW_NO_ERROR; ++r) {
+        for (int c = 0; c < nCols && err == LXW_NO_ERROR; ++c) {
+            const QString &text = table.Cell(r, c);
+            if (text.isEmpty())
+                continue;
+            if (text.size() > MaxCellChars) {
+                tooBig = true;
+                reason = QStringLiteral("第 %1 列第 %2 欄有 %3 字元，超過 XLSX 儲存格可存放的 %4 字元")
+                             .arg(r + 2).arg(c + 1).arg(text.size()).arg(MaxCellChars);
+                return false;
+            }
+            const DataTable::Type type = table.Columns()[size_t(c)].type;
+            Typed cell;
+            if (type != DataTable::Type::Text)
+                cell = Classify(text, false);
+            // a number in a date column or a date in a number column keeps its text
+            const bool isDate = cell.format >= FirstDateFormat;
+            const bool fits = cell.kind == Cell::Number && (type == DataTable::Type::Date) == isDate;
+            if (fits)
+                err = worksheet_write_number(sheet, lxw_row_t(r + 1), lxw_col_t(c), cell.number,
+                                             formatFor(type == DataTable::Type::Amount ? amountFormat : cell.format));
+            else
+                err = worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), Utf8Into(utf8, text), nullptr);
+            widths[size_t(c)] = std::max(widths[size_t(c)], fits && isDate ? 12.0 : DisplayWidth(text) + (fits ? 2 : 0));
+        }
+    }
+    for (int c = 0; c < nCols && err == LXW_NO_ERROR; ++c)
+        err = worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[size_t(c)], nullptr);
+
+    lxw_worksheet *conditions = err == LXW_NO_ERROR ? workbook_add_worksheet(book.wb, CriteriaSheet.toUtf8().constData()) : nullptr;
+    if (err == LXW_NO_ERROR && !conditions)
+        err = LXW_ERROR_MEMORY_MALLOC_FAILED;
+    double labelWidth = 10, valueWidth = 10;
+    for (size_t i = 0; i < table.criteria.size() && err == LXW_NO_ERROR; ++i) {
+        const auto &[label, value] = table.criteria[i];
+        err = worksheet_write_string(conditions, lxw_row_t(i), 0, Utf8Into(utf8, label), bold);
+        if (err == LXW_NO_ERROR)
+            err = worksheet_write_string(conditions, lxw_row_t(i), 1, Utf8Into(utf8, value.left(MaxCellChars)), nullptr);
+        labelWidth = std::max(labelWidth, DisplayWidth(label));
+        valueWidth = std::max(valueWidth, DisplayWidth(value));
+    }
+    if (err == LXW_NO_ERROR)
+        err = worksheet_set_column(conditions, 0, 0, labelWidth, nullptr);
+    if (err == LXW_NO_ERROR)
+        err = worksheet_set_column(conditions, 1, 1, valueWidth, nullptr);
+    if (err != LXW_NO_ERROR) {
+        reason = QString::fromUtf8(lxw_strerror(err));
+        return false;
+    }
+    reason = book.Close();
+    return reason.isEmpty();
 }
 
 QString Incomplete(const QString &path)

@@ -4,6 +4,7 @@
 // CSV, no column-name row. Unlike the .xls, whose cells are all text, each
 // cell here gets a type (see CellType), so that amounts can be summed and
 // dates sorted.
+#include "reportoutput/datatable.h"
 #include "reportoutput/reportrows.h"
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,16 @@ bool IsCaptionRow(const QStringList &cells);
 // reason when the grid does not fit a sheet (then nothing is written and
 // `tooBig` is set) or when writing failed.
 bool WriteWorkbook(const ReportRows &rows, const QString &path, QString &reason, bool &tooBig);
+
+// The data export as a workbook, in the same constant-memory mode: the sheet
+// DataSheet with the column names in a frozen first row, an autofilter over
+// the table and columns fitted to their texts, each cell of its column's type
+// (a cell that does not read as its type stays text: nothing is lost); then
+// the sheet CriteriaSheet with what the run was asked for. False as for
+// WriteWorkbook.
+inline const QString DataSheet = QStringLiteral("資料");
+inline const QString CriteriaSheet = QStringLiteral("條件");
+bool WriteDataWorkbook(const DataTable &table, const QString &path, QString &reason, bool &tooBig);
 
 // Why a written file is not a whole workbook ("" when it is): for the
 // output-file helper's check before the file replaces the target.

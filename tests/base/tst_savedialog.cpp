@@ -97,6 +97,32 @@ private slots:
         SetModal(std::move(scripted));
     }
 
+    // A caller that keeps a folder of its own for its file (the bank file)
+    // proposes the whole path: the dialog starts there, with the name, and
+    // the folder the exports share neither moves nor is followed.
+    void ownFolderApartFromTheShared()
+    {
+        TempInstall inst;
+        std::unique_ptr<Modal> scripted = SetModal(std::make_unique<DesktopModal>());
+        const QString filter = QStringLiteral("台新註銷檔(*.txt)|*.txt|所有檔案(*)|*.*");
+        QTemporaryDir own, shared;
+        RememberSaveFolder(shared.path() + QStringLiteral("/x.csv"));
+
+        DialogUser user;
+        user.name = QStringLiteral("TaiShin-202611.txt");
+        user.arm();
+        QCOMPARE(modal().SaveFileName(QStringLiteral("另存新檔"), filter, own.path() + QStringLiteral("/TaiShin-202611.txt"), false),
+                 own.path() + QStringLiteral("/TaiShin-202611.txt"));
+        QCOMPARE(QDir(user.startedIn), QDir(own.path()));
+        QCOMPARE(QDir(SaveDialogFolder()), QDir(shared.path()));
+
+        // a kept folder that is gone: the documents folder
+        const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        RememberFolder(QStringLiteral("BankFileDir"), own.path() + QStringLiteral("/gone/a.txt"));
+        QCOMPARE(RememberedFolder(QStringLiteral("BankFileDir")), QFileInfo(docs).isDir() ? docs : QDir::homePath());
+        SetModal(std::move(scripted));
+    }
+
     void filterSuffix_data()
     {
         QTest::addColumn<QString>("filter");

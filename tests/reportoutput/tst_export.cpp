@@ -428,7 +428,7 @@ private slots:
         QTest::addColumn<int>("cols");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("cellChars");          // one cell that long in the last row, 0 none
-        QTest::newRow("70000 lines") << QString() << 70000 << 10 << QStringLiteral("報表共 70000 列，超過 XLS 工作表可存放的 65535 列") << 0;
+        QTest::newRow("70000 lines") << QString() << 70000 << 10 << QStringLiteral("報表共 70000 列，超過 XLS 工作表可存放的 65535 列 (每個工作表最多 65536 列)，無法存成 XLS 檔，未寫入任何檔案。\n請改用「存檔XLSX」。") << 0;
         QTest::newRow("a cell too long") << QString() << 3 << 2
                                          << QStringLiteral("報表第 3 列第 2 欄共 40008 字元，超過 32767 字元，請改用「存檔CSV」") << 40008;
         QTest::newRow("a cell too long, template") << QStringLiteral("report") << 1 << 2
@@ -436,7 +436,7 @@ private slots:
         QTest::newRow("65536 lines and the column names") << QString() << 65536 << 1 << QStringLiteral("報表共 65536 列") << 0;
         QTest::newRow("template rows count") << QStringLiteral("report") << 65535 << 1
                                              << QStringLiteral("報表共 65535 列，超過 XLS 工作表可存放的 65534 列") << 0;
-        QTest::newRow("257 columns") << QString() << 2 << 257 << QStringLiteral("報表共 257 欄") << 0;
+        QTest::newRow("257 columns") << QString() << 2 << 257 << QStringLiteral("報表共 257 欄，超過 XLS 工作表可存放的 256 欄 (每個工作表最多 256 欄)，無法存成 XLS 檔，未寫入任何檔案。\n請改用「存檔XLSX」。") << 0;
         QTest::newRow("no REPORT sheet") << QStringLiteral("other") << 2 << 2 << QStringLiteral(" 中沒有名為 REPORT 的工作表") << 0;
         QTest::newRow("not a workbook") << QStringLiteral("garbage") << 2 << 2 << QStringLiteral(" 不是 Excel 97-2003 活頁簿") << 0;
         QTest::newRow("cut short") << QStringLiteral("truncated") << 2 << 2 << QStringLiteral(" 不是 Excel 97-2003 活頁簿") << 0;

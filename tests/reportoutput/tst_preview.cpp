@@ -86,7 +86,7 @@ private slots:
                 order << b->objectName() + "=" + (b->text().isEmpty() ? b->toolTip() : b->text());
         QCOMPARE(order, QStringList({"cmdSetupPrinter=指定印表機", "cmdFirst=第一頁", "cmdPrevious=上一頁",
                                      "cmdNext=下一頁", "cmdLast=最後一頁", "cmdSaveXLS=存檔XLS", "cmdSaveXLSX=存檔XLSX",
-                                     "cmdSaveDoc=存檔CSV", "cmdSavePDF=存檔PDF", "cmdPrintPage=列印本頁", "cmdPrint=&P 列印",
+                                     "cmdSaveData=存檔資料", "cmdSaveDoc=存檔CSV", "cmdSavePDF=存檔PDF", "cmdPrintPage=列印本頁", "cmdPrint=&P 列印",
                                      "cmdExit=離開"}));
 
         // save buttons follow the export column count, also back and forth on one window
@@ -97,6 +97,12 @@ private slots:
         w->ResetPage();
         QVERIFY(w->cmdSaveDoc->isHidden() && w->cmdSaveXLS->isHidden() && w->cmdSaveXLSX->isHidden());
         QCOMPARE(w->fgList.Cols(), 100);
+        // the data export is offered when the report made one
+        QVERIFY(w->cmdSaveData->isHidden());
+        w->report().data.SetColumns({{"券號", DataTable::Type::Text}});
+        w->ResetPage();
+        QVERIFY(!w->cmdSaveData->isHidden());
+        w->report().data = {};
         w->ResetPage(10);
         QCOMPARE(w->vsp.TableSeparators(), kind == "frmPrint" ? QStringLiteral("#;") : QStringLiteral("|;"));
         QCOMPARE(w->vsp.FontName(), kind == "frmPrint" ? QStringLiteral("標楷體") : QStringLiteral("細明體"));

@@ -12,9 +12,11 @@
 #include "base/codepage.h"
 #include "base/desktoptexts.h"
 #include "base/globals.h"
+#include "base/settings.h"
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTimer>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -197,11 +199,18 @@ private slots:
         // the tax number came from the parameter: no input box
         const ShownStep &dialog = r.shown.value(0);
         QCOMPARE(dialog.kind, QStringLiteral("savefile"));
-        // the dialog opens where files were saved last: only the month's name is proposed
-        QCOMPARE(dialog.text, QStringLiteral("TaiShin-202405.txt"));
+        // the dialog opens in the bank file's own folder, the documents folder
+        // the first time, with the month's name
+        const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(dialog.text, QDir(QFileInfo(docs).isDir() ? docs : QDir::homePath()).filePath(QStringLiteral("TaiShin-202405.txt")));
         QCOMPARE(dialog.detail, QStringLiteral("台新註銷檔(*.txt)|*.txt|所有檔案(*)|*.*"));
         QVERIFY(!dialog.asksOverwrite);   // the program asks its own question
         QCOMPARE(r.shown.value(1).title, QStringLiteral("訊息視窗"));
+
+        // next time where the last bank file went; the exports' folder is not the bank's
+        Pressed again = press({{out, QStringLiteral("Yes")}});
+        QCOMPARE(again.shown.value(0).text, QFileInfo(out).absoluteDir().filePath(QStringLiteral("TaiShin-202405.txt")));
+        QCOMPARE(GetSetting(QStringLiteral("ZQ7"), QStringLiteral("QS412"), QStringLiteral("SaveDir")), QString());
     }
 
     // Asked once when missing; a number that is not 8 characters is refused and not stored.
@@ -234,7 +243,7 @@ private slots:
         QFile::remove(out);
         Pressed second = press({{out}});
         QCOMPARE(second.shown.value(0).kind, QStringLiteral("savefile"));
-        QCOMPARE(second.shown.value(0).text, QStringLiteral("TaiShin-202405.txt"));
+        QCOMPARE(QFileInfo(second.shown.value(0).text).fileName(), QStringLiteral("TaiShin-202405.txt"));
         QCOMPARE(ReadFileBytes(out), expectedRecords("87654321"));
 
         // a value stored by other means is checked as well

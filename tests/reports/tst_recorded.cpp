@@ -1,12 +1,16 @@
 // The reports that read their figures set-based, against what they printed
 // and exported when they still asked one statement per group, store or bill.
-// Recordings live in tests/reports/recorded/, one folder per server and
-// database: the export rows, every page's dump, and the CSV and XLS files as
-// the preview's save buttons write them (for the grid analyses: the grid's
-// cells with each row's colour). Every byte must stay the same.
+// Recordings live in tests/reports/recorded/, one folder per database and
+// case, the same for both servers: the grid's rows, every page's texts line
+// by line (and for a few cases every line's place, font and frame), the CSV
+// decoded from Big5 and the XLS as its cells, as the preview's save buttons
+// write them (for the grid analyses: the grid's cells with each row's
+// colour). Every byte must stay the same: the CSV's and XLS's bytes are
+// checked too.
 //
-// QS412_RECORD=1 writes the recordings instead of comparing: only ever run it
-// on the version being replaced, never to make a failing comparison pass.
+// QS412_RECORD=1 writes the recordings from SQLite and compares PostgreSQL
+// with them: only ever run it on the version being replaced, never to make a
+// failing comparison pass.
 #include "fixtures.h"
 #include "reportrun.h"
 #include "testdb.h"
@@ -17,7 +21,9 @@
 #include "reportoutput/FlexGridView.h"
 #include "reportoutput/PreviewWindow.h"
 #include "reportoutput/export.h"
+#include "base/codepage.h"
 #include "reports/checks/checks.h"
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLineEdit>
 #include <QProcess>
@@ -110,68 +116,12 @@ using Outputs = QMap<QString, QByteArray>;
 struct Case {
     QString name, button;
     QStringList fields;
-    // Report A left the order of a type's tickets to the server (the two
-    // servers' recordings differ in it); it lists them by number now. Such a
-    // case is compared with each type's ticket lines in one order: the same
-    // lines and totals, the same tickets on every page at the same places.
-    bool ticketOrderFree = false;
     // the store's own sales tables: only the edge chain has them
     bool sales = false;
+    // Also pin every line's place, font and frame on the page: a few cases
+    // stand for the layout, the rest compare what the pages say.
+    bool layout = false;
 };
-
-// The lines of each ticket run (after the caption line, up to the total) sorted.
-QByteArray sortTicketRuns(const QByteArray &rows, const QByteArray &other, const QByteArray &caption)
-{
-    QList<QByteArray> lines = other.split('\n');
-    const QList<QByteArray> guide = rows.split('\n');
-    for (qsizetype i = 0; i < guide.size(); ++i) {
-        if (!guide[i].startsWith(caption))
-            continue;
-        qsizetype end = i + 1;
-        while (end < guide.size() && !guide[end].startsWith("合計|"))
-            ++end;
-        std::sort(lines.begin() + std::min(i + 1, lines.size()), lines.begin() + std::min(end, lines.size()));
-        i = end;
-    }
-    return lines.join('\n');
-}
-
-// Every page's text lines reduced to their heights, then the page's texts sorted.
-QByteArray pageTextsSorted(const QByteArray &pages)
-{
-    QByteArray out;
-    for (const QByteArray &page : pages.split('=')) {
-        QList<QByteArray> texts;
-        for (const QByteArray &line : page.split('\n')) {
-            if (line.startsWith("T ")) {
-                out += "T " + line.split(' ').value(1).split(',').value(1) + '\n';
-                texts << line.mid(line.indexOf('"'));
-            } else {
-                out += line + '\n';
-            }
-        }
-        std::sort(texts.begin(), texts.end());
-        out += texts.join('\n') + '=';
-    }
-    return out;
-}
-
-Outputs comparable(Outputs out, const Case &c)
-{
-    // the framed pages print the time they were printed
-    static const QRegularExpression printTime(QStringLiteral("列印時間: [0-9/: ]+"));
-    if (out.contains(QStringLiteral("pages.txt")))
-        out[QStringLiteral("pages.txt")] =
-            QString::fromUtf8(out[QStringLiteral("pages.txt")]).replace(printTime, QStringLiteral("列印時間: -")).toUtf8();
-    if (c.ticketOrderFree && out.contains(QStringLiteral("rows.txt"))) {
-        const QByteArray caption = "客戶別|券號|售價|", rows = out[QStringLiteral("rows.txt")];
-        out[QStringLiteral("rows.txt")] = sortTicketRuns(rows, rows, caption);
-        out[QStringLiteral("export.csv")] = sortTicketRuns(rows, out[QStringLiteral("export.csv")], caption);
-        out[QStringLiteral("pages.txt")] = pageTextsSorted(out[QStringLiteral("pages.txt")]);
-        out.remove(QStringLiteral("export.xls"));   // written from the same grid as the CSV
-    }
-    return out;
-}
 
 // "$STORE" in a field stands for the database's first redeeming store.
 QList<Case> cases()
@@ -180,10 +130,10 @@ QList<Case> cases()
     const QStringList mayCU = {"txtCUDateB=2024/05/01", "txtCUDateE=2024/05/31"};
     const QStringList april = {"txtCUDateB=2024/03/01", "txtCUDateE=2024/04/30"};
     return {
-        {"A-may", "cmdPrint1", may, true},
-        {"A-batch-store", "cmdPrint1", may + QStringList{"txtTKBatch=B2", "txtUStoreID=$STORE"}, true},
-        {"A-padded-type", "cmdPrint1", may + QStringList{"txtTKType=G100 "}, true},
-        {"H-may", "cmdPrintH", may},
+        {"A-may", "cmdPrint1", may},
+        {"A-batch-store", "cmdPrint1", may + QStringList{"txtTKBatch=B2", "txtUStoreID=$STORE"}, false, true},
+        {"A-padded-type", "cmdPrint1", may + QStringList{"txtTKType=G100 "}},
+        {"H-may", "cmdPrintH", may, false, true},
         {"H-open-start", "cmdPrintH", QStringList{"textDateB=", "textDateE=2024/05/31"}},
         {"H-time-of-day", "cmdPrintH", QStringList{"textDateB=2024/05/01", "textDateE=2024/06/30"}},
         {"H-batch-store", "cmdPrintH", may + QStringList{"txtTKBatch=B2", "txtUStoreID=$STORE"}},
@@ -200,12 +150,27 @@ QList<Case> cases()
         {"chk03-may", "cmdStoreChk03", mayCU},
         {"chk03-store", "cmdStoreChk03", mayCU + QStringList{"txtUStoreID2=$STORE"}},
         {"K-year", "cmdPrintK",
-         QStringList{"txtMonthB=202307", "txtMonthE=202406", "txtEndDate=2024/06/30"} + ranges({"30", "", "60", "0", "90"})},
+         QStringList{"txtMonthB=202307", "txtMonthE=202406", "txtEndDate=2024/06/30"} + ranges({"30", "", "60", "0", "90"}),
+         false, true},
         {"K-one-range", "cmdPrintK", QStringList{"txtMonthB=202404", "txtEndDate=2024/05/15"} + ranges({"7"})},
         {"L-store", "cmdPrintL",
          QStringList{"txtUStoreID3=$STORE", "txtMonthB=202404", "txtEndDate=2024/06/30"} + ranges({"30", "", "60", "0", "90"})},
         {"L-cutoff-in-month", "cmdPrintL",
          QStringList{"txtUStoreID3=$STORE", "txtMonthB=202405", "txtEndDate=2024/05/15"} + ranges({"7"})},
+        // the rest of the headquarters buttons, recorded before their statements were reshaped
+        {"B-may", "cmdPrint2", may},
+        {"D-may", "cmdPrintD", may},
+        {"E-may", "cmdPrintE", may},
+        {"Void-may", "cmdPrintVoid", may},
+        {"I-year", "cmdPrintI", QStringList{"txtMonthB=202307", "txtMonthE=202406"}},
+        {"J-may", "cmdPrintJ", QStringList{"txtMonthB=202405"}},
+        {"J-store", "cmdPrintJ", QStringList{"txtMonthB=202405", "txtUStoreID3=$STORE"}},
+        {"M-year", "cmdPrintM", QStringList{"txtMonthB=202307", "txtMonthE=202406"}},
+        {"N-year", "cmdPrintN", QStringList{"txtMonthB=202307", "txtMonthE=202406"}},
+        {"P-year", "cmdPrintP", QStringList{"txtMonthB=202307", "txtMonthE=202406"}},
+        {"P-store", "cmdPrintP", QStringList{"txtMonthB=202405", "txtUStoreID3=$STORE"}},
+        {"chk01-may", "cmdStoreChk01", mayCU},
+        {"chk02-may", "cmdStoreChk02", mayCU},
     };
 }
 
@@ -256,10 +221,18 @@ Outputs runCase(fmQS412 &form, const Case &c, const QString &store, const QStrin
             rows += cells.join('|') + '\n';
         }
         out[QStringLiteral("rows.txt")] = rows.toUtf8();
-        QString pages;
-        for (int p = 1; p <= pv->vsp.PageCount(); ++p)
-            pages += QStringLiteral("==== page %1\n").arg(p) + pv->vsp.DumpPage(p).join('\n') + '\n';
-        out[QStringLiteral("pages.txt")] = pages.toUtf8();
+        // the framed pages print the time they were printed
+        static const QRegularExpression printTime(QStringLiteral("列印時間: [0-9/: ]+"));
+        QString pages, layout;
+        for (int p = 1; p <= pv->vsp.PageCount(); ++p) {
+            const QString heading = QStringLiteral("==== page %1\n").arg(p);
+            pages += heading + pv->vsp.PageLines(p).join('\n') + '\n';
+            if (c.layout)
+                layout += heading + pv->vsp.DumpPage(p).join('\n') + '\n';
+        }
+        out[QStringLiteral("pages.txt")] = pages.replace(printTime, QStringLiteral("列印時間: -")).toUtf8();
+        if (c.layout)
+            out[QStringLiteral("layout.txt")] = layout.replace(printTime, QStringLiteral("列印時間: -")).toUtf8();
         const QString csv = tmp + "/out.csv", xls = tmp + "/out.xls";
         QFile::remove(csv);
         QFile::remove(xls);
@@ -275,9 +248,56 @@ Outputs runCase(fmQS412 &form, const Case &c, const QString &store, const QStrin
     return out;
 }
 
-QString recordedDir(const QString &backend, const QString &db, const QString &name)
+// The XLS as its cells, read by an independent reader: one line a cell, named
+// by sheet and address, so that a difference says which cell.
+const char *XlsCells = R"PY(
+import sys, json, xlrd
+kinds = {xlrd.XL_CELL_TEXT: "text", xlrd.XL_CELL_NUMBER: "number", xlrd.XL_CELL_DATE: "date",
+         xlrd.XL_CELL_BOOLEAN: "bool", xlrd.XL_CELL_ERROR: "error", xlrd.XL_CELL_BLANK: "blank"}
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+out = sys.stdout
+for sh in book.sheets():
+    out.write("## %s\n" % sh.name)
+    for r in range(sh.nrows):
+        for c in range(sh.ncols):
+            cell = sh.cell(r, c)
+            if cell.ctype != xlrd.XL_CELL_EMPTY:
+                out.write("%s!%s %s %s\n" % (sh.name, xlrd.formula.cellname(r, c), kinds[cell.ctype],
+                                             json.dumps(cell.value, ensure_ascii=False)))
+)PY";
+
+QByteArray xlsCells(const QByteArray &xls, const QString &tmp)
 {
-    return QStringLiteral(QS412_SOURCE_DIR "/tests/reports/recorded/%1/%2/%3").arg(db, backend, name);
+    const QString path = tmp + "/cells.xls";
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(xls) != xls.size())
+        return "(cannot write " + path.toUtf8() + ")";
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(XlsCells), path});   // Debian's, with python3-xlrd
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return "(unreadable workbook) " + p.readAllStandardError();
+    return p.readAllStandardOutput();
+}
+
+// What a run wrote, as the recording keeps it: texts a reviewer can read.
+// The CSV is kept decoded from Big5 (its bytes are checked apart) and the
+// XLS as its cells plus a digest of its bytes.
+Outputs recording(Outputs out, const QString &tmp)
+{
+    if (out.contains(QStringLiteral("export.csv")))
+        out[QStringLiteral("export-csv.txt")] = FromAnsi(out.take(QStringLiteral("export.csv"))).toUtf8();
+    if (out.contains(QStringLiteral("export.xls"))) {
+        const QByteArray xls = out.take(QStringLiteral("export.xls"));
+        out[QStringLiteral("export-xls.txt")] = xlsCells(xls, tmp);
+        out[QStringLiteral("export-xls.sha256")] = QCryptographicHash::hash(xls, QCryptographicHash::Sha256).toHex() + '\n';
+    }
+    return out;
+}
+
+QString recordedDir(const QString &db, const QString &name)
+{
+    return QStringLiteral(QS412_SOURCE_DIR "/tests/reports/recorded/%1/%2").arg(db, name);
 }
 
 // The first difference of two texts, as a line number and both lines.
@@ -288,8 +308,7 @@ QString firstDifference(const QByteArray &want, const QByteArray &got)
         if (a.value(i) != b.value(i))
             return QStringLiteral("line %1\n  recorded: %2\n  now:      %3")
                 .arg(i + 1)
-                .arg(QString::fromUtf8(a.value(i).toPercentEncoding(" |:/-\"=#()<>,.'\t")),
-                     QString::fromUtf8(b.value(i).toPercentEncoding(" |:/-\"=#()<>,.'\t")));
+                .arg(QString::fromUtf8(a.value(i)), QString::fromUtf8(b.value(i)));
     return QStringLiteral("(same lines, different bytes)");
 }
 
@@ -361,9 +380,11 @@ private slots:
             if (c.sales && db != "edge")
                 continue;
             fmQS412 form;
-            const Outputs out = runCase(form, c, store, tmp.path());
-            const QString dir = recordedDir(backend, db, c.name);
-            if (record) {
+            const Outputs raw = runCase(form, c, store, tmp.path());
+            const Outputs out = recording(raw, tmp.path());
+            // one recording serves both servers: they must print the same
+            const QString dir = recordedDir(db, c.name);
+            if (record && backend == "sqlite") {
                 QDir(dir).removeRecursively();
                 QVERIFY(QDir().mkpath(dir));
                 for (auto it = out.begin(); it != out.end(); ++it) {
@@ -376,21 +397,20 @@ private slots:
             const QStringList files = QDir(dir).entryList(QDir::Files, QDir::Name);
             QVERIFY2(!files.isEmpty(), qPrintable("no recording in " + dir));
             QCOMPARE(QStringList(out.keys()), files);
-            Outputs recorded;
-            for (const QString &f : files)
-                recorded[f] = fileBytes(dir + '/' + f);
-            recorded = comparable(recorded, c);
-            const Outputs now = comparable(out, c);
-            for (const QString &f : recorded.keys()) {
-                const QByteArray want = recorded.value(f), got = now.value(f);
+            for (const QString &f : files) {
+                const QByteArray want = fileBytes(dir + '/' + f), got = out.value(f);
                 if (want != got)
                     differences << c.name + "/" + f + ": " +
-                                       (f.endsWith(".xls") ? QStringLiteral("the workbook's bytes differ")
-                                                           : firstDifference(want, got));
+                                       (f.endsWith(".sha256") ? QStringLiteral("the same cells, but the workbook's bytes differ")
+                                                              : firstDifference(want, got));
                 ++compared;
             }
+            // the decoded text stands for the CSV's bytes only if they encode back alike
+            if (files.contains(QStringLiteral("export-csv.txt")) &&
+                ToAnsi(QString::fromUtf8(fileBytes(dir + "/export-csv.txt"))) != raw.value(QStringLiteral("export.csv")))
+                differences << c.name + "/export.csv: the same text, but its Big5 bytes differ";
         }
-        if (!record) {
+        if (!record || backend != "sqlite") {
             QVERIFY(compared > 0);
             QVERIFY2(differences.isEmpty(), qPrintable(differences.join('\n')));
         }

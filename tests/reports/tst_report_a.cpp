@@ -89,7 +89,7 @@ private slots:
             row("redeeming store and valid dates") << QStringList{"txtUStoreID=S06", "txtTKValidDate=2025/12/01", "txtTKValidDateE=2025/12/31", "txtTKType=A"}
                                          << QStringList{"A 禮券500", Caption, "O'Neil|A00002|500", "大同公司|A00101|500", "合計|共2筆|1000"};
             // SQL-looking text is only a value
-            row("criteria that look like SQL") << QStringList{"txtTKType=A' or '1'='1"} << QStringList{};
+            row("criteria that look like SQL") << QStringList{"txtTKType=A' or '1'='1"} << QStringList{"查無資料"};
         }
     }
     void cases()
@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(out.rows.value(0), Title);
         QCOMPARE(out.rows.value(1), QStringLiteral("期間: 2024/5/1-2024/5/31"));
         QCOMPARE(detailsSorted(out.rows.mid(2)), detailsSorted(expected));
-        QCOMPARE(out.status, QStringLiteral("完成 (%1 頁)").arg(out.pages));
+        QCOMPARE(out.status, expected == QStringList{"查無資料"} ? QStringLiteral("查無資料") : QStringLiteral("完成 (%1 頁)").arg(out.pages));
         // every export row was printed too
         const QString printed = out.pageText.join('\n');
         QVERIFY(printed.contains(Title));
@@ -353,19 +353,47 @@ private slots:
         QCOMPARE(written, QString());
     }
 
-    void emptyPeriod()
+    // No ticket in the criteria: one page of the title, the period, the
+    // criteria line and "查無資料", the same on the status line; not a type
+    // heading with 共0筆 per type. A period of no redemption at all likewise.
+    void noRows_data()
     {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("criteria");   // a text of the printed criteria line, "" none
+        for (const char *backend : {"sqlite", "pg"}) {
+            QTest::addRow("%s: store without tickets", backend)
+                << QString(backend) << QStringList{"textDateB=2024/05/01", "textDateE=2024/05/31", "txtUStoreID=S99"}
+                << "期間: 2024/5/1-2024/5/31" << "S99";
+            QTest::addRow("%s: empty period", backend) << QString(backend) << QStringList{"textDateB=2023/01/01", "textDateE=2023/01/01"}
+                                                      << "期間: 2023/1/1-2023/1/1" << "";
+        }
+    }
+    void noRows()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, period);
+        QFETCH(QString, criteria);
         TempInstall inst;
-        QS412_OPEN_BACKEND(QStringLiteral("sqlite"), inst.dat);
+        QS412_OPEN_BACKEND(backend, inst.dat);
         QVERIFY(CreateFixtureSchema());
         QVERIFY(loadTickets());
         fmQS412 form;
-        form.textDateB->setText("2023/01/01");
-        form.textDateE->setText("2023/01/01");
+        for (const QString &f : fields)
+            form.findChild<QLineEdit *>(f.section('=', 0, 0))->setText(f.section('=', 1));
         ReportOutput out = RunReport(form, form.cmdPrint1);
         QVERIFY(out.previewShown);
-        QCOMPARE(out.rows, QStringList({Title, "期間: 2023/1/1-2023/1/1"}));
+        QCOMPARE(out.rows, QStringList({Title, period, "查無資料"}));
         QCOMPARE(out.pages, 1);
+        QCOMPARE(out.status, QStringLiteral("查無資料"));
+        const QString page = out.pageText.value(0);
+        for (const QString &text : {Title, period, QStringLiteral("查無資料")})
+            QVERIFY2(page.contains('"' + text + '"'), qPrintable(page));
+        if (!criteria.isEmpty())
+            QVERIFY2(page.contains(criteria), qPrintable(page));
+        QVERIFY(!page.contains(QStringLiteral("共0筆")));
     }
 };
 

@@ -7,11 +7,14 @@
 #include "testsupport.h"
 #include "db/basADODB.h"
 #include "mainwindow/fmQS412.h"
+#include "reportoutput/PreviewWindow.h"
 #include "reportoutput/PrintDocument.h"
 #include "base/settings.h"
 #include <QApplication>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
+#include <QSettings>
 #include <QtTest>
 
 namespace {
@@ -91,6 +94,28 @@ QString ReceiptQueue()
 {
     const QString q = qEnvironmentVariable("QS412_RECEIPT_PRINTER", QStringLiteral("QS412-Receipt"));
     return PrintDocument::InstalledPrinters().contains(q) ? q : QString();
+}
+// Runs a report; in its preview the user picks `printer` in the print
+// dialog (which prints there). The preview's printer before the pick.
+QString pickPrinter(QPushButton *button, const QString &printer)
+{
+    ScriptedModal &m = Scripted();
+    QString before = QStringLiteral("(no preview)");
+    m.answers.enqueue(std::function<void(QWidget &)>([&](QWidget &w) {
+        auto *pv = qobject_cast<PreviewWindow *>(&w);
+        if (!pv)
+            return;
+        before = pv->vsp.Device();
+        m.answers.enqueue(QStringLiteral("OK"));
+        m.printerChoice = [&](QPrinter &p) {
+            p.setPrinterName(printer);
+            p.setDocName(QStringLiteral("qs412remembered%1").arg(QCoreApplication::applicationPid()));
+        };
+        pv->cmdSetupPrinter->click();
+        m.printerChoice = {};
+    }));
+    button->click();
+    return before;
 }
 } // namespace
 
@@ -283,8 +308,9 @@ private slots:
             row("criteria") << QStringList{"txtTKType=A", "txtTKNoB=A0002", "txtTKNoE=A0101", "txtTKBatch=B2", "txtTKCust=O'Neil"}
                             << QStringList{"客戶銷售回收報表(TM88)", "統計區間", "票券別:A", "券  號:A0002-A0101", "發行日:-", "有效期:-",
                                            "批  號:B2", "客  戶:O'Neil", "售出單位:", CaptionB, "A|A0101|2024/05/05"};
+            // no ticket: the heading lines and the no-rows line, no table
             row("reversed period") << QStringList{"textDateB=2024/05/31", "textDateE=2024/05/01"}
-                                   << QStringList{"客戶銷售回收報表(TM88)"} + BlockB + QStringList{CaptionB};
+                                   << QStringList{"客戶銷售回收報表(TM88)"} + BlockB + QStringList{"查無資料"};
         }
     }
     void reportB()
@@ -306,8 +332,56 @@ private slots:
         QVERIFY(out.windowEnabled);
         QCOMPARE(out.rows, expected);
         // the criteria lines are printed indented by two blanks, the title has no page heading
-        QVERIFY(out.pageText.value(0).contains(QStringLiteral("\"  券  號:")));
+        QVERIFY(out.pageText.value(0).contains(expected.last() == "查無資料" ? QStringLiteral("\"券  號:") : QStringLiteral("\"  券  號:")));
         QCOMPARE(out.messages, sheet.isEmpty() ? QStringList{"帳單印表機未安裝:"} : QStringList{});
+    }
+
+    // The printer picked in the print dialog is where the next report of the
+    // same paper starts: across reports, and through the user's settings
+    // file in the next run. A printer field given for the run still wins;
+    // the one picked for receipts goes before the store's bill printer; a
+    // picked printer that is gone leaves the default.
+    void printerRemembered()
+    {
+        const QString sheet = SheetQueue(), receipt = ReceiptQueue();
+        if (sheet.isEmpty() || receipt.isEmpty()) {
+            if (qEnvironmentVariableIntValue("QS412_REQUIRE_CUPS"))
+                QFAIL("both test queues are required (QS412_REQUIRE_CUPS=1)");
+            QSKIP("no CUPS queues (scripts/cups-start adds them)");
+        }
+        TempInstall inst;
+        QS412_OPEN_BACKEND(QStringLiteral("sqlite"), inst.dat);
+        QVERIFY(CreateFixtureSchema());
+        QVERIFY(loadChain());
+        SaveSetting("ZQ7", "KP", "CPrinter", receipt);
+        const QString systemDefault = PrintDocument().Device();
+        const QStringList may = {"textDateB=2024/05/01", "textDateE=2024/05/31"};
+        {
+            fmQS412 form;
+            setFields(form, may);
+            // D picks no printer of its own; the user prints it on the sheet queue
+            QCOMPARE(pickPrinter(form.cmdPrintD, sheet), systemDefault);
+            // C, another sheet report, starts there
+            QCOMPARE(RunReport(form, form.cmdPrint3).printer, sheet);
+            // B is laid out on the bill printer's roll; the user prints it on the sheet queue instead
+            QCOMPARE(pickPrinter(form.cmdPrint2, sheet), receipt);
+        }
+        // what the next run reads: the user's settings file
+        QSettings ini(SettingsDir() + QStringLiteral("/ZQ7.ini"), QSettings::IniFormat);
+        QCOMPARE(ini.value(QStringLiteral("QS412/SheetPrinter")).toString(), sheet);
+        QCOMPARE(ini.value(QStringLiteral("QS412/ReceiptPrinter")).toString(), sheet);
+
+        fmQS412 next;
+        setFields(next, may);
+        const ReportOutput b = RunReport(next, next.cmdPrint2);
+        QCOMPARE(b.printer, sheet);            // the pick goes before the bill printer
+        QVERIFY(b.messages.isEmpty());
+        QCOMPARE(RunReport(next, next.cmdPrintD).printer, sheet);
+        setFields(next, {"txtPrinter=" + receipt});
+        QCOMPARE(RunReport(next, next.cmdPrint1).printer, receipt);   // the run's own printer wins
+
+        SaveSetting("ZQ7", "QS412", "SheetPrinter", "NoSuchPrinter");
+        QCOMPARE(RunReport(next, next.cmdPrintD).printer, systemDefault);
     }
 
     // B's paper is the bill printer's: without one installed it says so and
@@ -364,8 +438,7 @@ private slots:
                                       << head + QStringList{"P1|A|禮券500|B2|2024/04/03|O'Neil|A0301|A0302|2|500|1000",
                                                             "|合計|||||||2||1000", "|總計|||||||2||1000"};
             row("no batch in the period") << QStringList{"textDateB=2023/01/01", "textDateE=2023/12/31"}
-                                          << QStringList{"票券銷售統計表(D)", "統計期間:2023/1/1-2023/12/31", CaptionD,
-                                                         "|合計|||||||0||0", "|總計|||||||0||0"};
+                                          << QStringList{"票券銷售統計表(D)", "統計期間:2023/1/1-2023/12/31", "查無資料"};
         }
     }
     void reportD()
@@ -385,7 +458,10 @@ private slots:
         QVERIFY(out.windowEnabled);
         QCOMPARE(out.exportCols, 11);   // every column of the table reaches the export
         QCOMPARE(out.rows, expected);
-        QVERIFY(out.pageText.value(0).contains(QStringLiteral("細明體 16 B \"票券銷售統計表(D)\"")));
+        if (expected.last() == "查無資料")
+            QVERIFY(out.pageText.value(0).contains(QStringLiteral("\"查無資料\"")) && out.status == QStringLiteral("查無資料"));
+        else
+            QVERIFY(out.pageText.value(0).contains(QStringLiteral("細明體 16 B \"票券銷售統計表(D)\"")));
     }
 
     void reportDFailure()

@@ -221,7 +221,7 @@ private slots:
             const job::Section &s = sections->at(i);
             QStringList written;
             for (const job::Entry &e : s.entries) {
-                if (!QStringList{"csv", "xls", "xlsx", "pdf", "save"}.contains(e.key))
+                if (!QStringList{"csv", "xls", "xlsx", "data", "pdf", "save"}.contains(e.key))
                     continue;
                 QVERIFY2(e.value.contains("{month}"), qPrintable(e.value));   // a month's files never replace another's
                 const QString path = work.filePath(QString(e.value).replace("{month}", "202405"));
@@ -233,6 +233,11 @@ private slots:
                     QVERIFY(!records.isEmpty());
                     for (const QString &rec : records)
                         QVERIFY2(QRegularExpression("^12345678.{20}202405\\d\\d$").match(rec).hasMatch(), qPrintable(rec));
+                } else if (e.key == "data") {
+                    // the data export: its rows, then what the run was asked for
+                    QCOMPARE(output("/usr/bin/python3", {"-c", "import openpyxl,sys; print(openpyxl.load_workbook(sys.argv[1]).sheetnames)", path})
+                                 .trimmed(),
+                             QStringLiteral("['資料', '條件']"));
                 } else {
                     QVERIFY2(headings.contains(s.name), qPrintable(s.name));
                     QCOMPARE(heading(path), headings[s.name]);

@@ -30,7 +30,7 @@ class BatchModal : public Modal {
 public:
     QQueue<bool> answers;   // --answer values, in order
     QQueue<QString> inputs; // --input values, in order
-    QString csv, xls, xlsx, pdf, save;
+    QString csv, xls, xlsx, data, pdf, save;
     QSet<QString> written;    // the requested files written whole
     QSet<QString> failed;     // those whose writing failed, already said
     bool lastButton = true;   // only the last button's preview is saved
@@ -116,15 +116,15 @@ private:
 
     void saveReport(ReportDocument &doc)
     {
-        using Save = SaveOutcome (*)(const QString &, const ReportRows &, const QString &);
-        auto saveWith = [&](Save save, const QString &path, const ReportRows &rows) {
+        // a file through its preview button, the dialog answered with its name
+        auto saveAs = [&](const QString &path, bool saveable, const QString &refusal, const std::function<SaveOutcome()> &save) {
             if (path.isEmpty())
                 return;
-            if (!doc.Saveable())
-                return cannotWrite(path, QStringLiteral("this report cannot be saved as a file"));
+            if (!saveable)
+                return cannotWrite(path, refusal);
             pendingSave = path;
             savingPreview = true;
-            const SaveOutcome done = save(doc.WindowName(), rows, doc.fvHeader);
+            const SaveOutcome done = save();
             savingPreview = false;
             pendingSave.clear();
             if (!done.ok)
@@ -132,9 +132,16 @@ private:
             else
                 written.insert(path);
         };
+        using Save = SaveOutcome (*)(const QString &, const ReportRows &, const QString &);
+        auto saveWith = [&](Save save, const QString &path, const ReportRows &rows) {
+            saveAs(path, doc.Saveable(), QStringLiteral("this report cannot be saved as a file"),
+                   [&] { return save(doc.WindowName(), rows, doc.fvHeader); });
+        };
         saveWith(SaveDocCSV, csv, doc.fgList);
         saveWith(SaveDocXLS, xls, doc.fgList);
         saveWith(SaveDocXLSX, xlsx, *doc.WorkbookRows());
+        saveAs(data, doc.data.HasColumns(), QStringLiteral("this report has no data export"),
+               [&] { return SaveDocData(doc.WindowName(), doc.data, doc.fvHeader); });
         QString why;
         if (!pdf.isEmpty()) {
             if (doc.vsp.SavePdf(pdf, 0, 0, &why))

@@ -56,6 +56,8 @@ inline const OutputOption Outputs[] = {
     {"--csv", &BatchModal::csv, ReportOutput | GridOutput, false, "the last button's export (a report) or its grid (a grid button)"},
     {"--xls", &BatchModal::xls, ReportOutput, false, "the last button's export, when it is a report"},
     {"--xlsx", &BatchModal::xlsx, ReportOutput, false, "the last button's typed workbook, when it is a report"},
+    {"--data", &BatchModal::data, ReportOutput | GridOutput, false,
+     "the last button's data export (a report's or a grid's): .csv UTF-8, any other name .xlsx"},
     {"--pdf", &BatchModal::pdf, ReportOutput, false, "the last button's pages, when it is a report"},
     {"--save", &BatchModal::save, BankOutput, true, "the bank file (cmd2TaiShinFile), wherever it is in the run"},
 };

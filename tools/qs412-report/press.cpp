@@ -115,6 +115,15 @@ int press(Session &session, const Prepared &p, BatchModal &m)
                 }
                 time("grid exported");
             }
+            if (!m.data.isEmpty()) {
+                const DataTable &data = isAnalysis(name) ? session.ctx.fgCUData : session.ctx.fgListData;
+                if (SaveData(data, m.data, &why))
+                    m.written.insert(m.data);
+                else {
+                    m.cannotWrite(m.data, why);
+                    status = 2;
+                }
+            }
         }
         exitCode = std::max(exitCode, status);
     }

@@ -83,6 +83,7 @@ void cmdPrintFG_Click(const ReportCriteria &c, ReportContext &ctx)
             r.Table(format, caption, cells.join(QLatin1Char('|')) + QStringLiteral(";"), true, {},
                     g.CellBackColor(row, 0));
         }
+        r.pv->data = ctx.fgCUData;
         r.Finish();
     });
 }

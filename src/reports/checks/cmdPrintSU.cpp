@@ -50,6 +50,9 @@ void PrintBillList(const ReportCriteria &c, ReportContext &ctx, const BillList &
         r.Hourglass();
 
         r.NewPreview(20);
+        using T = DataTable::Type;
+        r.pv->data.SetColumns({{QStringLiteral("分店別"), T::Text}, {QStringLiteral("日期"), T::Date}, {QStringLiteral("帳單號"), T::Text},
+                               {QStringLiteral("金額"), T::Amount}, {QStringLiteral("張數"), T::Integer}, {QStringLiteral("票券號"), T::Text}});
         PrintDocument &p = r.vsp();
         p.SetTableSeparators(QStringLiteral("|;"));
         p.SetOrientation(PrintDocument::Orientation::Portrait);
@@ -124,6 +127,9 @@ void PrintBillList(const ReportCriteria &c, ReportContext &ctx, const BillList &
                                 tickets.value(bill).join(QLatin1Char(',')) + QStringLiteral(";");
             // the caption heads the table again on every new page
             r.Table(format, caption, row, true);
+            const QStringList &numbers = tickets.value(bill);
+            r.pv->data.AddRow({store, date, number, NumberText(amounts.value(number, 0)), QString::number(numbers.size()),
+                               numbers.join(QLatin1Char(','))});
         }
         r.Finish();
     });

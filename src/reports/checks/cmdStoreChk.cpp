@@ -23,8 +23,8 @@ constexpr int ManyTickets = 5;
 
 // Runs one analysis: the print button takes its caption, the grid starts
 // again from its caption row, and a failure leaves the rows added so far.
-void RunAnalysis(const ReportCriteria &c, ReportContext &ctx, const char *button, const QString &label, const QString &captions,
-                 const std::function<void(FlexGrid &)> &fill)
+void FillAnalysis(const ReportCriteria &c, ReportContext &ctx, const char *button, const QString &label, const QString &captions,
+                  const std::function<void(FlexGrid &)> &fill)
 {
     FlexGrid &g = ctx.fgCU;
     // a period that ends before it starts would show an empty grid as if no
@@ -55,6 +55,21 @@ void RunAnalysis(const ReportCriteria &c, ReportContext &ctx, const char *button
     ResetMousePointer();
 }
 
+// Runs one analysis; its data export is the grid's rows as they stand when
+// it ends, however it ends.
+using T = DataTable::Type;
+void RunAnalysis(const ReportCriteria &c, ReportContext &ctx, const char *button, const QString &label, const QString &captions,
+                 const std::vector<T> &types, const std::function<void(FlexGrid &)> &fill, const std::vector<int> &carried = {})
+{
+    FillAnalysis(c, ctx, button, label, captions, fill);
+    try {
+        ctx.fgCUData = GridData(ctx.fgCU, types, carried);
+        ctx.fgCUData.criteria = RunCriteria(c, ctx);
+    } catch (const std::exception &e) {
+        ShowErrLog(label, e);
+    }
+}
+
 // The period and the optional store, the conditions all three analyses share.
 QString PeriodCondition(const ReportCriteria &c)
 {
@@ -77,7 +92,7 @@ void RequireDates(const ReportCriteria &c)
 void cmdStoreChk01_Click(const ReportCriteria &c, ReportContext &ctx)
 {
     RunAnalysis(c, ctx, "cmdStoreChk01", QStringLiteral("fmQS412_cmdStoreChk01_Click"),
-                QStringLiteral(" 分 店| 抵用日期 | 抵用單號 |抵用數量"), [&](FlexGrid &g) {
+                QStringLiteral(" 分 店| 抵用日期 | 抵用單號 |抵用數量"), {T::Text, T::Date, T::Text, T::Integer}, [&](FlexGrid &g) {
         RequireDates(c);
         const double minimum = Val(c.txtChkTKCount);
         gSQL = QStringLiteral("Select UStoreID, TKDateU, CheckNo, Count(TKNo) as SumQty ");
@@ -99,7 +114,8 @@ void cmdStoreChk01_Click(const ReportCriteria &c, ReportContext &ctx)
 void cmdStoreChk02_Click(const ReportCriteria &c, ReportContext &ctx)
 {
     RunAnalysis(c, ctx, "cmdStoreChk02", QStringLiteral("fmQS412_cmdStoreChk02_Click"),
-                QStringLiteral("發出店別| 發出日期 | 發出單號 |抵用店別| 抵用日期 | 抵用單號 |抵用數量"), [&](FlexGrid &g) {
+                QStringLiteral("發出店別| 發出日期 | 發出單號 |抵用店別| 抵用日期 | 抵用單號 |抵用數量"),
+                {T::Text, T::Date, T::Text, T::Text, T::Date, T::Text, T::Integer}, [&](FlexGrid &g) {
         RequireDates(c);
         gSQL = QStringLiteral("Select StoreID, TKDateS, TKRemark, UStoreID, TKDateU, CheckNo, Count(TKNo) as SumQty ");
         gSQL += QStringLiteral(" From TK_I");
@@ -119,7 +135,8 @@ void cmdStoreChk02_Click(const ReportCriteria &c, ReportContext &ctx)
 void cmdStoreChk03_Click(const ReportCriteria &c, ReportContext &ctx)
 {
     RunAnalysis(c, ctx, "cmdStoreChk03", QStringLiteral("fmQS412_cmdStoreChk03_Click"),
-                QStringLiteral("回收日期|回收店別|回收單號|回收數|發出日期|贈券店別|單號|張數"), [&](FlexGrid &g) {
+                QStringLiteral("回收日期|回收店別|回收單號|回收數|發出日期|贈券店別|單號|張數"),
+                {T::Date, T::Text, T::Text, T::Integer, T::Date, T::Text, T::Text, T::Integer}, [&](FlexGrid &g) {
         RequireDates(c);
         // Each bill of the period with its issue bills, in one statement: the
         // bill's own count is the sum of its issue bills' counts. A bill is
@@ -161,5 +178,5 @@ void cmdStoreChk03_Click(const ReportCriteria &c, ReportContext &ctx)
             previousKey = key;
         }
         g.AutoSize(0, g.Cols() - 1);
-    });
+    }, {0, 1, 2, 3});   // a bill's own columns, shown on its first row only
 }

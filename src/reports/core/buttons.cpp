@@ -6,7 +6,10 @@
 #include "reports/period/periodreports.h"
 #include "base/errlog.h"
 #include "base/globals.h"
+#include <QHash>
+#include <algorithm>
 #include "base/modal.h"
+#include "reportoutput/FlexGrid.h"
 
 const std::vector<ReportButton> &ReportButtons()
 {
@@ -106,6 +109,7 @@ bool RunWork(const QString &name, const std::function<void()> &work)
 bool RunButton(const ReportButton &b, const ReportCriteria &c, ReportContext &ctx)
 {
     ctx.cn = b.kind == ButtonKind::Generation ? &gCN : &ReportConnection();
+    ctx.page = b.page;
     return RunWork(b.Caption(), [&] {
         switch (b.check) {
         case PeriodCheck::None: break;
@@ -122,4 +126,76 @@ bool RunButton(const ReportButton &b, const ReportCriteria &c, ReportContext &ct
         }
         b.routine(c, ctx);
     });
+}
+
+std::vector<std::pair<QString, QString>> RunCriteria(const ReportCriteria &c, const ReportContext &ctx)
+{
+    // the labels the window shows beside its fields
+    static const QHash<QString, QString> labels = {
+        {QStringLiteral("textDateB"), QStringLiteral("統計日期(起)")},   {QStringLiteral("textDateE"), QStringLiteral("統計日期(迄)")},
+        {QStringLiteral("txtCUDateB"), QStringLiteral("統計日期(起)")},  {QStringLiteral("txtCUDateE"), QStringLiteral("統計日期(迄)")},
+        {QStringLiteral("txtPrinter"), QStringLiteral("印表機")},         {QStringLiteral("txtTKType"), QStringLiteral("券別")},
+        {QStringLiteral("txtTKType2"), QStringLiteral("券別")},           {QStringLiteral("txtTKNoB"), QStringLiteral("券號(起)")},
+        {QStringLiteral("txtTKNoE"), QStringLiteral("券號(迄)")},         {QStringLiteral("txtTKNo"), QStringLiteral("票號")},
+        {QStringLiteral("txtTKDateS"), QStringLiteral("發行日(起)")},     {QStringLiteral("txtTKDateSE"), QStringLiteral("發行日(迄)")},
+        {QStringLiteral("txtTKValidDate"), QStringLiteral("有效期(起)")}, {QStringLiteral("txtTKValidDateE"), QStringLiteral("有效期(迄)")},
+        {QStringLiteral("txtTKBatch"), QStringLiteral("批號")},           {QStringLiteral("txtTKCust"), QStringLiteral("客戶")},
+        {QStringLiteral("txtStoreID"), QStringLiteral("售出單位")},       {QStringLiteral("txtUStoreID"), QStringLiteral("回收單位")},
+        {QStringLiteral("txtUStoreID2"), QStringLiteral("回收分店")},     {QStringLiteral("txtChkTKCount"), QStringLiteral("抵用數量(至少)")},
+        {QStringLiteral("txtMonthB"), QStringLiteral("起始月份")},        {QStringLiteral("txtMonthE"), QStringLiteral("結束月份")},
+        {QStringLiteral("txtUStoreID3"), QStringLiteral("分店別")},       {QStringLiteral("txtEndDate"), QStringLiteral("統計截止日期")},
+    };
+    std::vector<std::pair<QString, QString>> out;
+    for (const CriteriaField &f : CriteriaFields()) {
+        if (f.page != ctx.page)
+            continue;
+        // a name box goes beside its code
+        if (f.name.endsWith(QLatin1String("Name")) || f.name.startsWith(QLatin1String("txtTKTypeName")))
+            continue;
+        const QString text = FieldText(c, f).trimmed();
+        if (text.isEmpty())
+            continue;
+        QString value = text;
+        if (const QString nameField = NameFieldOf(f.name); !nameField.isEmpty())
+            if (const CriteriaField *n = FindCriteriaField(nameField))
+                if (const QString name = FieldText(c, *n).trimmed(); !name.isEmpty())
+                    value += QStringLiteral(" ") + name;
+        QString label = labels.value(f.name);
+        if (label.isEmpty() && f.name.startsWith(QLatin1String("txtDayRange(")))
+            label = QStringLiteral("回收天數區間%1").arg(f.name.mid(12, 1).toInt() + 1);
+        out.push_back({label.isEmpty() ? f.name : label, value});
+    }
+    return out;
+}
+
+DataTable GridData(const FlexGrid &g, const std::vector<DataTable::Type> &types, const std::vector<int> &carried)
+{
+    DataTable t;
+    std::vector<int> cols;
+    std::vector<DataTable::Column> columns;
+    for (int col = 0; col < g.Cols(); ++col) {
+        if (g.ColHidden(col))
+            continue;
+        const DataTable::Type type = cols.size() < types.size() ? types[cols.size()] : DataTable::Type::Text;
+        cols.push_back(col);
+        columns.push_back({g.TextMatrix(0, col).trimmed(), type});
+    }
+    t.SetColumns(std::move(columns));
+    QStringList cells, above;
+    for (int r = 1; r < g.Rows(); ++r) {
+        if (g.RowHidden(r))
+            continue;
+        // a group's first row may leave one of its cells empty (a bill without
+        // a number): only a row that leaves them all empty goes on with the group
+        const bool goesOn = r > 1 && !carried.empty()
+                            && std::all_of(carried.begin(), carried.end(), [&](int col) { return g.TextMatrix(r, col).isEmpty(); });
+        cells.clear();
+        for (int col : cols) {
+            const bool carry = goesOn && std::find(carried.begin(), carried.end(), col) != carried.end();
+            cells << (carry ? above.value(int(cells.size())) : g.TextMatrix(r, col));
+        }
+        t.AddRow(cells);
+        above = cells;
+    }
+    return t;
 }

@@ -5,6 +5,7 @@
 // this table; the batch runner presses them from it, without a window.
 #include "reports/core/criteria.h"
 #include "db/basADODB.h"
+#include "reportoutput/datatable.h"
 #include <QString>
 #include <functional>
 #include <vector>
@@ -25,6 +26,10 @@ struct ReportContext {
     // RunButton sets it, the report connection for what only reads, the
     // primary for what writes. Parameters (xxPARAM) always go to gCN.
     AdoConnection *cn = &gCN;
+    // The data exports of the two grids, made with their rows (GridData).
+    DataTable fgListData{}, fgCUData{};
+    // The page of the button running: its fields are the run's criteria.
+    CriteriaPage page = CriteriaPage::Reports;
     void Focus(const QString &field) const
     {
         if (focus)
@@ -65,5 +70,14 @@ inline const QString BuildingReport = QStringLiteral("產生報表…");
 // ("完成 (n 頁)", "已取消", or what the work said). A run inside a run is
 // part of it. True when the run was cancelled.
 bool RunWork(const QString &name, const std::function<void()> &work);
+// The criteria of a run as the data export's "條件" sheet lists them: each
+// filled field of the button's page with its label, and the name beside a code.
+std::vector<std::pair<QString, QString>> RunCriteria(const ReportCriteria &c, const ReportContext &ctx);
+// A grid's data export: its visible columns named by the caption row and
+// typed as given (in the order of the visible columns), one row per grid
+// row. A grid that shows a group's own columns on its first row only names
+// them in `carried`: a row that leaves them all empty takes the row above's.
+DataTable GridData(const FlexGrid &g, const std::vector<DataTable::Type> &types, const std::vector<int> &carried = {});
+
 // A button's run: its period check, then its routine.
 bool RunButton(const ReportButton &b, const ReportCriteria &c, ReportContext &ctx);

@@ -217,6 +217,8 @@ void MonthlyReport::BlankLine()
 
 void MonthlyReport::Finish()
 {
+    if (pv->data.HasColumns())
+        pv->data.criteria = RunCriteria(c, ctx);
     vsp().EndDoc();
     ResetMousePointer();
     ShowReport(std::move(pv));

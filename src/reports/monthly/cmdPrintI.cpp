@@ -66,6 +66,9 @@ void cmdPrintI_Click(const ReportCriteria &c, ReportContext &ctx)
                    QStringLiteral(";");
         };
 
+        using T = DataTable::Type;
+        r.pv->data.SetColumns({{QStringLiteral("月份"), T::Text}, {QStringLiteral("券別"), T::Text}, {QStringLiteral("券別名稱"), T::Text},
+                               {QStringLiteral("店別"), T::Text}, {QStringLiteral("張數"), T::Integer}, {QStringLiteral("金額"), T::Amount}});
         for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1)) {
             const QDate last = MonthlyReport::MonthLast(first);
             const QString caption = MonthlyReport::MonthText(first) + tail;
@@ -100,6 +103,8 @@ void cmdPrintI_Click(const ReportCriteria &c, ReportContext &ctx)
                         if (s >= 0) {
                             st.SetTextMatrix(s, TypeQty, NumberText(qty));
                             st.SetTextMatrix(s, TypeAmt, NumberText(amt));
+                            r.pv->data.AddRow({MonthlyReport::MonthText(first), type.trimmed(), MonthlyReport::TypeName(type),
+                                               st.TextMatrix(s, StoreCol), NumberText(qty), NumberText(amt)});
                         }
                         MonthlyReport::PumpEvents();
                     }

@@ -33,6 +33,11 @@ void cmdPrintJ_Click(const ReportCriteria &c, ReportContext &ctx)
         for (QDate d = first; d <= last; d = d.addDays(1))
             g.AddItem(QString::number(d.day()));
 
+        // the data export is made before the preview exists: its rows wait here
+        using T = DataTable::Type;
+        DataTable data;
+        data.SetColumns({{QStringLiteral("日期"), T::Date}, {QStringLiteral("券別"), T::Text}, {QStringLiteral("券別名稱"), T::Text},
+                         {QStringLiteral("面額"), T::Amount}, {QStringLiteral("張數"), T::Integer}, {QStringLiteral("金額"), T::Amount}});
         for (int c = 1; c <= n; ++c) {
             const QString type = g.ColData(c).toString();
             if (type.isEmpty())
@@ -51,12 +56,15 @@ void cmdPrintJ_Click(const ReportCriteria &c, ReportContext &ctx)
                 g.SetTextMatrix(day, c, NumberText(g.ValueMatrix(day, c) + qty));
                 g.SetTextMatrix(day, qtyCol, NumberText(g.ValueMatrix(day, qtyCol) + qty));
                 g.SetTextMatrix(day, amtCol, NumberText(g.ValueMatrix(day, amtCol) + price * qty));
+                data.AddRow({first.addDays(day - 1).toString(QStringLiteral("yyyy/MM/dd")), type.trimmed(), g.TextMatrix(0, c),
+                             NumberText(price), NumberText(qty), NumberText(price * qty)});
                 MonthlyReport::PumpEvents();
             }
         }
         MonthlyReport::AppendTotalRow(g);
 
         r.NewPreview(n + 3);
+        r.pv->data = std::move(data);
         r.PageSetup(PrintDocument::Orientation::Portrait);
         r.Title(QStringLiteral("分店票券單月回收表"));
         r.PeriodLine(r.MonthPeriodText());

@@ -107,6 +107,15 @@ void cmdPrintK_Click(const ReportCriteria &c, ReportContext &ctx)
         r.Title(QStringLiteral("已回收票券統計分析表"));
         r.PeriodLine(r.MonthPeriodText(), 10);
 
+        // a row per type, sale month and store, its day ranges side by side as printed
+        using T = DataTable::Type;
+        std::vector<DataTable::Column> dataColumns = {{QStringLiteral("券別"), T::Text}, {QStringLiteral("券別名稱"), T::Text}};
+        for (int c = 0; c < cols; ++c)
+            dataColumns.push_back({captions[c], c <= StoreCol ? T::Text : T::Integer});
+        dataColumns.push_back({QStringLiteral("銷售金額"), T::Amount});
+        dataColumns.push_back({QStringLiteral("回收金額"), T::Amount});
+        r.pv->data.SetColumns(std::move(dataColumns));
+
         PrintDocument &p = r.vsp();
         // every month's figures first, then the tables type by type
         std::vector<QHash<QString, std::vector<StoreMonth>>> months;
@@ -139,6 +148,11 @@ void cmdPrintK_Click(const ReportCriteria &c, ReportContext &ctx)
                     g.SetTextMatrix(row, outCol, MonthlyReport::Whole(s.sold - s.redeemed));
                     for (int k = 0; k <= n; ++k)
                         g.SetTextMatrix(row, FirstRangeCol + k, MonthlyReport::Whole(s.inRange[size_t(k)]));
+
+                    QStringList data{type.trimmed(), MonthlyReport::TypeName(type)};
+                    for (int c = 0; c < cols; ++c)
+                        data << (c <= StoreCol ? g.TextMatrix(row, c) : QString(g.TextMatrix(row, c)).remove(QLatin1Char(',')));
+                    r.pv->data.AddRow(data << NumberText(s.soldAmt) << NumberText(s.redeemedAmt));
 
                     const QString key = month + QStringLiteral("_") + store;
                     int t = tot.FindRow(key, 0, TotKey);

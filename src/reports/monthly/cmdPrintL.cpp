@@ -60,6 +60,15 @@ void cmdPrintL_Click(const ReportCriteria &c, ReportContext &ctx)
                      10);
         r.Line(QStringLiteral("銷售店別:") + c.txtUStoreID3);
 
+        // a row per type and redeeming store, its day ranges side by side as printed
+        using T = DataTable::Type;
+        std::vector<DataTable::Column> dataColumns = {{QStringLiteral("月份"), T::Text}, {QStringLiteral("銷售店別"), T::Text},
+                                                      {QStringLiteral("券別"), T::Text}, {QStringLiteral("券別名稱"), T::Text}};
+        for (int c = 0; c < cols; ++c)
+            dataColumns.push_back({captions[c], c == 0 ? T::Text : T::Integer});
+        dataColumns.push_back({QStringLiteral("回收金額"), T::Amount});
+        r.pv->data.SetColumns(std::move(dataColumns));
+
         PrintDocument &p = r.vsp();
         const QDate first = r.firstB, last = MonthlyReport::MonthLast(first);
         const std::vector<DayRanges::Window> windows = ranges.Windows(first, cutoff);
@@ -113,6 +122,11 @@ void cmdPrintL_Click(const ReportCriteria &c, ReportContext &ctx)
                 g.SetTextMatrix(row, totalCol, MonthlyReport::Whole(count));
                 for (int k = 0; k <= n; ++k)
                     g.SetTextMatrix(row, 1 + k, MonthlyReport::Whole(s.inRange[size_t(k)]));
+
+                QStringList data{MonthlyReport::MonthText(first), c.txtUStoreID3.trimmed(), type.trimmed(), MonthlyReport::TypeName(type)};
+                for (int col = 0; col < cols; ++col)
+                    data << (col == 0 ? store : QString(g.TextMatrix(row, col)).remove(QLatin1Char(',')));
+                r.pv->data.AddRow(data << NumberText(amount));
 
                 int t = tot.FindRow(store, 0, TotStore);
                 if (t < 0) {

@@ -45,6 +45,9 @@ void cmdPrintM_Click(const ReportCriteria &c, ReportContext &ctx)
         format += QStringLiteral("|>1600;");
         const QString caption = QStringLiteral("日期|") + MonthlyReport::CaptionText(g);
 
+        using T = DataTable::Type;
+        r.pv->data.SetColumns({{QStringLiteral("月份"), T::Text}, {QStringLiteral("店別"), T::Text}, {QStringLiteral("券別"), T::Text},
+                               {QStringLiteral("券別名稱"), T::Text}, {QStringLiteral("張數"), T::Integer}, {QStringLiteral("銷售金額"), T::Amount}});
         bool printed = false;
         for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1)) {
             g.SetRows(1);
@@ -54,13 +57,11 @@ void cmdPrintM_Click(const ReportCriteria &c, ReportContext &ctx)
             gSQL += QStringLiteral("   and TKDateS <= ") + QuotDate(MonthlyReport::MonthLast(first));
             gSQL += QStringLiteral("   and TKType in (") + codeList + QStringLiteral(")");
             gSQL += QStringLiteral(" group by storeid , TkType ");
-            // without it the stores came in the order of the server's plan:
-            // hashed on a plain table, sorted on a partitioned one
-            gSQL += QStringLiteral(" order by storeid") + gNullsFirst + QStringLiteral(" , TkType") + gNullsFirst + QStringLiteral(" ");
+            // without it the stores came in whatever order the plan grouped them
+            gSQL += QStringLiteral(" order by StoreID , TKType ");
             Recordset rs = ctx.cn->OpenRecordset(gSQL);
             if (rs.EOF_())
                 continue;
-            // stores in the order of their codes, each store's types in the order of theirs
             for (; !rs.EOF_(); rs.MoveNext()) {
                 const QString storeID = rs.Text(QStringLiteral("StoreID"));
                 int row = g.FindRow(storeID, 1, 0);
@@ -75,6 +76,8 @@ void cmdPrintM_Click(const ReportCriteria &c, ReportContext &ctx)
                 g.SetTextMatrix(row, c, NumberText(Val(rs.Text(QStringLiteral("SumQty")))));
                 g.SetTextMatrix(row, amtCol,
                                 NumberText(g.ValueMatrix(row, amtCol) + Val(rs.Text(QStringLiteral("SumAmt")))));
+                r.pv->data.AddRow({MonthlyReport::MonthText(first), storeID, g.ColData(c).toString().trimmed(), g.TextMatrix(0, c),
+                                   NumberText(Val(rs.Text(QStringLiteral("SumQty")))), NumberText(Val(rs.Text(QStringLiteral("SumAmt"))))});
             }
             MonthlyReport::AppendTotalRow(g);
 

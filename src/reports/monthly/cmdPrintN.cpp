@@ -28,6 +28,11 @@ void cmdPrintN_Click(const ReportCriteria &c, ReportContext &ctx)
         g.SetTextMatrix(0, qtyCol, QStringLiteral("銷售張數合計"));
         g.SetTextMatrix(0, amtCol, QStringLiteral("銷售金額合計"));
 
+        // the data export is made before the preview exists: its rows wait here
+        using T = DataTable::Type;
+        DataTable data;
+        data.SetColumns({{QStringLiteral("月份"), T::Text}, {QStringLiteral("券別"), T::Text}, {QStringLiteral("券別名稱"), T::Text},
+                         {QStringLiteral("銷售張數"), T::Integer}, {QStringLiteral("銷售金額"), T::Amount}});
         for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1)) {
             gSQL = QStringLiteral("select TKType , count(*) as SumQty , sum(TKPrice) as sumAmt ");
             gSQL += QStringLiteral(" from TK_I ");
@@ -51,6 +56,8 @@ void cmdPrintN_Click(const ReportCriteria &c, ReportContext &ctx)
                 g.SetTextMatrix(row, qtyCol, NumberText(g.ValueMatrix(row, qtyCol) + qty));
                 g.SetTextMatrix(row, amtCol,
                                 NumberText(g.ValueMatrix(row, amtCol) + Val(rs.Text(QStringLiteral("SumAmt")))));
+                data.AddRow({MonthlyReport::MonthText(first), g.ColData(c).toString().trimmed(), g.TextMatrix(0, c), NumberText(qty),
+                             NumberText(Val(rs.Text(QStringLiteral("SumAmt"))))});
             }
         }
         MonthlyReport::AppendTotalRow(g);
@@ -58,6 +65,7 @@ void cmdPrintN_Click(const ReportCriteria &c, ReportContext &ctx)
         // the figures are gathered before the window waits: nothing above lets events in
         r.Wait();
         r.NewPreview(n + 3);
+        r.pv->data = std::move(data);
         r.PageSetup(PrintDocument::Orientation::Portrait);
         r.Title(QStringLiteral("票券銷售統計表-依店別"));
         r.SkipDown(400);

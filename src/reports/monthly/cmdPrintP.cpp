@@ -34,6 +34,12 @@ void cmdPrintP_Click(const ReportCriteria &c, ReportContext &ctx)
             g.SetRowData(g.Rows() - 1, m);
         }
 
+        // the data export is made before the preview exists: its rows wait here
+        using T = DataTable::Type;
+        DataTable data;
+        data.SetColumns({{QStringLiteral("月份"), T::Text}, {QStringLiteral("分店別"), T::Text}, {QStringLiteral("類別"), T::Text},
+                         {QStringLiteral("券別"), T::Text}, {QStringLiteral("券別名稱"), T::Text}, {QStringLiteral("張數"), T::Integer},
+                         {QStringLiteral("金額"), T::Amount}});
         // one figure: the count into col, the amount added to amtCol
         auto figure = [&](int row, int col, int amtCol, const QString &dateCol, const QString &storeCol) {
             const QDate first = g.RowData(row).toDate(), last = MonthlyReport::MonthLast(first);
@@ -48,6 +54,10 @@ void cmdPrintP_Click(const ReportCriteria &c, ReportContext &ctx)
                 return;
             g.SetTextMatrix(row, col, NumberText(Val(rs.Text(QStringLiteral("qty")))));
             g.SetTextMatrix(row, amtCol, NumberText(g.ValueMatrix(row, amtCol) + Val(rs.Text(QStringLiteral("amt")))));
+            if (const double qty = Val(rs.Text(QStringLiteral("qty"))); qty != 0)
+                data.AddRow({g.TextMatrix(row, 0), store, col <= n ? QStringLiteral("回收") : QStringLiteral("銷售"),
+                             g.ColData(col).toString().trimmed(), g.TextMatrix(0, col), NumberText(qty),
+                             NumberText(Val(rs.Text(QStringLiteral("amt"))))});
         };
         for (int row = 1; row < g.Rows(); ++row)
             for (int t = 1; t <= n; ++t) {
@@ -59,6 +69,7 @@ void cmdPrintP_Click(const ReportCriteria &c, ReportContext &ctx)
         MonthlyReport::AppendTotalRow(g);
 
         r.NewPreview(2 * n + 3);
+        r.pv->data = std::move(data);
         r.PageSetup(PrintDocument::Orientation::Portrait);
         r.Title(store + QStringLiteral("票券統計表"));
         r.PeriodLine(QStringLiteral("統計期間:") + MonthlyReport::MonthText(r.firstB) + QStringLiteral(" - ") +

@@ -78,12 +78,25 @@ bool PeriodReport::ListPageStart(const QString &title, QChar letter)
     return sheet;
 }
 
+QString PeriodReport::BillPrinter()
+{
+    return GetSetting(QStringLiteral("ZQ7"), QStringLiteral("KP"), QStringLiteral("CPrinter"));
+}
+
+bool PeriodReport::UseReceiptPrinter()
+{
+    // the user's own choice of the last time goes before the site's setting:
+    // they chose it over that one
+    if (pv->UseRememberedPrinter(PaperKind::Receipt))
+        return true;
+    const QString printer = BillPrinter();
+    return pv->IsPrinterInstalled(printer) && vsp().SetDevice(printer);
+}
+
 void PeriodReport::ChoosePrinter()
 {
-    QString printer = GetSetting(QStringLiteral("ZQ7"), QStringLiteral("KP"), QStringLiteral("CPrinter"));
-    if (!printer.isEmpty() && pv->IsPrinterInstalled(printer))
-        vsp().SetDevice(printer);
-    printer = c.txtPrinter;
+    UseReceiptPrinter();
+    const QString printer = c.txtPrinter;
     if (!printer.isEmpty() && pv->IsPrinterInstalled(printer))
         vsp().SetDevice(printer);
 }
@@ -267,6 +280,8 @@ void PeriodReport::TypeGroups(const QString &where, const QString &columns, cons
                               const std::function<void(const TypeGroup &)> &heading,
                               const std::function<QString(const Recordset &)> &line)
 {
+    // a ticket line is a row: types whose every ticket the criteria leave out are none
+    pv->CountRecords();
     const QString batch = c.txtTKBatch.trimmed();
     const QString type = c.txtTKType.trimmed();
     gSQL = QStringLiteral("Select h.TKType , Min(h.TKDscp) As TKDscp ");
@@ -319,6 +334,7 @@ void PeriodReport::TypeGroups(const QString &where, const QString &columns, cons
         while (!g.isNull && !rows.EOF_() && rows.Text(QStringLiteral("TKType")) == g.type) {
             sum += Val(line(rows));
             ++count;
+            pv->Record();
             rows.MoveNext();
         }
         Table(format, QString(),
@@ -335,6 +351,8 @@ void PeriodReport::TypeGroups(const QString &where, const QString &columns, cons
 
 void PeriodReport::Finish()
 {
+    if (pv->data.HasColumns())
+        pv->data.criteria = RunCriteria(c, ctx);
     vsp().EndDoc();
     ResetMousePointer();
     ShowReport(std::move(pv));

@@ -45,9 +45,15 @@ public:
     // "有效期:日期格式錯誤" on the status line, and the handler ends before any
     // query (such text would compare with NULL and print zeros as if nothing matched).
     bool CriteriaDatesOK();
-    // The user's printer wins when installed; otherwise the bill printer of the
-    // store system; otherwise the preview's default.
+    // The user's printer wins when installed; otherwise the receipt printer
+    // (UseReceiptPrinter); otherwise the preview's default.
     void ChoosePrinter();
+    // The printer the user last chose for receipts in the print dialog, else
+    // the bill printer of the store system, when installed, becomes the
+    // document's printer; false when neither is installed.
+    bool UseReceiptPrinter();
+    // The store system's bill printer, as set ("" when not).
+    static QString BillPrinter();
     // The framed reports take the user's printer field alone, and the bill
     // printer setting not at all. A name that is not installed leaves the
     // preview's printer as it was: nothing could print on it.

@@ -13,6 +13,7 @@
 #include "reports/period/periodreports.h"
 #include "reportoutput/outputfile.h"
 #include "base/codepage.h"
+#include "base/settings.h"
 #include "base/errlog.h"
 #include "base/globals.h"
 #include "base/modal.h"
@@ -215,6 +216,10 @@ QString GroupedAmount(double amount)
 }
 } // namespace
 
+// The bank file's own folder (where the bank's upload program picks it up),
+// apart from the one the exports share.
+static const QString BankFileFolder = QStringLiteral("BankFileDir");
+
 QString BankFileName(const QString &periodStart)
 {
     return QStringLiteral("TaiShin-") + Format(QVariant(ParseDate(periodStart).date()), QStringLiteral("YYYYMM")) +
@@ -263,16 +268,18 @@ void cmd2TaiShinFile_Click(const ReportCriteria &c, ReportContext &ctx)
             throw Refusal{QStringLiteral("統編(TaxNo)無法儲存到資料庫")};
 
         // the question below is the only one about an existing file; the
-        // dialog opens where files were saved last (or the documents folder),
-        // with the name the month-end job gives the month's file
+        // dialog opens where the bank file went last (the bank's upload
+        // folder, not where reports are exported; the documents folder the
+        // first time), with the name the month-end job gives the month's file
         const QString path = modal().SaveFileName(QStringLiteral("另存新檔"),
                                                   QStringLiteral("台新註銷檔(*.txt)|*.txt|所有檔案(*)|*.*"),
-                                                  BankFileName(dateB), false);
+                                                  QDir(RememberedFolder(BankFileFolder)).filePath(BankFileName(dateB)), false);
         ResetMousePointer();
         if (path.isEmpty()) {
             NothingWritten();
             return;
         }
+        RememberFolder(BankFileFolder, path);
 
         // 是 overwrites and 否 appends, as the question says; a question closed
         // without an answer writes nothing: a file for the bank must not grow

@@ -25,11 +25,16 @@ void cmdPrint1_Click(const ReportCriteria &c, ReportContext &ctx)
         const QString caption = QStringLiteral("客戶別|券號|售價;");
         const QString where = QStringLiteral("  Where TKDateU >= ") + QuotDate(dateB) +
                               QStringLiteral("    And TKDateU <= ") + QuotDate(dateE);
+        using T = DataTable::Type;
+        r.pv->data.SetColumns({{QStringLiteral("券別"), T::Text}, {QStringLiteral("券別名稱"), T::Text}, {QStringLiteral("客戶別"), T::Text},
+                               {QStringLiteral("券號"), T::Text}, {QStringLiteral("售價"), T::Amount}});
+        PeriodReport::TypeGroup group{};
         // a type's tickets by number
         r.TypeGroups(
             where, QStringLiteral("h.TKCust , i.TKNo , h.TKPrice"),
             QStringLiteral("i.TKNo") + gNullsFirst + QStringLiteral(" , i.TKDateU "), format,
             [&](const PeriodReport::TypeGroup &g) {
+                group = g;
                 r.Heading(g.cell + QStringLiteral(" ") + g.dscpCell);
                 r.Caption(format, caption);
             },
@@ -39,6 +44,7 @@ void cmdPrint1_Click(const ReportCriteria &c, ReportContext &ctx)
                         row.Cell(QStringLiteral("TKCust")) + QStringLiteral("|") + row.Cell(QStringLiteral("TKNo")) +
                             QStringLiteral("|") + TableCell(price) + QStringLiteral(";"),
                         true);
+                r.pv->data.AddRow({group.type.trimmed(), group.dscpCell, row.Text(QStringLiteral("TKCust")), row.Text(QStringLiteral("TKNo")), price});
                 return price;
             });
         r.Finish();

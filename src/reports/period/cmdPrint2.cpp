@@ -7,7 +7,6 @@
 #include "reports/period/PeriodShape.h"
 #include "reports/period/periodreports.h"
 #include "base/modal.h"
-#include "base/settings.h"
 
 void cmdPrint2_Click(const ReportCriteria &c, ReportContext &ctx)
 {
@@ -19,12 +18,9 @@ void cmdPrint2_Click(const ReportCriteria &c, ReportContext &ctx)
         if (!r.CriteriaDatesOK())
             return;
 
-        // the store's bill printer, whatever the page's printer field says
-        const QString printer = GetSetting(QStringLiteral("ZQ7"), QStringLiteral("KP"), QStringLiteral("CPrinter"));
-        if (r.pv->IsPrinterInstalled(printer))
-            r.vsp().SetDevice(printer);
-        else
-            modal().MsgBox(QStringLiteral("帳單印表機未安裝:") + printer, MsgIcon::Information);
+        // the receipt printer, whatever the page's printer field says
+        if (!r.UseReceiptPrinter())
+            modal().MsgBox(QStringLiteral("帳單印表機未安裝:") + PeriodReport::BillPrinter(), MsgIcon::Information);
 
         PrintDocument &p = r.vsp();
         p.SetMarginLeft(300);
@@ -61,6 +57,7 @@ void cmdPrint2_Click(const ReportCriteria &c, ReportContext &ctx)
         p.SetFontSize(9);
         p.Paragraph(QString());
         const QString format = QStringLiteral("<850|<1100|<1200|^600;");
+        r.pv->CountRecords();
         r.Table(format, QString(), QStringLiteral("券別|券號|回收日期|作廢;"));
 
         auto filled = [](const QString &text) { return !text.trimmed().isEmpty(); };
@@ -81,11 +78,18 @@ void cmdPrint2_Click(const ReportCriteria &c, ReportContext &ctx)
         gSQL += QStringLiteral(" Order By ") + gNoIndex + QStringLiteral("i.TKType") + gNullsFirst + QStringLiteral(" , i.TKNo") +
                 gNullsFirst + QStringLiteral("  ");
 
-        for (Recordset rows = ctx.cn->OpenRecordset(gSQL); !rows.EOF_(); rows.MoveNext())
+        using T = DataTable::Type;
+        r.pv->data.SetColumns({{QStringLiteral("券別"), T::Text}, {QStringLiteral("券號"), T::Text}, {QStringLiteral("回收日期"), T::Date},
+                               {QStringLiteral("作廢"), T::Text}});
+        for (Recordset rows = ctx.cn->OpenRecordset(gSQL); !rows.EOF_(); rows.MoveNext()) {
             r.Table(format, QString(),
                     rows.Cell(QStringLiteral("TKType")) + QStringLiteral("|") + rows.Cell(QStringLiteral("TKNo")) + QStringLiteral("|") +
                         rows.Cell(QStringLiteral("TKDateU")) + QStringLiteral("|") + rows.Cell(QStringLiteral("DelMark")) +
                         QStringLiteral(";"));
+            r.pv->data.AddRow({rows.Text(QStringLiteral("TKType")), rows.Text(QStringLiteral("TKNo")), rows.Text(QStringLiteral("TKDateU")),
+                               rows.Text(QStringLiteral("DelMark"))});
+            r.pv->Record();
+        }
         r.Finish();
     });
 }

@@ -147,6 +147,13 @@ void cmdPrint3_Click(const ReportCriteria &c, ReportContext &ctx)
         // The store heading goes before the first row that is printed and
         // whenever the store changes; a skipped row (no batch row, a count of 0)
         // is no store of its own, so it prints no heading.
+        // the tickets of no issue batch come after the groups, marked, with their redeeming store
+        using T = DataTable::Type;
+        r.pv->data.SetColumns({{QStringLiteral("售出店別"), T::Text}, {QStringLiteral("券別"), T::Text}, {QStringLiteral("券名"), T::Text},
+                               {QStringLiteral("發行批次"), T::Text}, {QStringLiteral("回收日期"), T::Date}, {QStringLiteral("客戶名稱"), T::Text},
+                               {QStringLiteral("券號"), T::Text}, {QStringLiteral("總數"), T::Integer}, {QStringLiteral("回收數"), T::Integer},
+                               {QStringLiteral("面額"), T::Amount}, {QStringLiteral("回收額"), T::Amount}, {QStringLiteral("售價"), T::Amount},
+                               {QStringLiteral("異常票券"), T::Text}, {QStringLiteral("回收店別"), T::Text}});
         std::optional<QString> store;
         double grandCount = 0, grandRedeemed = 0;
         for (Recordset groups = ctx.cn->OpenRecordset(gSQL); !groups.EOF_(); groups.MoveNext()) {
@@ -181,6 +188,9 @@ void cmdPrint3_Click(const ReportCriteria &c, ReportContext &ctx)
                         NumberText(price) + QStringLiteral("|") + NumberText(redeemed * price) + QStringLiteral("|") +
                         NumberText(redeemed * perTicket) + QStringLiteral(";"),
                     true, QColor(Qt::yellow));
+            r.pv->data.AddRow({storeID, type, name, batch, groups.Text(QStringLiteral("TKDateU")), groups.Text(QStringLiteral("TKCust")), runs,
+                               NumberText(count), QString::number(redeemed), NumberText(price), NumberText(redeemed * price),
+                               NumberText(redeemed * perTicket)});
         }
         r.Table(format, caption,
                 QStringLiteral("|||||合計|") + NumberText(grandCount) + QStringLiteral("/") +
@@ -219,6 +229,10 @@ void cmdPrint3_Click(const ReportCriteria &c, ReportContext &ctx)
                             TableCell(price) + QStringLiteral("|") + odd.Cell(QStringLiteral("StoreID")) +
                             QStringLiteral("|") + odd.Cell(QStringLiteral("UStoreID")) + QStringLiteral(";"),
                         true, QColor(Qt::yellow));
+                r.pv->data.AddRow({odd.Text(QStringLiteral("StoreID")), odd.Text(QStringLiteral("TKType")),
+                                   names.value(odd.Text(QStringLiteral("TKType"))), odd.Text(QStringLiteral("TKBatch")),
+                                   odd.Text(QStringLiteral("TKDateU")), QString(), odd.Text(QStringLiteral("TKNo")), QString(),
+                                   QStringLiteral("1"), price, price, QString(), QStringLiteral("是"), odd.Text(QStringLiteral("UStoreID"))});
                 ++count;
                 sum += Val(price);
             }

@@ -29,6 +29,8 @@ void cmdPrintD_Click(const ReportCriteria &c, ReportContext &ctx)
         p.SetTableBorder(PrintDocument::Border::All);
         p.SetTextAlign(PrintDocument::Align::Center);
 
+        // a batch sold in the period is a row; without one the totals of nothing are no report
+        r.pv->CountRecords();
         const QString caption = QStringLiteral("券類|券別|券名|發行批次|發行日期|客戶名稱|起號|迄號|張數|面額|售價;");
         const QString format = QStringLiteral("<600|<600|<1600|<1200|<1000|<1000|>1000|>1000|>800|>800|>800;");
         r.Table(format, caption, QString(), false, QColor(Qt::yellow));
@@ -57,6 +59,11 @@ void cmdPrintD_Click(const ReportCriteria &c, ReportContext &ctx)
                         QStringLiteral("|") + QStringLiteral("|") + NumberText(amount) + QStringLiteral(";"),
                     true, QColor(Qt::yellow));
         };
+        using T = DataTable::Type;
+        r.pv->data.SetColumns({{QStringLiteral("券類"), T::Text}, {QStringLiteral("券別"), T::Text}, {QStringLiteral("券名"), T::Text},
+                               {QStringLiteral("發行批次"), T::Text}, {QStringLiteral("發行日期"), T::Date}, {QStringLiteral("客戶名稱"), T::Text},
+                               {QStringLiteral("起號"), T::Text}, {QStringLiteral("迄號"), T::Text}, {QStringLiteral("張數"), T::Integer},
+                               {QStringLiteral("面額"), T::Amount}, {QStringLiteral("售價"), T::Amount}});
         QString previous;
         bool first = true;
         double typeCount = 0, typeAmount = 0, grandCount = 0, grandAmount = 0;
@@ -86,8 +93,13 @@ void cmdPrintD_Click(const ReportCriteria &c, ReportContext &ctx)
                         NumberText(count) + QStringLiteral("|") + NumberText(price) + QStringLiteral("|") +
                         NumberText(amount) + QStringLiteral(";"),
                     true, QColor(Qt::yellow));
+            r.pv->data.AddRow({rows.Text(QStringLiteral("ProgCode")), code, rows.Text(QStringLiteral("TKDscp")),
+                               rows.Text(QStringLiteral("TKBatch")), rows.Text(QStringLiteral("TKDateS")), rows.Text(QStringLiteral("TKCust")),
+                               rows.Text(QStringLiteral("TKNoB")), rows.Text(QStringLiteral("TKNoE")), NumberText(count), NumberText(price),
+                               NumberText(amount)});
             typeCount += count;
             typeAmount += amount;
+            r.pv->Record();
             grandCount += count;
             grandAmount += amount;
         }

@@ -41,6 +41,9 @@ void cmdPrintE_Click(const ReportCriteria &c, ReportContext &ctx)
         gSQL += QStringLiteral("   and actionid  = '票券取消回收' ");
         gSQL += QStringLiteral(" order by filedate") + gNullsFirst + QStringLiteral(" ");
 
+        using T = DataTable::Type;
+        r.pv->data.SetColumns({{QStringLiteral("日期"), T::Date}, {QStringLiteral("票號"), T::Text}, {QStringLiteral("券別"), T::Text},
+                               {QStringLiteral("工作站"), T::Text}});
         QString lastDay;
         long count = 0;
         for (Recordset rs = ctx.cn->OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
@@ -66,6 +69,7 @@ void cmdPrintE_Click(const ReportCriteria &c, ReportContext &ctx)
             if (wide)
                 row += QStringLiteral("|") + workstation;
             r.Table(format, caption, row + QStringLiteral(";"), true, yellow, {});
+            r.pv->data.AddRow({day, tkNo, tkType, rs.Text(QStringLiteral("loginws"))});
             ++count;
         }
         r.SkipDown(200);

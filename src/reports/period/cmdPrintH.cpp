@@ -39,18 +39,27 @@ void cmdPrintH_Click(const ReportCriteria &c, ReportContext &ctx)
             where += QStringLiteral("    and TKDateU >= ") + QuotDate(dateB);
         if (dateE.isValid())
             where += QStringLiteral("    And TKDateU <= ") + QuotDate(dateE);
+        using T = DataTable::Type;
+        r.pv->data.SetColumns({{QStringLiteral("券別"), T::Text}, {QStringLiteral("券別名稱"), T::Text}, {QStringLiteral("店別"), T::Text},
+                               {QStringLiteral("日期"), T::Date}, {QStringLiteral("券號"), T::Text}, {QStringLiteral("售價"), T::Amount}});
+        PeriodReport::TypeGroup group{};
         // a type's tickets by redemption date and number
         r.TypeGroups(
             where, QStringLiteral("TKDateU , UStoreID , i.TKNo , h.TKPrice"),
             QStringLiteral("i.TKDateU ,  i.tkno") + gNullsFirst + QStringLiteral(" "), format,
-            [&](const PeriodReport::TypeGroup &g) { r.GroupHeading(g.cell + QStringLiteral(" ") + g.dscpCell, format, caption); },
+            [&](const PeriodReport::TypeGroup &g) {
+                group = g;
+                r.GroupHeading(g.cell + QStringLiteral(" ") + g.dscpCell, format, caption); },
             [&](const Recordset &row) {
                 r.Table(format, QString(),
                         row.Cell(QStringLiteral("UStoreID")) + QStringLiteral("|") +
                             DayText(row, QStringLiteral("TKDateU"), QStringLiteral("YYYY/MM/DD")) + QStringLiteral("|") +
                             row.Cell(QStringLiteral("TKNo")) + QStringLiteral(";"),
                         true);
-                return row.Text(QStringLiteral("TKPrice"));
+                const QString price = row.Text(QStringLiteral("TKPrice"));
+                r.pv->data.AddRow({group.type.trimmed(), group.dscpCell, row.Text(QStringLiteral("UStoreID")),
+                                   row.Text(QStringLiteral("TKDateU")), row.Text(QStringLiteral("TKNo")), price});
+                return price;
             });
         r.Finish();
     });

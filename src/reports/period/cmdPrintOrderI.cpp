@@ -91,6 +91,9 @@ void cmdPrintOrderI_Click(const ReportCriteria &c, ReportContext &ctx)
         const QColor yellow(Qt::yellow);
         r.Table(format, caption, QString(), false, yellow, {});
 
+        using T = DataTable::Type;
+        r.pv->data.SetColumns({{QStringLiteral("售出日期"), T::Date}, {QStringLiteral("票券名"), T::Text}, {QStringLiteral("售出票號"), T::Text},
+                               {QStringLiteral("金額"), T::Amount}, {QStringLiteral("帳單號"), T::Text}, {QStringLiteral("發票號"), T::Text}});
         double total = 0;
         for (Recordset rs = ctx.cn->OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
             const double amt = Val(rs.Text(QStringLiteral("amt")));
@@ -107,6 +110,8 @@ void cmdPrintOrderI_Click(const ReportCriteria &c, ReportContext &ctx)
                         Format(amt, gAmtFmt) + QStringLiteral("|") + TableCell(check) + QStringLiteral("|") + invNo +
                         QStringLiteral(";"),
                     true, yellow, {});
+            r.pv->data.AddRow({rs.Text(QStringLiteral("orderdate")), rs.Text(QStringLiteral("itemname")), rs.Text(QStringLiteral("remark")),
+                               NumberText(amt), check, invNo});
         }
         r.Table(format, caption,
                 QStringLiteral("合計") + QStringLiteral("|") + QStringLiteral("|") + QStringLiteral("|") +

@@ -34,6 +34,8 @@ void cmdPrintVoid_Click(const ReportCriteria &c, ReportContext &ctx)
         const QColor yellow(Qt::yellow);
         r.Table(format, caption, QString(), false, yellow, {});
 
+        using T = DataTable::Type;
+        r.pv->data.SetColumns({{QStringLiteral("作廢券號"), T::Text}, {QStringLiteral("作廢日期"), T::Date}, {QStringLiteral("作廢店別"), T::Text}});
         long count = 0;
         for (Recordset rs = ctx.cn->OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
             ++count;
@@ -41,6 +43,8 @@ void cmdPrintVoid_Click(const ReportCriteria &c, ReportContext &ctx)
                     rs.Cell(QStringLiteral("TKNo")) + QStringLiteral("|") + rs.Cell(QStringLiteral("TKDateU")) +
                         QStringLiteral("|") + rs.Cell(QStringLiteral("UStoreID")) + QStringLiteral(";"),
                     true, yellow, {});
+            r.pv->data.AddRow({rs.Text(QStringLiteral("TKNo")), rs.Text(QStringLiteral("TKDateU")),
+                               rs.Text(QStringLiteral("UStoreID"))});
         }
         r.Table(format, caption,
                 QStringLiteral("|") + QStringLiteral("合計張數") + QStringLiteral("|") + QString::number(count) +
