@@ -59,6 +59,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/deploy/monthly.ini DESTINATION etc/qs412)
 install(FILES ${CMAKE_SOURCE_DIR}/deploy/qs412-monthly.service ${CMAKE_SOURCE_DIR}/deploy/qs412-monthly.timer
         DESTINATION lib/systemd/system)
 install(FILES ${CMAKE_SOURCE_DIR}/scripts/data/indexes-pg.sql ${CMAKE_SOURCE_DIR}/scripts/data/indexes-sqlite.sql
+              ${CMAKE_SOURCE_DIR}/scripts/data/partition-pg.sql
         DESTINATION usr/share/qs412)
 install(FILES ${QS412_PKG_SRC}/qs412.desktop DESTINATION usr/share/applications)
 install(FILES ${QS412_PKG_SRC}/qs412.svg DESTINATION usr/share/icons/hicolor/scalable/apps)

@@ -45,6 +45,9 @@ void ReadIdParam()
     gUserID = defUser.isEmpty() ? LoginName().left(20) : defUser;
     gComputerName = ComputerName();
     gAmtFmt = param("AmtFmt", QStringLiteral("#,##0"));
+    bool ok = false;
+    const double lag = param("MaxReplayLag", QStringLiteral("5")).toDouble(&ok);
+    gMaxReplayLagMinutes = ok && lag >= 0 ? lag : 5;
 }
 
 void InitGlobal(const QString &fileName, const QString &folder)

@@ -17,6 +17,10 @@ inline QString gCalendar = QStringLiteral("YYYY/MM/DD");
 inline QString gDateSep = QStringLiteral("/");
 inline QString gLogoFile;
 inline QString gAmtFmt = QStringLiteral("#,##0");
+// How far behind its primary a standby may be, in minutes, for the bank file
+// to be written from it (IDPARAM.INI, MaxReplayLag): a bank must not get a
+// file that misses the latest redemptions.
+inline double gMaxReplayLagMinutes = 5;
 
 inline QString gUserID;
 inline QString gGrpID;

@@ -7,8 +7,12 @@
 struct QsError : std::runtime_error {
     long number;
     QString description;
-    QsError(long num, const QString &desc)
-        : std::runtime_error(desc.toStdString()), number(num), description(desc) {}
+    // The five-character SQLSTATE of a statement the server refused ("25006":
+    // a read-only server), "" for any other failure: the one way to tell why
+    // without reading the server's words.
+    QString sqlState;
+    QsError(long num, const QString &desc, const QString &state = {})
+        : std::runtime_error(desc.toStdString()), number(num), description(desc), sqlState(state) {}
 };
 
 // Ending the program from deep inside start-up (a missing connection string,

@@ -483,6 +483,10 @@ void AdoConnection::Open(const QString &cs, int commandTimeoutSeconds)
         if (commandTimeoutSeconds > 0)
             opts += QStringLiteral(";options='-c statement_timeout=%1'").arg(commandTimeoutSeconds * 1000);
         opts += pgTlsOptions(parts);
+        // a host list: libpq tries the hosts in order until one serves this use
+        if (m_db.hostName().contains(QLatin1Char(',')))
+            opts += m_use == Use::Primary ? QStringLiteral(";target_session_attrs=read-write")
+                                          : QStringLiteral(";target_session_attrs=prefer-standby");
         m_db.setConnectOptions(opts);
     }
     if (!m_db.open()) {
@@ -500,7 +504,8 @@ void AdoConnection::Open(const QString &cs, int commandTimeoutSeconds)
         // server or database configured otherwise would let "\' OR 1=1 --"
         // out of its literal, so every session sets it for itself.
         QSqlQuery q(m_db);
-        if (!q.exec(QStringLiteral("SET standard_conforming_strings = on"))) {
+        if (!q.exec(QStringLiteral("SET standard_conforming_strings = on")) ||
+            (m_use == Use::Reports && !q.exec(QStringLiteral("SET default_transaction_read_only = on")))) {
             QString why = q.lastError().text();
             q = QSqlQuery();
             Close();
@@ -552,7 +557,9 @@ void AdoConnection::fail(const QSqlQuery &q, const QString &sql) const
         num = -native;
     QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
     Q_UNUSED(sql);
-    throw QsError(num, text.trimmed());
+    // the PostgreSQL driver hands the SQLSTATE over as its native code
+    const QString state = m_backend == Backend::PostgreSQL ? e.nativeErrorCode() : QString();
+    throw QsError(num, ServerFailureText(state, text.trimmed()), state);
 }
 
 void AdoConnection::stopStatement()
@@ -1044,6 +1051,18 @@ QStringList OpenDatabaseFiles()
     return files;
 }
 
+QString ServerFailureText(const QString &sqlState, const QString &serverText)
+{
+    if (sqlState == QLatin1String("25006"))
+        return QStringLiteral("資料庫為唯讀 (") + serverText + QLatin1Char(')');
+    // A standby cancels a query whose rows the primary's cleanup is about to
+    // remove once the query has held replay up for max_standby_streaming_delay.
+    if (sqlState == QLatin1String("40001") && serverText.contains(QLatin1String("recovery"), Qt::CaseInsensitive))
+        return QStringLiteral("備援伺服器為套用主伺服器的更新而取消了這個查詢 (") + serverText +
+               QStringLiteral("); 請資料庫管理人員在備援伺服器設定 hot_standby_feedback = on 後再執行");
+    return serverText;
+}
+
 bool ConnectADO(const QString &connectionString, AdoConnection &cn, int commandTimeout)
 {
     try {
@@ -1174,12 +1193,7 @@ bool InitGCNT(const QString &siteId, const QString &commandTimeout)
             modal().MsgBox(gMsg, MsgIcon::Critical);
             EndProgram(1);
         }
-        if (!gGCNT.contains(QLatin1String("Password="), Qt::CaseInsensitive)) {
-            if (gGCNT.indexOf(QLatin1String(".Jet."), 0, Qt::CaseInsensitive) > 0)
-                gGCNT += QStringLiteral(";Jet OLEDB:Database Password=") + gDBPwd + QStringLiteral(";");
-            else
-                gGCNT += QStringLiteral(";Password=") + gDBPwd + QStringLiteral(";");
-        }
+        gGCNT = WithDatabasePassword(gGCNT);
         int timeout = commandTimeout.isEmpty() ? 0 : commandTimeout.trimmed().toInt();
         if (!ConnectADO(gGCNT, gCN, timeout)) {
             if (IsNetworkAlive()) {
@@ -1193,9 +1207,85 @@ bool InitGCNT(const QString &siteId, const QString &commandTimeout)
             EndProgram(1);
         }
         SetDBType(&gCN, gGCNT);
+        OpenReportConnection(site, timeout);
         result = true;
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("basADODB_InitGCNT"), e);
     }
     return result;
+}
+
+QString WithDatabasePassword(const QString &cs)
+{
+    if (cs.contains(QLatin1String("Password="), Qt::CaseInsensitive))
+        return cs;
+    if (cs.indexOf(QLatin1String(".Jet."), 0, Qt::CaseInsensitive) > 0)
+        return cs + QStringLiteral(";Jet OLEDB:Database Password=") + gDBPwd + QStringLiteral(";");
+    return cs + QStringLiteral(";Password=") + gDBPwd + QStringLiteral(";");
+}
+
+AdoConnection &ReportConnection()
+{
+    return gReportCN.IsOpen() && gCN.IsOpen() && gReportCN.backend() == gCN.backend() ? gReportCN : gCN;
+}
+
+bool OpenReportConnection(const QString &siteId, int commandTimeout)
+{
+    gReportCN.Close();
+    const QString stored = GetSetting(QStringLiteral("ZR_MEW"), QStringLiteral("ADOCntStrReports"), siteId);
+    if (stored.isEmpty())
+        return true;
+    const QString cs = WithDatabasePassword(stored);
+    gReportCN.SetUse(AdoConnection::Use::Reports);
+    if (ConnectADO(cs, gReportCN, commandTimeout))
+        return true;
+    // the reports still run, on the one connection: slower for the stores, never wrong
+    gMsg = QStringLiteral("無法連線到報表資料庫, 報表改由主資料庫讀取: ") + MaskPassword(cs);
+    WriteLog(gMsg);
+    return false;
+}
+
+std::optional<double> ReplayLagSeconds(AdoConnection &cn, AdoConnection *primary)
+{
+    if (!cn.IsOpen() || cn.backend() != AdoConnection::Backend::PostgreSQL)
+        return std::nullopt;
+    // what the primary has written to disk by now, the most a standby can
+    // have (asked first: a standby that replays up to it is current), when
+    // the primary is at hand
+    QString written;
+    if (primary && primary != &cn && primary->IsOpen() && primary->backend() == AdoConnection::Backend::PostgreSQL) {
+        Recordset p = primary->OpenRecordset(QStringLiteral(
+            "select case when pg_is_in_recovery() then '' else pg_current_wal_flush_lsn()::text end as written"));
+        written = p.Text(0);
+    }
+    const QString sql = QStringLiteral("select case when pg_is_in_recovery() then 1 else 0 end as standby,"
+                                       " coalesce(extract(epoch from now() - pg_last_xact_replay_timestamp()), 0) as lag") +
+                        (written.isEmpty() ? QString()
+                                           : QStringLiteral(", case when pg_last_wal_replay_lsn() >= ") + QuotStr(written) +
+                                                 QStringLiteral("::pg_lsn then 1 else 0 end as current"));
+    // A quiet primary writes nothing to replay: the last replayed transaction
+    // grows old while the standby holds everything there is. A standby that
+    // follows reaches what the primary had written within milliseconds; one
+    // that does not within a second is as old as its last replayed transaction.
+    for (int tries = 0;; ++tries) {
+        Recordset rs = cn.OpenRecordset(sql);
+        if (rs.Text(QStringLiteral("standby")) != QLatin1String("1"))
+            return std::nullopt;
+        if (!written.isEmpty() && rs.Text(QStringLiteral("current")) == QLatin1String("1"))
+            return 0.0;
+        if (written.isEmpty() || tries == 10)
+            return std::max(0.0, rs.Value(QStringLiteral("lag")).toDouble());
+        rs.Close();
+        QThread::msleep(100);
+    }
+}
+
+QString ReplayLagText(double seconds)
+{
+    const long long s = static_cast<long long>(seconds + 0.5);
+    if (s < 60)
+        return QStringLiteral("資料延遲 %1 秒").arg(s);
+    if (s < 3600)
+        return QStringLiteral("資料延遲 %1 分 %2 秒").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("資料延遲 %1 小時 %2 分").arg(s / 3600).arg((s % 3600) / 60, 2, 10, QLatin1Char('0'));
 }

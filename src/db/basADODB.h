@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Recordset;
 class PgStatementStop;
@@ -17,6 +18,13 @@ class PgStatementStop;
 class AdoConnection {
 public:
     enum class Backend { None, SQLite, PostgreSQL };
+    // What the connection is for, set before Open. A PostgreSQL SERVER= list
+    // of several hosts lets libpq pick one: the primary use must land on the
+    // server that takes writes, the reports use prefers a standby; a reports
+    // connection is also read-only in itself, whichever server it lands on.
+    enum class Use { Primary, Reports };
+    void SetUse(Use use) { m_use = use; }
+    Use use() const { return m_use; }
     AdoConnection() = default;
     ~AdoConnection();
     AdoConnection(const AdoConnection &) = delete;
@@ -82,6 +90,7 @@ private:
     std::unique_ptr<QSqlQuery> m_exec;
     QString m_name, m_cs, m_provider, m_file;
     Backend m_backend = Backend::None;
+    Use m_use = Use::Primary;
     int m_timeout = 0;
 };
 
@@ -157,8 +166,35 @@ void SetSQLiteBusyTimeout(int milliseconds);
 // The one rewrite the SQLite backend applies: left(x, n) -> substr(x, 1, n).
 QString SQLiteDialectSql(const QString &sql);
 
-// The one global connection.
+// The one global connection: every write, and every read but the reports'.
 inline AdoConnection gCN;
+// The site's connection for reports (a read-only standby, say), open only
+// when the site names one.
+inline AdoConnection gReportCN;
+// Where report, query and grid buttons read: gReportCN when it is open on the
+// same kind of server as gCN (the dialect is gCN's), else gCN.
+AdoConnection &ReportConnection();
+// Opens gReportCN on the site's reports connection string (settings store,
+// section ADOCntStrReports, the site id as key; its password added as for
+// ADOCntStr). True when there is none (all reads stay on gCN) or it opened.
+bool OpenReportConnection(const QString &siteId, int commandTimeout = 0);
+// The connection string with the site's database password added where it
+// has none, as the store's own string is completed.
+QString WithDatabasePassword(const QString &connectionString);
+
+// How far a standby's data is behind its primary, in seconds; none when the
+// connection is no PostgreSQL standby. A standby that replays, within a
+// second, all that the primary (`primary`, when given) has written by now is
+// 0 behind however long ago that was; otherwise it is as old as the last
+// transaction it replayed.
+std::optional<double> ReplayLagSeconds(AdoConnection &cn, AdoConnection *primary = nullptr);
+// "資料延遲 1分05秒" and the like, for the status bar and the runner.
+QString ReplayLagText(double seconds);
+
+// What a failed statement says: the server's text, with the reason in the
+// user's words where its SQLSTATE tells one (a read-only server, a query a
+// standby cancelled to go on replaying).
+QString ServerFailureText(const QString &sqlState, const QString &serverText);
 // The recordset the pickers of the main window's fields share.
 inline Recordset gRS;
 

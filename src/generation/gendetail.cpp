@@ -39,7 +39,7 @@ void NothingWritten(const QString &tkNo)
 
 // Everything between hiding the button and showing it again; inTrans tells
 // the caller's guard whether a rollback is owed.
-void GenerateBatch(const ReportCriteria &c, bool &inTrans)
+void GenerateBatch(const ReportCriteria &c, ReportContext &ctx, bool &inTrans)
 {
     const QString batch = c.textTKBatch.trimmed();
     if (batch.isEmpty()) {
@@ -56,7 +56,7 @@ void GenerateBatch(const ReportCriteria &c, bool &inTrans)
            QStringLiteral("   and tkbatch = ") + QuotStr(batch);
     // Every read is closed before a message waits for the user: an open
     // result keeps the store database locked for the point-of-sale programs.
-    Recordset rs = gCN.OpenRecordset(gSQL);
+    Recordset rs = ctx.cn->OpenRecordset(gSQL);
     if (rs.EOF_()) {
         rs.Close();
         Notice(QStringLiteral("找不到票券銷售資料"));
@@ -85,16 +85,16 @@ void GenerateBatch(const ReportCriteria &c, bool &inTrans)
     // Two users generating at once must not both find the range free: the
     // check and the inserts run as one transaction that a second generation
     // (of any batch: ranges may overlap) only enters once the first has ended.
-    gCN.BeginSerialTrans(TicketGenerationWork);
+    ctx.cn->BeginSerialTrans(TicketGenerationWork);
     inTrans = true;
     gSQL = QStringLiteral("Select * from tk_i ") + QStringLiteral(" where tkno >= ") + QuotStr(tkNoB) +
            QStringLiteral("   and tkno <= ") + QuotStr(tkNoE);
-    rs = gCN.OpenRecordset(gSQL);
+    rs = ctx.cn->OpenRecordset(gSQL);
     const bool generated = !rs.EOF_();
     rs.Close();
     if (generated) {
         // the transaction ends before the message waits for the user
-        gCN.RollbackTrans();
+        ctx.cn->RollbackTrans();
         inTrans = false;
         Notice(QStringLiteral("此筆銷售記錄,已有產生明細資料"));
         return;
@@ -104,9 +104,9 @@ void GenerateBatch(const ReportCriteria &c, bool &inTrans)
     for (long long serial = first; serial <= last; ++serial) {
         row.TKNo = prefix + Format(serial, QStringLiteral("00000"));
         PendingError failure;
-        if (!ADD_TK_I(row, gCN, &failure)) {
+        if (!ADD_TK_I(row, *ctx.cn, &failure)) {
             // the transaction ends before the error box waits for the user
-            gCN.RollbackTrans();
+            ctx.cn->RollbackTrans();
             inTrans = false;
             ShowErrLog(QStringLiteral("ADD_TK_I"), failure);
             NothingWritten(row.TKNo);
@@ -118,24 +118,24 @@ void GenerateBatch(const ReportCriteria &c, bool &inTrans)
             repainted.start();
         }
     }
-    gCN.CommitTrans();
+    ctx.cn->CommitTrans();
     inTrans = false;
 
     Notice(QStringLiteral("作業完成, 共產生 %1 張票券").arg(count));
 }
 } // namespace
 
-void cmdGenDetail_Click(const ReportCriteria &c, ReportContext &)
+void cmdGenDetail_Click(const ReportCriteria &c, ReportContext &ctx)
 {
     bool inTrans = false;
     try {
-        GenerateBatch(c, inTrans);
+        GenerateBatch(c, ctx, inTrans);
     } catch (const std::exception &e) {
         // rolled back before the error box: the transaction must not hold
         // the store database while the box waits for the user
         if (inTrans) {
             try {
-                gCN.RollbackTrans();
+                ctx.cn->RollbackTrans();
             } catch (...) {
                 // the rollback's own failure changes nothing for the user: the batch was not committed
             }

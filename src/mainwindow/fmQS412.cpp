@@ -212,12 +212,16 @@ fmQS412::fmQS412()
     lblDatabase->setFrameShape(QFrame::Panel);
     lblDatabase->setFrameShadow(QFrame::Sunken);
     lblDatabase->setMaximumWidth(TwipsToPx(3600));
+    lblLag = make<QLabel>("lblLag", picStatus);
+    lblLag->setFrameShape(QFrame::Panel);
+    lblLag->setFrameShadow(QFrame::Sunken);
+    lblLag->hide();
     lblStatus = make<QLabel>("lblStatus", picStatus);
     lblStatus->setText(QStringLiteral("連線狀態"));
     lblStatus->setFrameShape(QFrame::Panel);
     lblStatus->setFrameShadow(QFrame::Sunken);
     lblStatus->setFixedWidth(TwipsToPx(1500));
-    for (QLabel *l : {lblMode, lblDatabase, lblStatus}) {
+    for (QLabel *l : {lblMode, lblDatabase, lblLag, lblStatus}) {
         l->setTextFormat(Qt::PlainText);
         l->setAlignment(Qt::AlignCenter);
     }
@@ -230,9 +234,10 @@ fmQS412::fmQS412()
     statusLayout->addWidget(lblMode);
     statusLayout->addWidget(elaMsg, 1);
     statusLayout->addWidget(lblDatabase);
+    statusLayout->addWidget(lblLag);
     statusLayout->addWidget(lblStatus);
     statusLayout->addWidget(cmdExit);
-    for (QWidget *w : std::initializer_list<QWidget *>{lblMode, elaMsg, lblDatabase, lblStatus, cmdExit})
+    for (QWidget *w : std::initializer_list<QWidget *>{lblMode, elaMsg, lblDatabase, lblLag, lblStatus, cmdExit})
         w->setFixedHeight(TwipsToPx(450));
 
     // On a screen too small for the pages (a low resolution, a large scale)

@@ -36,6 +36,11 @@ public:
     // Server name read from "TKHost" by InitForm ("" when none).
     QString TKHost() const { return m_tkHost; }
 
+    // Shows how far behind its primary the server the reports read is, when
+    // that is a standby (at load, and after every run while it is one); hides
+    // it otherwise.
+    void ShowReplayLag();
+
     // The criteria as the fields hold them now.
     ReportCriteria Criteria() const;
     // What the window's runs share: its two grids, the grid print's heading,
@@ -53,6 +58,7 @@ public:
     QLabel *lblMode;
     vsElastic *elaMsg;
     QLabel *lblDatabase;   // which database the window reads: the store's or headquarters'
+    QLabel *lblLag;        // how far the reports' standby is behind; hidden elsewhere
     QLabel *lblStatus;
     QPushButton *cmdExit;
 

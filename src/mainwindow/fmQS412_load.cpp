@@ -40,6 +40,29 @@ void ShowDatabase(fmQS412 &form, bool headquarters)
     form.lblDatabase->setToolTip(tip);
 }
 
+} // namespace
+
+void fmQS412::ShowReplayLag()
+{
+    std::optional<double> lag;
+    try {
+        lag = ReplayLagSeconds(ReportConnection(), &gCN);
+    } catch (const std::exception &e) {
+        // the status bar is no reason to interrupt the user: the next run tells
+        WriteErrLog(QStringLiteral("fmQS412_ShowReplayLag"), e);
+    }
+    lblLag->setVisible(lag.has_value());
+    if (!lag)
+        return;
+    lblLag->setText(QStringLiteral("備援 ") + ReplayLagText(*lag));
+    const bool stale = *lag > gMaxReplayLagMinutes * 60;
+    lblLag->setStyleSheet(stale ? QStringLiteral("color: #b00000;") : QString());
+    lblLag->setToolTip(QStringLiteral("報表讀取備援伺服器 ") + ReportConnection().db().hostName() +
+                       (stale ? QStringLiteral(": 資料延遲超過 %1 分鐘, 不能轉台新註銷檔").arg(NumberText(gMaxReplayLagMinutes))
+                              : QString()));
+}
+
+namespace {
 // The buttons the database cannot serve are off, and say why.
 void OfferButtons(fmQS412 &form, const Site &site)
 {
@@ -88,6 +111,7 @@ void InitForm(fmQS412 &form)
         form.m_tkHost = site.tkHost;
         form.tabPage->setTabEnabled(3, site.headquarters);
         ShowDatabase(form, site.headquarters);
+        form.ShowReplayLag();
         OfferButtons(form, site);
 
         form.fgCU->grid().SetRows(1);

@@ -4,6 +4,7 @@
 #include "mainwindow/wiring.h"
 #include "base/errlog.h"
 #include "base/modal.h"
+#include <QLabel>
 #include <QLineEdit>
 #include <QApplication>
 #include <QEvent>
@@ -105,6 +106,10 @@ void RunHandler(fmQS412 &form, const QString &name, const std::function<void()> 
         return;
     }
     form.setEnabled(wasEnabled);
+    // a standby stays one until it is promoted: the servers that were none
+    // at load are not asked again
+    if (!form.lblLag->isHidden())
+        form.ShowReplayLag();
     // a refused criterion: the cursor goes to its field, now that the window takes it again
     const QString field = form.TakeFocusRequest();
     if (auto *edit = field.isEmpty() ? nullptr : form.findChild<QLineEdit *>(field)) {

@@ -35,7 +35,7 @@ void cmdQuery_Click(const ReportCriteria &c, ReportContext &ctx)
                 gSQL += QStringLiteral(" and logmsg like ") + QuotStr(QStringLiteral("%") + LikeText(typeName) + QStringLiteral("%")) + LikeEscape;
             gSQL += QStringLiteral("   and actionid  = '") + TK_CANCEL_ACTION + QStringLiteral("' ");
             gSQL += QStringLiteral(" order by filedate") + gNullsFirst + QStringLiteral(" ");
-            Recordset log = gCN.OpenRecordset(gSQL);
+            Recordset log = ctx.cn->OpenRecordset(gSQL);
             if (log.EOF_()) {
                 Tell(QStringLiteral("沒有取消回收的記錄!") + QStringLiteral("\r\n") + QStringLiteral("票號:") + no,
                      QStringLiteral("訊息視窗"));

@@ -15,12 +15,12 @@
 namespace {
 // A number no ticket row of any type has and no sold batch's range holds is
 // no ticket at all: a mistyped number, not a ticket without records.
-bool TicketKnown(const QString &no)
+bool TicketKnown(AdoConnection &cn, const QString &no)
 {
-    Recordset rs = gCN.OpenRecordset(QStringLiteral("select count(*) from tk_i where tkno = ") + QuotStr(no));
+    Recordset rs = cn.OpenRecordset(QStringLiteral("select count(*) from tk_i where tkno = ") + QuotStr(no));
     if (Val(rs.Text(0)) > 0)
         return true;
-    rs = gCN.OpenRecordset(QStringLiteral("select count(*) from tk_h where tknob <= ") + QuotStr(no) +
+    rs = cn.OpenRecordset(QStringLiteral("select count(*) from tk_h where tknob <= ") + QuotStr(no) +
                            QStringLiteral(" and tknoe >= ") + QuotStr(no) + QStringLiteral(" and length(tknob) = ") +
                            QString::number(no.size()));
     return Val(rs.Text(0)) > 0;
@@ -62,7 +62,7 @@ void cmdQueryB_Click(const ReportCriteria &c, ReportContext &ctx)
             gSQL += QStringLiteral(" and logmsg like ") + QuotStr(QStringLiteral("%") + LikeText(typeName) + QStringLiteral("%")) + LikeEscape;
             gSQL += QStringLiteral("   and actionid  = '") + TK_CANCEL_ACTION + QStringLiteral("' ");
             gSQL += QStringLiteral(" order by filedate") + gNullsFirst + QStringLiteral(" ");
-            Recordset log = gCN.OpenRecordset(gSQL);
+            Recordset log = ctx.cn->OpenRecordset(gSQL);
             g.SetTag(no);
             long count = 0;
             for (; !log.EOF_(); log.MoveNext()) {
@@ -77,7 +77,7 @@ void cmdQueryB_Click(const ReportCriteria &c, ReportContext &ctx)
             gSQL = QStringLiteral("select * from tk_i ");
             gSQL += QStringLiteral(" where tkno = ") + QuotStr(no);
             gSQL += QStringLiteral("   and tktype = ") + QuotStr(type);
-            Recordset ticket = gCN.OpenRecordset(gSQL);
+            Recordset ticket = ctx.cn->OpenRecordset(gSQL);
             if (!ticket.EOF_()) {
                 // an unredeemed ticket's key is "_000000": after every dated key
                 const QString used = ticket.Text(QStringLiteral("TKDateU"));
@@ -88,7 +88,7 @@ void cmdQueryB_Click(const ReportCriteria &c, ReportContext &ctx)
                           Format(ticket.Text(QStringLiteral("UpdDate")), QStringLiteral("YYYY/MM/DD HH:mm:SS"))});
                 ++count;
             }
-            gMsg = count == 0 && !TicketKnown(no) ? QStringLiteral("查無此票券")
+            gMsg = count == 0 && !TicketKnown(*ctx.cn, no) ? QStringLiteral("查無此票券")
                                                   : QStringLiteral("查詢完成，共") + QString::number(count) + QStringLiteral("筆");
             ShowStatus(gMsg);
         }

@@ -74,7 +74,8 @@ expected="./etc/qs412/monthly.ini
 ./usr/share/man/man1/QS412.1.gz
 ./usr/share/man/man1/qs412-report.1.gz
 ./usr/share/qs412/indexes-pg.sql
-./usr/share/qs412/indexes-sqlite.sql"
+./usr/share/qs412/indexes-sqlite.sql
+./usr/share/qs412/partition-pg.sql"
 listing=$(dpkg-deb --contents "$deb")
 files=$(printf '%s\n' "$listing" | grep -v '^d' | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' | sort)
 if [ "$files" != "$expected" ]; then

@@ -47,33 +47,6 @@ bool loadSales()
     QVERIFY(loadSales());                     \
     fx.form = std::make_unique<fmQS412>()
 
-// M lists the stores of a month in the order the query result names them,
-// which the servers do not share. Each month's store rows are sorted here; the
-// month stays on the first row, and a month on any later row is kept where it
-// is, so that the comparison fails.
-QStringList sortStoreRows(QStringList rows)
-{
-    for (int i = 0; i < rows.size(); ++i) {
-        if (!rows[i].startsWith(QLatin1String("日期|")))
-            continue;
-        int end = i + 1;
-        while (end < rows.size() && !rows[end].startsWith(QLatin1String("|合計")))
-            ++end;
-        if (end - i < 2)
-            continue;
-        const QString month = rows[i + 1].section('|', 0, 0);
-        QStringList block;
-        for (int r = i + 1; r < end; ++r)
-            block << (r == i + 1 ? rows[r].mid(month.size()) : rows[r]);
-        block.sort();
-        block[0].prepend(month);
-        for (int r = i + 1; r < end; ++r)
-            rows[r] = block[r - i - 1];
-        i = end;
-    }
-    return rows;
-}
-
 // The drawing operations of a page dump: texts and cell frames with their boxes.
 struct Op {
     QChar kind;
@@ -141,7 +114,8 @@ private slots:
         QVERIFY(out.previewShown);
         QVERIFY(out.windowEnabled);
         QVERIFY(out.messages.isEmpty());
-        QCOMPARE(button == "cmdPrintM" ? sortStoreRows(out.rows) : out.rows, expected);
+        // M's stores in the order of their codes on every server, whatever the plan
+        QCOMPARE(out.rows, expected);
         QCOMPARE(out.exportCols, 5);
         // printed as well: the title and the last row's label
         const QString printed = out.pageText.join('\n');

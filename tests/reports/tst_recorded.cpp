@@ -342,15 +342,21 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("db");
-        for (const char *db : {"edge", "generated"})
+        QTest::addColumn<bool>("partitioned");   // TK_I partitioned by month: the same recordings
+        for (const char *db : {"edge", "generated"}) {
             for (const char *backend : {"sqlite", "pg"})
-                QTest::addRow("%s: %s", db, backend) << QString(backend) << QString(db);
+                QTest::addRow("%s: %s", db, backend) << QString(backend) << QString(db) << false;
+            QTest::addRow("%s: pg partitioned", db) << QStringLiteral("pg") << QString(db) << true;
+        }
     }
     void reports()
     {
         QFETCH(QString, backend);
         QFETCH(QString, db);
+        QFETCH(bool, partitioned);
         const bool record = qEnvironmentVariableIntValue("QS412_RECORD");
+        if (record && partitioned)
+            QSKIP("recorded on the plain table");
         TempInstall inst;
         if (db == "edge") {
             QS412_OPEN_BACKEND(backend, inst.dat);
@@ -364,6 +370,8 @@ private slots:
             QVERIFY(generateChain(backend, cs, inst.dat));
             QVERIFY(ConnectADO(cs, gCN));
         }
+        if (partitioned)
+            QVERIFY(PartitionTickets(gCN.ConnectionString()));
         const QString store = FirstText("select min(UStoreID) from TK_I where UStoreID <> ''");
         QTemporaryDir tmp;
         int compared = 0;

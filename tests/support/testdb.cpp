@@ -2,7 +2,10 @@
 #include "db/basADODB.h"
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -52,6 +55,70 @@ QString FreshDatabase(const QString &backend, const QString &dir)
         return {};
     }
     return PgConnectionString(name);
+}
+
+QString PgStandbyConnectionString(const QString &database)
+{
+    const QString host = qEnvironmentVariable("QS412_PG_STANDBY_HOST");
+    if (host.isEmpty())
+        return {};
+    return PgConnectionString(database).replace(QStringLiteral("SERVER=") + qEnvironmentVariable("QS412_PG_HOST") + ';',
+                                                QStringLiteral("SERVER=") + host + ';');
+}
+
+bool WaitForStandby(int ms)
+{
+    AdoConnection primary, standby;
+    if (!ConnectADO(PgConnectionString(QStringLiteral("postgres")), primary) ||
+        !ConnectADO(PgStandbyConnectionString(QStringLiteral("postgres")), standby))
+        return false;
+    try {
+        const QString lsn = primary.OpenRecordset(QStringLiteral("select pg_current_wal_insert_lsn()::text")).Text(0);
+        QElapsedTimer t;
+        t.start();
+        do {
+            if (standby.OpenRecordset(QStringLiteral("select case when pg_last_wal_replay_lsn() >= '") + lsn +
+                                      QStringLiteral("'::pg_lsn then 1 else 0 end")).Text(0) == QLatin1String("1"))
+                return true;
+            QThread::msleep(50);
+        } while (t.elapsed() < ms);
+    } catch (const QsError &e) {
+        qWarning("WaitForStandby: %s", qPrintable(e.description));
+    }
+    return false;
+}
+
+bool OnStandby(const QString &sql)
+{
+    AdoConnection standby;
+    if (!ConnectADO(PgStandbyConnectionString(QStringLiteral("postgres")), standby))
+        return false;
+    try {
+        standby.OpenRecordset(sql).Close();
+        return true;
+    } catch (const QsError &e) {
+        qWarning("OnStandby: %s", qPrintable(e.description));
+        return false;
+    }
+}
+
+bool PartitionTickets(const QString &cs)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), qEnvironmentVariable("QS412_PG_PASSWORD"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                                     QStringLiteral("-h"), qEnvironmentVariable("QS412_PG_HOST"), QStringLiteral("-p"),
+                                     qEnvironmentVariable("QS412_PG_PORT", QStringLiteral("5432")), QStringLiteral("-U"),
+                                     qEnvironmentVariable("QS412_PG_USER", QStringLiteral("postgres")), QStringLiteral("-d"),
+                                     cs.section(QStringLiteral("DATABASE="), 1).section(QLatin1Char(';'), 0, 0), QStringLiteral("-f"),
+                                     QStringLiteral(QS412_SOURCE_DIR "/scripts/data/partition-pg.sql")});
+    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning("partition-pg.sql: %s", p.readAllStandardError().constData());
+        return false;
+    }
+    return true;
 }
 
 void ExecAll(const QStringList &statements)

@@ -15,6 +15,29 @@ QString FreshDatabase(const QString &backend, const QString &dir);
 bool PgConfigured();
 QString PgConnectionString(const QString &database, const QString &password = {});
 
+// The hot standby of that cluster (scripts/pg-standby-start, QS412_PG_STANDBY_HOST):
+// its connection string for a database of the primary, "" when there is none.
+QString PgStandbyConnectionString(const QString &database);
+// Waits until the standby has replayed everything the primary has written so
+// far; false when it has not after `ms`.
+bool WaitForStandby(int ms = 120000);
+// Runs a statement on the standby as its administrator (pausing replay...).
+bool OnStandby(const QString &sql);
+
+// Runs scripts/data/partition-pg.sql on the PostgreSQL database of the
+// connection string: TK_I partitioned by month. False (with a warning) when it fails.
+bool PartitionTickets(const QString &connectionString);
+
+// Skips the test without a standby, or fails it when the run promised one.
+#define QS412_REQUIRE_STANDBY()                                                                          \
+    do {                                                                                                 \
+        if (!PgConfigured() || PgStandbyConnectionString(QStringLiteral("postgres")).isEmpty()) {        \
+            if (qEnvironmentVariableIntValue("QS412_REQUIRE_STANDBY"))                                   \
+                QFAIL("a PostgreSQL standby is required (QS412_REQUIRE_STANDBY=1) but not configured");  \
+            QSKIP("no PostgreSQL standby (run scripts/pg-standby-start)");                              \
+        }                                                                                                \
+    } while (0)
+
 // Opens gCN on a fresh database of the current row's backend and sets the dialect.
 #define QS412_OPEN_BACKEND(backend, dir)                                                  \
     do {                                                                                  \

@@ -9,11 +9,13 @@
 namespace runner {
 
 const char *const UsageText =
-    "usage: qs412-report --connect CONNSTR | --connect-file FILE [--hq] [--ini FILE] [--apid ID]\n"
+    "usage: qs412-report --connect CONNSTR | --connect-file FILE [--connect-reports CONNSTR | --connect-reports-file FILE]\n"
+    "                    [--hq] [--ini FILE] [--apid ID]\n"
     "                    --button NAME [--button NAME]... [--field NAME=VALUE]...\n"
     "                    [--csv FILE] [--xls FILE] [--xlsx FILE] [--data FILE] [--pdf FILE] [--save FILE] [--input TEXT]... [--answer yes|no]...\n"
     "                    [--period NAME] [--today YYYY-MM-DD] [--timeout SECONDS]\n"
-    "       qs412-report --connect CONNSTR | --connect-file FILE [--hq] [--ini FILE] [--apid ID]\n"
+    "       qs412-report --connect CONNSTR | --connect-file FILE [--connect-reports CONNSTR | --connect-reports-file FILE]\n"
+    "                    [--hq] [--ini FILE] [--apid ID]\n"
     "                    --job FILE [--today YYYY-MM-DD] [--timeout SECONDS]\n"
     "       qs412-report --help | --version\n";
 
@@ -89,6 +91,10 @@ void printHelp()
         "  --connect CONNSTR      the database, as an ADO connection string (shown nowhere: the password is masked)\n"
         "  --connect-file FILE    the connection string from a file only its owner may read (chmod 600)\n"
         "                         (or the environment variable QS412_CONNECT)\n"
+        "  --connect-reports CONNSTR, --connect-reports-file FILE\n"
+        "                         where the buttons read (a standby, say; or QS412_CONNECT_REPORTS); the tax\n"
+        "                         number is stored through --connect. A SERVER= list of hosts lands the first\n"
+        "                         on a server that takes writes and prefers a standby for the reports\n"
         "  --hq                   the connection is the headquarters ticket database\n"
         "  --ini FILE             the settings file (IDPARAM.INI) to read; must exist and be readable\n"
         "  --apid ID              the site id (ZHQ at headquarters)\n"
@@ -152,15 +158,15 @@ void printHelp()
 
 // The connection string of a file that only its owner may read: anything
 // looser would hand the password to every local user.
-QString readConnectFile(const QString &path)
+QString readConnectFile(const QString &path, const QString &option)
 {
     QFile f(path);
     if (!f.exists())
-        usage(QStringLiteral("--connect-file: no such file: ") + path);
+        usage(option + QStringLiteral(": no such file: ") + path);
     if (f.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther))
-        usage(QStringLiteral("--connect-file: the file must be readable by its owner only (chmod 600): ") + path);
+        usage(option + QStringLiteral(": the file must be readable by its owner only (chmod 600): ") + path);
     if (!f.open(QIODevice::ReadOnly))
-        usage(QStringLiteral("--connect-file: cannot read ") + path + QStringLiteral(": ") + f.errorString());
+        usage(option + QStringLiteral(": cannot read ") + path + QStringLiteral(": ") + f.errorString());
     return QString::fromUtf8(f.readAll()).trimmed();
 }
 

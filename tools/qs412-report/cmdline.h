@@ -34,7 +34,7 @@ QString unavailable(const Site &site, const ReportButton &b);
 
 void printHelp();
 // The connection string of a file that only its owner may read.
-QString readConnectFile(const QString &path);
+QString readConnectFile(const QString &path, const QString &option);
 void checkIni(const QString &path);
 // A field's check on the run's criteria; a refusal is a command-line error.
 void checkField(ReportCriteria &c, const QString &name);

@@ -3,7 +3,10 @@
 // lists the options, the buttons it presses and the fields it fills.
 //
 // The connection string may also come from the environment (QS412_CONNECT):
-// a password on the command line is visible to every local user.
+// a password on the command line is visible to every local user. So may the
+// reports' own connection (--connect-reports, QS412_CONNECT_REPORTS): the
+// buttons read through it, the tax number is stored through the first.
+
 //
 // Buttons are pressed in order, as on one window, but no window is built: each
 // button's routine runs on the criteria of the command line, and a report's
@@ -162,6 +165,7 @@ int main(int argc, char *argv[])
     gDbNotice = nullptr;
     SetReportSink(nullptr);
     RegisterStatusLine(nullptr);
+    gReportCN.Close();
     gCN.Close();
     stderrlog::Finish();
     return code;
@@ -181,7 +185,7 @@ int run(QApplication &app)
     }
 
     // ---- options ----
-    QString connect, connectFile, ini, apid, jobFile;
+    QString connect, connectFile, connectReports, connectReportsFile, ini, apid, jobFile;
     std::optional<QDate> todayGiven;
     bool hq = false;
     double timeout = 0;
@@ -195,6 +199,8 @@ int run(QApplication &app)
         };
         if (a == QLatin1String("--connect")) connect = value();
         else if (a == QLatin1String("--connect-file")) connectFile = value();
+        else if (a == QLatin1String("--connect-reports")) connectReports = value();
+        else if (a == QLatin1String("--connect-reports-file")) connectReportsFile = value();
         else if (a == QLatin1String("--hq")) hq = true;
         else if (a == QLatin1String("--ini")) ini = value();
         else if (a == QLatin1String("--apid")) apid = value();
@@ -271,14 +277,20 @@ int run(QApplication &app)
     ini = absolute(ini);
     if (!ini.isEmpty())
         checkIni(ini);
-    if (!connect.isEmpty() && !connectFile.isEmpty())
-        usage(QStringLiteral("--connect and --connect-file exclude each other"));
-    if (!connectFile.isEmpty()) {
-        connect = readConnectFile(absolute(connectFile));
-        outputfile::Protect(absolute(connectFile), QStringLiteral("連線設定檔"));
-    }
-    if (connect.isEmpty())
-        connect = qEnvironmentVariable("QS412_CONNECT");
+    // a connection string from its option, its file (only its owner may read
+    // it) or the environment, in that order
+    auto connection = [&absolute](QString &cs, const QString &file, const QString &option, const char *variable) {
+        if (!cs.isEmpty() && !file.isEmpty())
+            usage(option + QStringLiteral(" and ") + option + QStringLiteral("-file exclude each other"));
+        if (!file.isEmpty()) {
+            cs = readConnectFile(absolute(file), option + QStringLiteral("-file"));
+            outputfile::Protect(absolute(file), QStringLiteral("連線設定檔"));
+        }
+        if (cs.isEmpty())
+            cs = qEnvironmentVariable(variable);
+    };
+    connection(connect, connectFile, QStringLiteral("--connect"), "QS412_CONNECT");
+    connection(connectReports, connectReportsFile, QStringLiteral("--connect-reports"), "QS412_CONNECT_REPORTS");
     if (connect.isEmpty() || requests.front().buttons.isEmpty())
         usage(jobFile.isEmpty() || connect.isEmpty()
                   ? QStringLiteral("--button and a connection (--connect, --connect-file or QS412_CONNECT) are required")
@@ -364,6 +376,21 @@ int run(QApplication &app)
             refuse(QStringLiteral("QS412_SQL_TRACE names a file the program never writes (%1): %2").arg(held, trace));
         SetDBType(&gCN, connect);
         gHeadquartersConnected = hq;
+        if (!connectReports.isEmpty()) {
+            gReportCN.SetUse(AdoConnection::Use::Reports);
+            QDir::setCurrent(startDir);
+            opened = ConnectADO(connectReports, gReportCN);
+            QDir::setCurrent(AppPath());
+            if (!opened) {
+                say("error:", QStringLiteral("cannot open the reports database: ") + MaskPassword(connectReports));
+                return 2;
+            }
+            if (gReportCN.backend() != gCN.backend()) {
+                say("error:", QStringLiteral("the reports database must be on the same kind of server as --connect: ") +
+                                  MaskPassword(connectReports));
+                return 2;
+            }
+        }
 
         // ---- output files checked before anything runs (the open database is known now) ----
         for (const auto &out : outputs) {
@@ -378,6 +405,9 @@ int run(QApplication &app)
         }
 
         InitZQ7(false);
+        // a scheduled report read on a standby says how old its data is
+        if (const std::optional<double> lag = ReplayLagSeconds(ReportConnection(), &gCN))
+            say("message:", QStringLiteral("報表讀取備援伺服器, ") + ReplayLagText(*lag));
 
         // what the window finds as it opens: the site's buttons and the opening criteria
         Session session;

@@ -22,9 +22,9 @@ struct BillList {
 
 // The bill table belongs to a store's own sales system; a headquarters ticket
 // database has none. Say so rather than pass on the server's wording.
-void RequireBillTable(const QString &title)
+void RequireBillTable(AdoConnection &cn, const QString &title)
 {
-    if (!gCN.FirstMissingTable({QStringLiteral("OCHECK")}).isEmpty())
+    if (!cn.FirstMissingTable({QStringLiteral("OCHECK")}).isEmpty())
         throw QsError(qserr::Database, QStringLiteral("資料庫中沒有帳單資料表 OCHECK,無法列印") + title);
 }
 
@@ -45,7 +45,7 @@ void PrintBillList(const ReportCriteria &c, ReportContext &ctx, const BillList &
             return;
         }
         const QString title = QString::fromUtf8(list.title);
-        RequireBillTable(title);
+        RequireBillTable(*ctx.cn, title);
         ctx.fgCUCaption = FindReportButton(QLatin1String(list.button))->caption;
         r.Hourglass();
 
@@ -93,7 +93,7 @@ void PrintBillList(const ReportCriteria &c, ReportContext &ctx, const BillList &
         gSQL += QStringLiteral("   and tkremark <> '' ");
         gSQL += QStringLiteral(" order by ") + billCol + gNullsFirst + QStringLiteral(" , ") + dateCol + QStringLiteral(" ");
         std::vector<std::pair<QString, QString>> bills;
-        for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
+        for (Recordset rs = ctx.cn->OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
             bills.emplace_back(rs.Text(billCol), rs.Text(dateCol));
 
         // A bill's amount is its store's row of the bill table (the first, were
@@ -103,7 +103,7 @@ void PrintBillList(const ReportCriteria &c, ReportContext &ctx, const BillList &
         gSQL += QStringLiteral("   and checkno in ( select coalesce(") + billCol + QStringLiteral(" , '') from tk_I ") + period +
                 QStringLiteral("   and tkremark <> '' ) ");
         QHash<QString, double> amounts;
-        for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
+        for (Recordset rs = ctx.cn->OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
         {
             const QString bill = rs.Text(QStringLiteral("checkno"));
             if (!amounts.contains(bill))
@@ -117,7 +117,7 @@ void PrintBillList(const ReportCriteria &c, ReportContext &ctx, const BillList &
         gSQL += QStringLiteral("   and ") + billCol + QStringLiteral(" is not null ");
         gSQL += QStringLiteral(" order by TKNo") + gNullsFirst + QStringLiteral(" ");
         QHash<std::pair<QString, QString>, QStringList> tickets;
-        for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
+        for (Recordset rs = ctx.cn->OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
             tickets[{rs.Text(billCol), rs.Text(dateCol)}] << TableCell(rs.Text(QStringLiteral("TKNo")).trimmed());
 
         for (const auto &bill : bills) {

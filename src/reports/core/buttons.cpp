@@ -108,6 +108,7 @@ bool RunWork(const QString &name, const std::function<void()> &work)
 
 bool RunButton(const ReportButton &b, const ReportCriteria &c, ReportContext &ctx)
 {
+    ctx.cn = b.kind == ButtonKind::Generation ? &gCN : &ReportConnection();
     ctx.page = b.page;
     return RunWork(b.Caption(), [&] {
         switch (b.check) {

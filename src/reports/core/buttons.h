@@ -4,6 +4,7 @@
 // runs and the routine it runs. The window builds and wires its buttons from
 // this table; the batch runner presses them from it, without a window.
 #include "reports/core/criteria.h"
+#include "db/basADODB.h"
 #include "reportoutput/datatable.h"
 #include <QString>
 #include <functional>
@@ -21,6 +22,10 @@ struct ReportContext {
     FlexGrid &fgCU;
     QString fgCUCaption;
     std::function<void(const QString &field)> focus;
+    // The connection the routine reads (and, for the generation, writes):
+    // RunButton sets it, the report connection for what only reads, the
+    // primary for what writes. Parameters (xxPARAM) always go to gCN.
+    AdoConnection *cn = &gCN;
     // The data exports of the two grids, made with their rows (GridData).
     DataTable fgListData{}, fgCUData{};
     // The page of the button running: its fields are the run's criteria.

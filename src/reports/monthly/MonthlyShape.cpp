@@ -229,6 +229,7 @@ void MonthlyReport::Finish()
 
 int MonthlyReport::TypeCodeCount()
 {
+    // the code list, like every code lookup (getCodeDscp), is read where the parameters are
     Recordset rs = gCN.OpenRecordset(QStringLiteral("select count(*) as TKCount from xxcode where codetype = 'TKType1' "));
     return rs.EOF_() ? 0 : int(Val(rs.Text(QStringLiteral("TKCount"))));
 }

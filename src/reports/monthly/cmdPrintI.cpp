@@ -84,7 +84,7 @@ void cmdPrintI_Click(const ReportCriteria &c, ReportContext &ctx)
             gSQL += QStringLiteral(" where tkdateu >= ") + QuotDate(first);
             gSQL += QStringLiteral("   and tkdateu <= ") + QuotDate(last);
             gSQL += QStringLiteral(" order by tktype") + gNullsFirst + QStringLiteral(" ");
-            Recordset types = gCN.OpenRecordset(gSQL);
+            Recordset types = ctx.cn->OpenRecordset(gSQL);
             if (!types.EOF_()) {
                 for (; !types.EOF_(); types.MoveNext()) {
                     const QString type = types.Text(QStringLiteral("tktype"));
@@ -97,7 +97,7 @@ void cmdPrintI_Click(const ReportCriteria &c, ReportContext &ctx)
                     gSQL += QStringLiteral("   and tkdateu <= ") + QuotDate(last);
                     gSQL += QStringLiteral("   and tktype = ") + QuotRead(type);
                     gSQL += QStringLiteral(" group by UStoreID ");
-                    for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
+                    for (Recordset rs = ctx.cn->OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
                         const double qty = Val(rs.Text(QStringLiteral("Qty")));
                         const double amt = Val(rs.Text(QStringLiteral("Amt")));
                         // redemptions under a store that is not in the list count nowhere

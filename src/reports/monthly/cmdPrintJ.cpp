@@ -49,7 +49,7 @@ void cmdPrintJ_Click(const ReportCriteria &c, ReportContext &ctx)
             if (!store.isEmpty())
                 gSQL += QStringLiteral(" and ustoreid = ") + QuotStr(store);
             gSQL += QStringLiteral(" group by tkdateu , tkprice ");
-            for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
+            for (Recordset rs = ctx.cn->OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
                 const int day = CDate(rs.Value(QStringLiteral("tkdateu"))).date().day();
                 const double qty = Val(rs.Text(QStringLiteral("qty")));
                 const double price = Val(rs.Text(QStringLiteral("tkprice")));

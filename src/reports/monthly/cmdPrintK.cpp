@@ -31,7 +31,7 @@ struct StoreMonth {
 // tickets sold, those back by the cut-off at a redeeming store, and those back
 // in each day range. The conditions are the ones each figure was counted with
 // on its own, as sums over the month's tickets; type -> stores in store order.
-QHash<QString, std::vector<StoreMonth>> monthFigures(const QDate &first, const QDate &last, const QDate &cutoff,
+QHash<QString, std::vector<StoreMonth>> monthFigures(AdoConnection &cn, const QDate &first, const QDate &last, const QDate &cutoff,
                                                      const std::vector<DayRanges::Window> &windows)
 {
     const QString redeemed = QStringLiteral("tkdateu <= ") + QuotDate(cutoff) + QStringLiteral("   AND tkdateu >= ") +
@@ -47,7 +47,7 @@ QHash<QString, std::vector<StoreMonth>> monthFigures(const QDate &first, const Q
     gSQL += QStringLiteral(" group by tktype , storeid order by tktype , storeid ");
     WriteLog(gSQL);
     QHash<QString, std::vector<StoreMonth>> out;
-    for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
+    for (Recordset rs = cn.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
         StoreMonth m;
         m.store = rs.Text(1);
         m.sold = Val(rs.Text(2));
@@ -122,7 +122,7 @@ void cmdPrintK_Click(const ReportCriteria &c, ReportContext &ctx)
         // every month's figures first, then the tables type by type
         std::vector<QHash<QString, std::vector<StoreMonth>>> months;
         for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1)) {
-            months.push_back(monthFigures(first, MonthlyReport::MonthLast(first), cutoff, ranges.Windows(first, cutoff)));
+            months.push_back(monthFigures(*ctx.cn, first, MonthlyReport::MonthLast(first), cutoff, ranges.Windows(first, cutoff)));
             MonthlyReport::PumpEvents();
         }
         const QDate p1 = r.firstB, p2 = MonthlyReport::MonthLast(r.firstE);
@@ -130,7 +130,7 @@ void cmdPrintK_Click(const ReportCriteria &c, ReportContext &ctx)
         gSQL += QStringLiteral(" where tkdateS >= ") + QuotDate(p1);
         gSQL += QStringLiteral("   AND tkdateS <= ") + QuotDate(p2);
         gSQL += QStringLiteral(" order by tktype ");
-        for (Recordset types = gCN.OpenRecordset(gSQL); !types.EOF_(); types.MoveNext()) {
+        for (Recordset types = ctx.cn->OpenRecordset(gSQL); !types.EOF_(); types.MoveNext()) {
             const QString type = types.Text(QStringLiteral("tktype"));
             g.SetRows(1);
             r.TypeHeading(type, format, caption);

@@ -96,7 +96,7 @@ void cmdPrintL_Click(const ReportCriteria &c, ReportContext &ctx)
             std::vector<double> inRange;
         };
         std::vector<std::pair<QString, std::vector<StoreRow>>> types;   // in type order
-        for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
+        for (Recordset rs = ctx.cn->OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
             const QString type = rs.Text(0);
             if (types.empty() || types.back().first != type)
                 types.push_back({type, {}});

@@ -61,7 +61,7 @@ void cmdPrintM_Click(const ReportCriteria &c, ReportContext &ctx)
             gSQL += QStringLiteral(" group by storeid , TkType ");
             // without it the stores came in whatever order the plan grouped them
             gSQL += QStringLiteral(" order by StoreID , TKType ");
-            Recordset rs = gCN.OpenRecordset(gSQL);
+            Recordset rs = ctx.cn->OpenRecordset(gSQL);
             if (rs.EOF_())
                 continue;
             for (; !rs.EOF_(); rs.MoveNext()) {

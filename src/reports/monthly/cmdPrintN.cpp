@@ -42,7 +42,7 @@ void cmdPrintN_Click(const ReportCriteria &c, ReportContext &ctx)
             if (!store.isEmpty())
                 gSQL += QStringLiteral(" and StoreID = ") + QuotStr(store);
             gSQL += QStringLiteral(" group by TkType ");
-            Recordset rs = gCN.OpenRecordset(gSQL);
+            Recordset rs = ctx.cn->OpenRecordset(gSQL);
             if (rs.EOF_())
                 continue;
             g.AddItem(MonthlyReport::MonthText(first));

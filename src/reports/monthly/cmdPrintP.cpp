@@ -49,7 +49,7 @@ void cmdPrintP_Click(const ReportCriteria &c, ReportContext &ctx)
             gSQL += QStringLiteral("   and tktype = ") + QuotRead(g.ColData(col).toString());
             if (!store.isEmpty())
                 gSQL += QStringLiteral(" and ") + storeCol + QStringLiteral(" = ") + QuotStr(store);
-            Recordset rs = gCN.OpenRecordset(gSQL);
+            Recordset rs = ctx.cn->OpenRecordset(gSQL);
             if (rs.EOF_())
                 return;
             g.SetTextMatrix(row, col, NumberText(Val(rs.Text(QStringLiteral("qty")))));

@@ -299,7 +299,7 @@ void PeriodReport::TypeGroups(const QString &where, const QString &columns, cons
     gSQL += QStringLiteral("  Order By h.TKType") + gNullsFirst;
     std::vector<TypeGroup> groups;
     QStringList literals;
-    for (Recordset types = gCN.OpenRecordset(gSQL); !types.EOF_(); types.MoveNext()) {
+    for (Recordset types = ctx.cn->OpenRecordset(gSQL); !types.EOF_(); types.MoveNext()) {
         const QString t = types.Text(QStringLiteral("TKType"));
         groups.push_back({types.IsNull(QStringLiteral("TKType")), t, types.Cell(QStringLiteral("TKType")),
                           types.Cell(QStringLiteral("TKDscp"))});
@@ -324,7 +324,7 @@ void PeriodReport::TypeGroups(const QString &where, const QString &columns, cons
                 QStringLiteral(" )");
         gSQL += DetailCriteria();
         gSQL += QStringLiteral("  Order By h.TKType") + gNullsFirst + QStringLiteral(" , ") + order;
-        rows = gCN.OpenRecordset(gSQL);
+        rows = ctx.cn->OpenRecordset(gSQL);
     }
     for (const TypeGroup &g : groups) {
         heading(g);

@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <memory>
+#include <optional>
 
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
@@ -243,6 +244,13 @@ void cmd2TaiShinFile_Click(const ReportCriteria &c, ReportContext &ctx)
         if (!PeriodFieldsOK(c, ctx, QStringLiteral("textDateB"), QStringLiteral("textDateE")))
             return;
 
+        // a standby behind its primary lacks the latest redemptions, which the
+        // bank would then never cancel: refused before anything is asked
+        if (const std::optional<double> lag = ReplayLagSeconds(*ctx.cn, &gCN); lag && *lag > gMaxReplayLagMinutes * 60)
+            throw Refusal{QStringLiteral("報表資料庫為備援伺服器, ") + ReplayLagText(*lag) + QStringLiteral(", 超過 ") +
+                          NumberText(gMaxReplayLagMinutes) + QStringLiteral(" 分鐘 (MaxReplayLag)") + CRLF +
+                          QStringLiteral("註銷檔可能缺少最近的回收, 請稍後再轉")};
+
         QString taxNo;
         getParamValue(QStringLiteral("TaxNo"), taxNo);
         const bool asked = taxNo.isEmpty();
@@ -254,8 +262,10 @@ void cmd2TaiShinFile_Click(const ReportCriteria &c, ReportContext &ctx)
             modal().MsgBox(QStringLiteral("報稅統編參數(TaxNo)設定錯誤") + CRLF + QStringLiteral("報稅統編(8碼)"), MsgIcon::Critical);
             return;
         }
-        if (asked)
-            SetParamValue(QStringLiteral("TaxNo"), taxNo);
+        // a tax number that was not stored would be asked for again next
+        // time, maybe typed otherwise: no file goes out on a write that failed
+        if (asked && !SetParamValue(QStringLiteral("TaxNo"), taxNo))
+            throw Refusal{QStringLiteral("統編(TaxNo)無法儲存到資料庫")};
 
         // the question below is the only one about an existing file; the
         // dialog opens where the bank file went last (the bank's upload
@@ -322,7 +332,7 @@ void cmd2TaiShinFile_Click(const ReportCriteria &c, ReportContext &ctx)
         gSQL += QStringLiteral(" where TKdateU >= ") + QuotDate(dateB);
         gSQL += QStringLiteral(" And TKdateU <= ") + QuotDate(dateE);
         gSQL += QStringLiteral(" Order By TKNo") + gNullsFirst + QStringLiteral(" ");
-        Recordset rs = gCN.OpenStream(gSQL);
+        Recordset rs = ctx.cn->OpenStream(gSQL);
         if (rs.EOF_()) {
             rs.Close();
             // a new file stays, empty; an existing one keeps its content

@@ -67,7 +67,7 @@ void cmdPrintD_Click(const ReportCriteria &c, ReportContext &ctx)
         QString previous;
         bool first = true;
         double typeCount = 0, typeAmount = 0, grandCount = 0, grandAmount = 0;
-        for (Recordset rows = gCN.OpenRecordset(gSQL); !rows.EOF_(); rows.MoveNext()) {
+        for (Recordset rows = ctx.cn->OpenRecordset(gSQL); !rows.EOF_(); rows.MoveNext()) {
             const QString code = rows.Text(QStringLiteral("Code"));
             const double count = Val(rows.Text(QStringLiteral("TKCount")));
             const double price = Val(rows.Text(QStringLiteral("TKPrice")));

@@ -46,7 +46,7 @@ void cmdPrintE_Click(const ReportCriteria &c, ReportContext &ctx)
                                {QStringLiteral("工作站"), T::Text}});
         QString lastDay;
         long count = 0;
-        for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
+        for (Recordset rs = ctx.cn->OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
             const QString day = Format(rs.Value(QStringLiteral("filedate")), QStringLiteral("YYYY/MM/DD"));
             const QString workstation = rs.Cell(QStringLiteral("loginws"));
             // an entry that cannot be read stops the report: a list without it would look complete

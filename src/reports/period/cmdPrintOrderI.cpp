@@ -16,9 +16,9 @@
 namespace {
 // At headquarters the ticket database has no sales tables. The report says
 // which one is missing rather than passing on the server's wording.
-void RequireSalesTables()
+void RequireSalesTables(AdoConnection &cn)
 {
-    const QString table = gCN.FirstMissingTable({QStringLiteral("MENUITEM"), QStringLiteral("ORDERI"),
+    const QString table = cn.FirstMissingTable({QStringLiteral("MENUITEM"), QStringLiteral("ORDERI"),
                                                  QStringLiteral("OCHECK"), QStringLiteral("INVOICE")});
     if (!table.isEmpty())
         throw QsError(qserr::Database,
@@ -32,13 +32,13 @@ void cmdPrintOrderI_Click(const ReportCriteria &c, ReportContext &ctx)
         // an empty or invalid period field ends the report as a failure
         const QDateTime dateB = CDate(c.textDateB);
         const QDateTime dateE = CDate(c.textDateE);
-        RequireSalesTables();
+        RequireSalesTables(*ctx.cn);
 
         gSQL = QStringLiteral("select itemname from menuitem ");
         gSQL += QStringLiteral(" where left(ctrlflag ,2) = 'TS' ");
         gSQL += QStringLiteral(" order by typeno") + gNullsFirst + QStringLiteral(" , itemno ");
         QStringList items;
-        for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
+        for (Recordset rs = ctx.cn->OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
             items << QuotRead(rs.Text(QStringLiteral("itemname")));
         if (items.isEmpty()) {
             gMsg = QStringLiteral("MENU中無可以銷售的票券");
@@ -64,15 +64,17 @@ void cmdPrintOrderI_Click(const ReportCriteria &c, ReportContext &ctx)
         gSQL += QStringLiteral(" where ") + checks;
         gSQL += QStringLiteral(" and delmark <> 'X' ");
         QSet<QString> sold;
-        for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
+        for (Recordset rs = ctx.cn->OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
             sold.insert(rs.Text(QStringLiteral("checkno")));
 
         // a bill's invoice: its first that is not voided
         gSQL = QStringLiteral("Select checkno , invno from invoice ");
         gSQL += QStringLiteral(" where ") + checks;
         gSQL += QStringLiteral(" and delmark <> 'X' ");
+        // a bill with two valid invoices prints its first by number, on every server
+        gSQL += QStringLiteral(" order by checkno , invno ");
         QHash<QString, QString> invoices;
-        for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
+        for (Recordset rs = ctx.cn->OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext())
         {
             const QString check = rs.Text(QStringLiteral("checkno"));
             if (!invoices.contains(check))
@@ -93,7 +95,7 @@ void cmdPrintOrderI_Click(const ReportCriteria &c, ReportContext &ctx)
         r.pv->data.SetColumns({{QStringLiteral("售出日期"), T::Date}, {QStringLiteral("票券名"), T::Text}, {QStringLiteral("售出票號"), T::Text},
                                {QStringLiteral("金額"), T::Amount}, {QStringLiteral("帳單號"), T::Text}, {QStringLiteral("發票號"), T::Text}});
         double total = 0;
-        for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
+        for (Recordset rs = ctx.cn->OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
             const double amt = Val(rs.Text(QStringLiteral("amt")));
             const QString check = rs.Text(QStringLiteral("refcheckno"));
 

@@ -37,7 +37,7 @@ void cmdPrintVoid_Click(const ReportCriteria &c, ReportContext &ctx)
         using T = DataTable::Type;
         r.pv->data.SetColumns({{QStringLiteral("作廢券號"), T::Text}, {QStringLiteral("作廢日期"), T::Date}, {QStringLiteral("作廢店別"), T::Text}});
         long count = 0;
-        for (Recordset rs = gCN.OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
+        for (Recordset rs = ctx.cn->OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
             ++count;
             r.Table(format, caption,
                     rs.Cell(QStringLiteral("TKNo")) + QStringLiteral("|") + rs.Cell(QStringLiteral("TKDateU")) +
