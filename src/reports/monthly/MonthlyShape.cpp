@@ -103,6 +103,46 @@ QDate MonthlyReport::MonthFirst(const QString &yyyymm)
     return d;
 }
 
+QString MonthlyReport::MonthIndexSql(const QString &column) const
+{
+    QString out = QStringLiteral("case");
+    int m = 0;
+    for (QDate first = firstB; first <= firstE; first = first.addMonths(1), ++m)
+        out += QStringLiteral(" when ") + column + QStringLiteral(" >= ") + QuotDate(first) + QStringLiteral(" and ") + column +
+               QStringLiteral(" <= ") + QuotDate(MonthLast(first)) + QStringLiteral(" then ") + QString::number(m);
+    return out + QStringLiteral(" end");
+}
+
+QString MonthlyReport::MonthsWhereSql(const QString &column) const
+{
+    return column + QStringLiteral(" >= ") + QuotDate(firstB) + QStringLiteral(" and ") + column + QStringLiteral(" <= ") +
+           QuotDate(MonthLast(firstE));
+}
+
+std::vector<std::vector<MonthlyReport::MonthRow>> MonthlyReport::RowsByMonth(const QString &sql) const
+{
+    std::vector<std::vector<MonthRow>> out;
+    for (QDate first = firstB; first <= firstE; first = first.addMonths(1))
+        out.emplace_back();
+    Recordset rs = gCN.OpenRecordset(sql);
+    const int fields = rs.FieldCount();
+    for (; !rs.EOF_(); rs.MoveNext()) {
+        if (rs.Value(0).isNull())
+            continue;
+        const int m = rs.Text(0).toInt();
+        if (m < 0 || size_t(m) >= out.size())
+            continue;
+        MonthRow row;
+        for (int i = 1; i < fields; ++i) {
+            row.text << rs.Text(i);
+            row.null.push_back(rs.Value(i).isNull());
+        }
+        out[size_t(m)].push_back(std::move(row));
+        PumpEvents();
+    }
+    return out;
+}
+
 void MonthlyReport::MonthDates()
 {
     firstB = MonthFirst(monthB);

@@ -10,6 +10,7 @@
 #include "reports/core/buttons.h"
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -95,6 +96,26 @@ public:
     static QDate MonthFirst(const QString &yyyymm);
     static QDate MonthLast(const QDate &first) { return first.addMonths(1).addDays(-1); }
     static QString MonthText(const QDate &first) { return first.toString(QStringLiteral("yyyy/MM")); }
+
+    // ---- every month of the range in one statement ----
+    // Which month of firstB..firstE a date column's value falls in, as an SQL
+    // expression: 0 for firstB, 1 for the month after and so on. Each month is
+    // bounded as a statement of that month alone bounds it (its first day to
+    // its last, compared with the column as stored), so a value in none of
+    // them (a time of day on a month's last day) gives NULL. Selected as the
+    // first field and grouped by position, one grouped statement gives what
+    // one statement per month gave, and the server reads the range once.
+    QString MonthIndexSql(const QString &column) const;
+    // The condition that keeps the range's months: first day of firstB to last day of firstE.
+    QString MonthsWhereSql(const QString &column) const;
+    // A result row after its month: the other fields' texts and whether each was NULL.
+    struct MonthRow {
+        QStringList text;
+        std::vector<bool> null;
+    };
+    // Runs a statement whose first field is MonthIndexSql and hands its rows
+    // out per month, in the statement's order; rows of no month are left out.
+    std::vector<std::vector<MonthRow>> RowsByMonth(const QString &sql) const;
 
     // ---- ticket types ----
     // The number of "TKType1" codes.

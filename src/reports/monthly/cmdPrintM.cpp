@@ -48,36 +48,37 @@ void cmdPrintM_Click(const ReportCriteria &c, ReportContext &ctx)
         using T = DataTable::Type;
         r.pv->data.SetColumns({{QStringLiteral("月份"), T::Text}, {QStringLiteral("店別"), T::Text}, {QStringLiteral("券別"), T::Text},
                                {QStringLiteral("券別名稱"), T::Text}, {QStringLiteral("張數"), T::Integer}, {QStringLiteral("銷售金額"), T::Amount}});
+        // every month's figures in one statement, each month's rows by store and type
+        gSQL = QStringLiteral("select ") + r.MonthIndexSql(QStringLiteral("TKDateS")) +
+               QStringLiteral(" as mon , StoreID , TKType , count(*) as SumQty , sum(TKPrice) as sumAmt ");
+        gSQL += QStringLiteral(" from TK_I ");
+        gSQL += QStringLiteral(" where ") + r.MonthsWhereSql(QStringLiteral("TKDateS"));
+        gSQL += QStringLiteral("   and TKType in (") + codeList + QStringLiteral(")");
+        gSQL += QStringLiteral(" group by 1 , storeid , TkType ");
+        gSQL += QStringLiteral(" order by 1 , StoreID , TKType ");
+        enum { RowStore, RowType, RowQty, RowAmt };
+        const std::vector<std::vector<MonthlyReport::MonthRow>> byMonth = r.RowsByMonth(gSQL);
         bool printed = false;
-        for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1)) {
+        size_t m = 0;
+        for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1), ++m) {
             g.SetRows(1);
-            gSQL = QStringLiteral("select StoreID , TKType , count(*) as SumQty , sum(TKPrice) as sumAmt ");
-            gSQL += QStringLiteral(" from TK_I ");
-            gSQL += QStringLiteral(" where TKDateS >= ") + QuotDate(first);
-            gSQL += QStringLiteral("   and TKDateS <= ") + QuotDate(MonthlyReport::MonthLast(first));
-            gSQL += QStringLiteral("   and TKType in (") + codeList + QStringLiteral(")");
-            gSQL += QStringLiteral(" group by storeid , TkType ");
-            // without it the stores came in whatever order the plan grouped them
-            gSQL += QStringLiteral(" order by StoreID , TKType ");
-            Recordset rs = gCN.OpenRecordset(gSQL);
-            if (rs.EOF_())
+            if (byMonth[m].empty())
                 continue;
-            for (; !rs.EOF_(); rs.MoveNext()) {
-                const QString storeID = rs.Text(QStringLiteral("StoreID"));
+            for (const MonthlyReport::MonthRow &f : byMonth[m]) {
+                const QString &storeID = f.text[RowStore];
                 int row = g.FindRow(storeID, 1, 0);
                 if (row < 0) {
                     g.AddItem(QString());
                     row = g.Rows() - 1;
                     g.SetTextMatrix(row, 0, storeID);
                 }
-                const int c = MonthlyReport::TypeColumn(g, n, rs.Text(QStringLiteral("TKType")));
+                const int c = MonthlyReport::TypeColumn(g, n, f.text[RowType]);
                 if (c < 0)
                     continue;
-                g.SetTextMatrix(row, c, NumberText(Val(rs.Text(QStringLiteral("SumQty")))));
-                g.SetTextMatrix(row, amtCol,
-                                NumberText(g.ValueMatrix(row, amtCol) + Val(rs.Text(QStringLiteral("SumAmt")))));
+                g.SetTextMatrix(row, c, NumberText(Val(f.text[RowQty])));
+                g.SetTextMatrix(row, amtCol, NumberText(g.ValueMatrix(row, amtCol) + Val(f.text[RowAmt])));
                 r.pv->data.AddRow({MonthlyReport::MonthText(first), storeID, g.ColData(c).toString().trimmed(), g.TextMatrix(0, c),
-                                   NumberText(Val(rs.Text(QStringLiteral("SumQty")))), NumberText(Val(rs.Text(QStringLiteral("SumAmt"))))});
+                                   NumberText(Val(f.text[RowQty])), NumberText(Val(f.text[RowAmt]))});
             }
             MonthlyReport::AppendTotalRow(g);
 
