@@ -119,11 +119,17 @@ QString MonthlyReport::MonthsWhereSql(const QString &column) const
            QuotDate(MonthLast(firstE));
 }
 
-std::vector<std::vector<MonthlyReport::MonthRow>> MonthlyReport::RowsByMonth(const QString &sql) const
+std::vector<std::vector<MonthlyReport::MonthRow>> MonthlyReport::RowsByMonth(const QString &grouped, const QString &orderBy) const
 {
     std::vector<std::vector<MonthRow>> out;
     for (QDate first = firstB; first <= firstE; first = first.addMonths(1))
         out.emplace_back();
+    // the groups are made first and only they are sorted: ordered as one
+    // statement, the server would sort every ticket of the months to group
+    // them on the way (on disk, for a year of a chain's tickets)
+    QString sql = QStringLiteral("with g as materialized ( ") + grouped + QStringLiteral(" ) select * from g ");
+    if (!orderBy.isEmpty())
+        sql += QStringLiteral(" order by ") + orderBy;
     Recordset rs = gCN.OpenRecordset(sql);
     const int fields = rs.FieldCount();
     for (; !rs.EOF_(); rs.MoveNext()) {

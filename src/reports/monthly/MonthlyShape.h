@@ -113,9 +113,10 @@ public:
         QStringList text;
         std::vector<bool> null;
     };
-    // Runs a statement whose first field is MonthIndexSql and hands its rows
-    // out per month, in the statement's order; rows of no month are left out.
-    std::vector<std::vector<MonthRow>> RowsByMonth(const QString &sql) const;
+    // Runs a grouped statement whose first field is MonthIndexSql, its groups
+    // ordered by orderBy (its own field names), and hands its rows out per
+    // month in that order; rows of no month are left out.
+    std::vector<std::vector<MonthRow>> RowsByMonth(const QString &grouped, const QString &orderBy) const;
 
     // ---- ticket types ----
     // The number of "TKType1" codes.

@@ -7,6 +7,7 @@
 #include "reportoutput/basADOFG.h"
 #include "reports/monthly/MonthlyShape.h"
 #include "reports/monthly/monthlyreports.h"
+#include <QHash>
 #include <cmath>
 
 namespace {
@@ -75,9 +76,10 @@ void cmdPrintI_Click(const ReportCriteria &c, ReportContext &ctx)
                QStringLiteral(" as mon , tktype , UStoreID , sum(tkprice) as amt , count( *) as qty from tk_i ");
         gSQL += QStringLiteral(" where ") + r.MonthsWhereSql(QStringLiteral("tkdateu"));
         gSQL += QStringLiteral(" group by 1 , tktype , UStoreID ");
-        gSQL += QStringLiteral(" order by 1 , tktype") + gNullsFirst + QStringLiteral(" , UStoreID") + gNullsFirst + QStringLiteral(" ");
         enum { RowType, RowStore, RowAmt, RowQty };
-        const std::vector<std::vector<MonthlyReport::MonthRow>> byMonth = r.RowsByMonth(gSQL);
+        const std::vector<std::vector<MonthlyReport::MonthRow>> byMonth =
+            r.RowsByMonth(gSQL, QStringLiteral("mon , tktype") + gNullsFirst + QStringLiteral(" , UStoreID") + gNullsFirst);
+        QHash<QString, QString> names;
         size_t m = 0;
         for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1), ++m) {
             const QString caption = MonthlyReport::MonthText(first) + tail;
@@ -94,6 +96,11 @@ void cmdPrintI_Click(const ReportCriteria &c, ReportContext &ctx)
                     // reads as "", and its figures are those of the type ""
                     const QString type = rows[t].text[RowType];
                     const bool nullType = rows[t].null[RowType];
+                    // one look-up of the name per type, not per month and store
+                    auto known = names.constFind(type);
+                    if (known == names.constEnd())
+                        known = names.insert(type, MonthlyReport::TypeName(type));
+                    const QString typeName = *known;
                     size_t next = t;
                     while (next < rows.size() && rows[next].null[RowType] == nullType && rows[next].text[RowType] == type)
                         ++next;
@@ -111,12 +118,12 @@ void cmdPrintI_Click(const ReportCriteria &c, ReportContext &ctx)
                         if (s >= 0) {
                             st.SetTextMatrix(s, TypeQty, NumberText(qty));
                             st.SetTextMatrix(s, TypeAmt, NumberText(amt));
-                            r.pv->data.AddRow({MonthlyReport::MonthText(first), type.trimmed(), MonthlyReport::TypeName(type),
+                            r.pv->data.AddRow({MonthlyReport::MonthText(first), type.trimmed(), typeName,
                                                st.TextMatrix(s, StoreCol), NumberText(qty), NumberText(amt)});
                         }
                     }
                     t = next;
-                    r.GroupRow(format, caption, row(MonthlyReport::TypeName(type), TypeQty, false, MonthQty));
+                    r.GroupRow(format, caption, row(typeName, TypeQty, false, MonthQty));
                     r.DataRow(format, caption, row(QStringLiteral("金額小計"), TypeAmt, true, MonthAmt));
                     r.EndGroup();
                 }

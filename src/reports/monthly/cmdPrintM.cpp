@@ -55,9 +55,8 @@ void cmdPrintM_Click(const ReportCriteria &c, ReportContext &ctx)
         gSQL += QStringLiteral(" where ") + r.MonthsWhereSql(QStringLiteral("TKDateS"));
         gSQL += QStringLiteral("   and TKType in (") + codeList + QStringLiteral(")");
         gSQL += QStringLiteral(" group by 1 , storeid , TkType ");
-        gSQL += QStringLiteral(" order by 1 , StoreID , TKType ");
         enum { RowStore, RowType, RowQty, RowAmt };
-        const std::vector<std::vector<MonthlyReport::MonthRow>> byMonth = r.RowsByMonth(gSQL);
+        const std::vector<std::vector<MonthlyReport::MonthRow>> byMonth = r.RowsByMonth(gSQL, QStringLiteral("mon , StoreID , TKType"));
         bool printed = false;
         size_t m = 0;
         for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1), ++m) {

@@ -42,9 +42,8 @@ void cmdPrintN_Click(const ReportCriteria &c, ReportContext &ctx)
         if (!store.isEmpty())
             gSQL += QStringLiteral(" and StoreID = ") + QuotStr(store);
         gSQL += QStringLiteral(" group by 1 , TkType ");
-        gSQL += QStringLiteral(" order by 1 , TKType ");
         enum { RowType, RowQty, RowAmt };
-        const std::vector<std::vector<MonthlyReport::MonthRow>> byMonth = r.RowsByMonth(gSQL);
+        const std::vector<std::vector<MonthlyReport::MonthRow>> byMonth = r.RowsByMonth(gSQL, QStringLiteral("mon , TKType"));
         size_t m = 0;
         for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1), ++m) {
             if (byMonth[m].empty())

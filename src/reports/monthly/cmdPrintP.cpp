@@ -58,7 +58,7 @@ void cmdPrintP_Click(const ReportCriteria &c, ReportContext &ctx)
             if (!store.isEmpty())
                 gSQL += QStringLiteral(" and ") + storeCol + QStringLiteral(" = ") + QuotStr(store);
             gSQL += QStringLiteral(" group by 1 , tktype ");
-            const auto byMonth = r.RowsByMonth(gSQL);
+            const auto byMonth = r.RowsByMonth(gSQL, QString());
             for (size_t m = 0; m < byMonth.size() && m + 1 < out.size(); ++m)
                 for (const MonthlyReport::MonthRow &f : byMonth[m])
                     out[m + 1].insert(f.text[0], f.text.mid(1));
