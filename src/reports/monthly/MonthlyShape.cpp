@@ -103,48 +103,47 @@ QDate MonthlyReport::MonthFirst(const QString &yyyymm)
     return d;
 }
 
-QString MonthlyReport::MonthIndexSql(const QString &column) const
+std::vector<std::vector<MonthlyReport::MonthRow>> MonthlyReport::RowsByMonth(const QString &fieldsFrom, const QString &dateColumn,
+                                                                            const QString &where, const QString &groupBy,
+                                                                            const QString &orderBy) const
 {
-    QString out = QStringLiteral("case");
-    int m = 0;
-    for (QDate first = firstB; first <= firstE; first = first.addMonths(1), ++m)
-        out += QStringLiteral(" when ") + column + QStringLiteral(" >= ") + QuotDate(first) + QStringLiteral(" and ") + column +
-               QStringLiteral(" <= ") + QuotDate(MonthLast(first)) + QStringLiteral(" then ") + QString::number(m);
-    return out + QStringLiteral(" end");
-}
-
-QString MonthlyReport::MonthsWhereSql(const QString &column) const
-{
-    return column + QStringLiteral(" >= ") + QuotDate(firstB) + QStringLiteral(" and ") + column + QStringLiteral(" <= ") +
-           QuotDate(MonthLast(firstE));
-}
-
-std::vector<std::vector<MonthlyReport::MonthRow>> MonthlyReport::RowsByMonth(const QString &grouped, const QString &orderBy) const
-{
-    std::vector<std::vector<MonthRow>> out;
+    // Each month grouped on its own: the server reads a month's range of the
+    // date's index and groups it in memory, the months side by side, and
+    // sorts only the groups. (One grouping over every month's tickets, by a
+    // month computed per ticket, made it sort all the tickets, on disk.)
+    constexpr int MonthsPerStatement = 120;
+    std::vector<QDate> months;
     for (QDate first = firstB; first <= firstE; first = first.addMonths(1))
-        out.emplace_back();
-    // the groups are made first and only they are sorted: ordered as one
-    // statement, the server would sort every ticket of the months to group
-    // them on the way (on disk, for a year of a chain's tickets)
-    QString sql = QStringLiteral("with g as materialized ( ") + grouped + QStringLiteral(" ) select * from g ");
-    if (!orderBy.isEmpty())
-        sql += QStringLiteral(" order by ") + orderBy;
-    Recordset rs = gCN.OpenRecordset(sql);
-    const int fields = rs.FieldCount();
-    for (; !rs.EOF_(); rs.MoveNext()) {
-        if (rs.Value(0).isNull())
-            continue;
-        const int m = rs.Text(0).toInt();
-        if (m < 0 || size_t(m) >= out.size())
-            continue;
-        MonthRow row;
-        for (int i = 1; i < fields; ++i) {
-            row.text << rs.Text(i);
-            row.null.push_back(rs.Value(i).isNull());
+        months.push_back(first);
+    std::vector<std::vector<MonthRow>> out(months.size());
+    for (size_t from = 0; from < months.size(); from += MonthsPerStatement) {
+        QString sql;
+        for (size_t m = from; m < months.size() && m < from + MonthsPerStatement; ++m) {
+            if (m > from)
+                sql += QStringLiteral(" union all ");
+            sql += QStringLiteral("select ") + QString::number(m) + QStringLiteral(" as mon , ") + fieldsFrom;
+            sql += QStringLiteral(" where ") + dateColumn + QStringLiteral(" >= ") + QuotDate(months[m]);
+            sql += QStringLiteral(" and ") + dateColumn + QStringLiteral(" <= ") + QuotDate(MonthLast(months[m]));
+            if (!where.isEmpty())
+                sql += QStringLiteral(" and ") + where;
+            sql += QStringLiteral(" group by ") + groupBy;
         }
-        out[size_t(m)].push_back(std::move(row));
-        PumpEvents();
+        sql += QStringLiteral(" order by mon") + (orderBy.isEmpty() ? QString() : QStringLiteral(" , ") + orderBy);
+        gSQL = sql;
+        Recordset rs = gCN.OpenRecordset(sql);
+        const int fields = rs.FieldCount();
+        for (; !rs.EOF_(); rs.MoveNext()) {
+            const int m = rs.Text(0).toInt();
+            if (m < 0 || size_t(m) >= out.size())
+                continue;
+            MonthRow row;
+            for (int i = 1; i < fields; ++i) {
+                row.text << rs.Text(i);
+                row.null.push_back(rs.Value(i).isNull());
+            }
+            out[size_t(m)].push_back(std::move(row));
+            PumpEvents();
+        }
     }
     return out;
 }

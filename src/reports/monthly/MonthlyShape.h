@@ -98,25 +98,21 @@ public:
     static QString MonthText(const QDate &first) { return first.toString(QStringLiteral("yyyy/MM")); }
 
     // ---- every month of the range in one statement ----
-    // Which month of firstB..firstE a date column's value falls in, as an SQL
-    // expression: 0 for firstB, 1 for the month after and so on. Each month is
-    // bounded as a statement of that month alone bounds it (its first day to
-    // its last, compared with the column as stored), so a value in none of
-    // them (a time of day on a month's last day) gives NULL. Selected as the
-    // first field and grouped by position, one grouped statement gives what
-    // one statement per month gave, and the server reads the range once.
-    QString MonthIndexSql(const QString &column) const;
-    // The condition that keeps the range's months: first day of firstB to last day of firstE.
-    QString MonthsWhereSql(const QString &column) const;
-    // A result row after its month: the other fields' texts and whether each was NULL.
+    // A result row after its month: the fields' texts and whether each was NULL.
     struct MonthRow {
         QStringList text;
         std::vector<bool> null;
     };
-    // Runs a grouped statement whose first field is MonthIndexSql, its groups
-    // ordered by orderBy (its own field names), and hands its rows out per
-    // month in that order; rows of no month are left out.
-    std::vector<std::vector<MonthRow>> RowsByMonth(const QString &grouped, const QString &orderBy) const;
+    // The grouped statement "select <fieldsFrom> where <dateColumn> in the
+    // month [and <where>] group by <groupBy>" of every month of firstB..firstE,
+    // each month bounded as a statement of that month alone bounds it (its
+    // first day to its last), in one statement: the months' statements joined
+    // by "union all", each with its month's number as a first field "mon", the
+    // whole ordered by "mon , " + orderBy. Its rows are handed out per month,
+    // the month's number left off. (A range of many years goes as a few such
+    // statements: a compound statement has a limit of terms.)
+    std::vector<std::vector<MonthRow>> RowsByMonth(const QString &fieldsFrom, const QString &dateColumn, const QString &where,
+                                                   const QString &groupBy, const QString &orderBy) const;
 
     // ---- ticket types ----
     // The number of "TKType1" codes.

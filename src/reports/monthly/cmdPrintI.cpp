@@ -72,13 +72,11 @@ void cmdPrintI_Click(const ReportCriteria &c, ReportContext &ctx)
                                {QStringLiteral("店別"), T::Text}, {QStringLiteral("張數"), T::Integer}, {QStringLiteral("金額"), T::Amount}});
         // every month's redemptions by type and store in one statement: the
         // types of a month are those its rows name, in type order
-        gSQL = QStringLiteral("select ") + r.MonthIndexSql(QStringLiteral("tkdateu")) +
-               QStringLiteral(" as mon , tktype , UStoreID , sum(tkprice) as amt , count( *) as qty from tk_i ");
-        gSQL += QStringLiteral(" where ") + r.MonthsWhereSql(QStringLiteral("tkdateu"));
-        gSQL += QStringLiteral(" group by 1 , tktype , UStoreID ");
         enum { RowType, RowStore, RowAmt, RowQty };
         const std::vector<std::vector<MonthlyReport::MonthRow>> byMonth =
-            r.RowsByMonth(gSQL, QStringLiteral("mon , tktype") + gNullsFirst + QStringLiteral(" , UStoreID") + gNullsFirst);
+            r.RowsByMonth(QStringLiteral("tktype , UStoreID , sum(tkprice) as amt , count( *) as qty from tk_i "), QStringLiteral("tkdateu"),
+                          QString(), QStringLiteral("tktype , UStoreID "),
+                          QStringLiteral("tktype") + gNullsFirst + QStringLiteral(" , UStoreID") + gNullsFirst);
         QHash<QString, QString> names;
         size_t m = 0;
         for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1), ++m) {

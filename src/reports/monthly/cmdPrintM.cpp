@@ -49,14 +49,11 @@ void cmdPrintM_Click(const ReportCriteria &c, ReportContext &ctx)
         r.pv->data.SetColumns({{QStringLiteral("月份"), T::Text}, {QStringLiteral("店別"), T::Text}, {QStringLiteral("券別"), T::Text},
                                {QStringLiteral("券別名稱"), T::Text}, {QStringLiteral("張數"), T::Integer}, {QStringLiteral("銷售金額"), T::Amount}});
         // every month's figures in one statement, each month's rows by store and type
-        gSQL = QStringLiteral("select ") + r.MonthIndexSql(QStringLiteral("TKDateS")) +
-               QStringLiteral(" as mon , StoreID , TKType , count(*) as SumQty , sum(TKPrice) as sumAmt ");
-        gSQL += QStringLiteral(" from TK_I ");
-        gSQL += QStringLiteral(" where ") + r.MonthsWhereSql(QStringLiteral("TKDateS"));
-        gSQL += QStringLiteral("   and TKType in (") + codeList + QStringLiteral(")");
-        gSQL += QStringLiteral(" group by 1 , storeid , TkType ");
         enum { RowStore, RowType, RowQty, RowAmt };
-        const std::vector<std::vector<MonthlyReport::MonthRow>> byMonth = r.RowsByMonth(gSQL, QStringLiteral("mon , StoreID , TKType"));
+        const std::vector<std::vector<MonthlyReport::MonthRow>> byMonth =
+            r.RowsByMonth(QStringLiteral("StoreID , TKType , count(*) as SumQty , sum(TKPrice) as sumAmt from TK_I "), QStringLiteral("TKDateS"),
+                          QStringLiteral("TKType in (") + codeList + QStringLiteral(")"), QStringLiteral("storeid , TkType "),
+                          QStringLiteral("StoreID , TKType"));
         bool printed = false;
         size_t m = 0;
         for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1), ++m) {

@@ -34,16 +34,13 @@ void cmdPrintN_Click(const ReportCriteria &c, ReportContext &ctx)
         data.SetColumns({{QStringLiteral("月份"), T::Text}, {QStringLiteral("券別"), T::Text}, {QStringLiteral("券別名稱"), T::Text},
                          {QStringLiteral("銷售張數"), T::Integer}, {QStringLiteral("銷售金額"), T::Amount}});
         // every month's figures in one statement, each month's rows by type
-        gSQL = QStringLiteral("select ") + r.MonthIndexSql(QStringLiteral("TKDateS")) +
-               QStringLiteral(" as mon , TKType , count(*) as SumQty , sum(TKPrice) as sumAmt ");
-        gSQL += QStringLiteral(" from TK_I ");
-        gSQL += QStringLiteral(" where ") + r.MonthsWhereSql(QStringLiteral("TKDateS"));
-        gSQL += QStringLiteral("   and TKType in (") + codeList + QStringLiteral(")");
+        QString where = QStringLiteral("TKType in (") + codeList + QStringLiteral(")");
         if (!store.isEmpty())
-            gSQL += QStringLiteral(" and StoreID = ") + QuotStr(store);
-        gSQL += QStringLiteral(" group by 1 , TkType ");
+            where += QStringLiteral(" and StoreID = ") + QuotStr(store);
         enum { RowType, RowQty, RowAmt };
-        const std::vector<std::vector<MonthlyReport::MonthRow>> byMonth = r.RowsByMonth(gSQL, QStringLiteral("mon , TKType"));
+        const std::vector<std::vector<MonthlyReport::MonthRow>> byMonth =
+            r.RowsByMonth(QStringLiteral("TKType , count(*) as SumQty , sum(TKPrice) as sumAmt from TK_I "), QStringLiteral("TKDateS"), where,
+                          QStringLiteral("TkType "), QStringLiteral("TKType"));
         size_t m = 0;
         for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1), ++m) {
             if (byMonth[m].empty())

@@ -51,14 +51,11 @@ void cmdPrintP_Click(const ReportCriteria &c, ReportContext &ctx)
             Figures out(size_t(g.Rows()));
             if (types.isEmpty())
                 return out;
-            gSQL = QStringLiteral(" select ") + r.MonthIndexSql(dateCol) +
-                   QStringLiteral(" as mon , tktype , sum(tkprice) as amt , count(*) as qty from tk_i ");
-            gSQL += QStringLiteral(" where ") + r.MonthsWhereSql(dateCol);
-            gSQL += QStringLiteral("   and tktype in (") + types + QStringLiteral(")");
+            QString where = QStringLiteral("tktype in (") + types + QStringLiteral(")");
             if (!store.isEmpty())
-                gSQL += QStringLiteral(" and ") + storeCol + QStringLiteral(" = ") + QuotStr(store);
-            gSQL += QStringLiteral(" group by 1 , tktype ");
-            const auto byMonth = r.RowsByMonth(gSQL, QString());
+                where += QStringLiteral(" and ") + storeCol + QStringLiteral(" = ") + QuotStr(store);
+            const auto byMonth = r.RowsByMonth(QStringLiteral("tktype , sum(tkprice) as amt , count(*) as qty from tk_i "), dateCol, where,
+                                               QStringLiteral("tktype "), QString());
             for (size_t m = 0; m < byMonth.size() && m + 1 < out.size(); ++m)
                 for (const MonthlyReport::MonthRow &f : byMonth[m])
                     out[m + 1].insert(f.text[0], f.text.mid(1));

@@ -10,6 +10,7 @@
 #include "db/conversions.h"
 #include "db/dbglobals.h"
 #include "base/modal.h"
+#include "reports/period/PeriodShape.h"
 #include "reports/period/periodreports.h"
 #include "reportoutput/outputfile.h"
 #include "base/codepage.h"
@@ -205,23 +206,11 @@ struct Day {
 };
 Day redemptionDay(const Recordset &rs, int field)
 {
-    const QString text = rs.Text(field);
-    bool stored = text.size() >= 10 && text[4] == u'/' && text[7] == u'/';
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
-        stored = stored && text[i] >= u'0' && text[i] <= u'9';
-    if (stored) {
-        auto number = [&](int from, int n) {
-            int v = 0;
-            for (int i = from; i < from + n; ++i)
-                v = v * 10 + (text[i].unicode() - u'0');
-            return v;
-        };
-        const Day d{number(0, 4), number(5, 2), number(8, 2)};
-        if (d.valid())
-            return d;
-    }
-    const QDate d = ParseDate(rs.Value(field)).date();
-    return d.isValid() ? Day{d.year(), d.month(), d.day()} : Day{};
+    Day d;
+    if (StoredDay(rs.Text(field), d.year, d.month, d.day) && d.valid())
+        return d;
+    const QDate v = ParseDate(rs.Value(field)).date();
+    return v.isValid() ? Day{v.year(), v.month(), v.day()} : Day{};
 }
 
 // An ASCII field, zeros in front (as PadZeroB), into its place in a record.
