@@ -67,6 +67,9 @@ public:
             *m_records += n;
     }
     bool NoRows() const { return m_records && *m_records == 0; }
+    // The chart of the data export on a page of its own after the table,
+    // when the report draws one; before EndDoc, so that the frame numbers it.
+    void ChartPage();
     // Replaces the finished pages and export rows with that one page.
     void NoRowsPage();
     // A line printed for the reader that the typed workbook repeats in its

@@ -48,6 +48,8 @@ void cmdPrintM_Click(const ReportCriteria &c, ReportContext &ctx)
         using T = DataTable::Type;
         r.pv->data.SetColumns({{QStringLiteral("月份"), T::Text}, {QStringLiteral("店別"), T::Text}, {QStringLiteral("券別"), T::Text},
                                {QStringLiteral("券別名稱"), T::Text}, {QStringLiteral("張數"), T::Integer}, {QStringLiteral("銷售金額"), T::Amount}});
+        r.pv->data.chart = ChartSpec{ChartSpec::Kind::Line, QStringLiteral("每月銷售金額"), QStringLiteral("月份"), QString(),
+                                     {QStringLiteral("銷售金額")}, QStringLiteral("銷售金額")};
         // every month's figures in one statement, each month's rows by store and type
         enum { RowStore, RowType, RowQty, RowAmt };
         const std::vector<std::vector<MonthlyReport::MonthRow>> byMonth =
