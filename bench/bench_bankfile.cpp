@@ -29,7 +29,10 @@
 #include <algorithm>
 
 namespace {
-const char *const Database = "bench_bank";
+// QS412_BENCH_DB names another headquarters database of the same shape (the
+// one of bench/hq.py, say), used as it is.
+const QByteArray DatabaseName = qEnvironmentVariableIsEmpty("QS412_BENCH_DB") ? QByteArray("bench_bank") : qgetenv("QS412_BENCH_DB");
+const char *const Database = DatabaseName.constData();
 constexpr long Tickets = 1000000;
 
 QString env(const char *name, const char *def = "") { return qEnvironmentVariable(name, QString::fromLatin1(def)); }
@@ -56,7 +59,8 @@ bool prepare(const QString &cs)
         if (!ConnectADO(cs, cn))
             return false;
         try {
-            if (cn.OpenRecordset(QStringLiteral("SELECT count(*) FROM TK_I")).Text(0).toLong() == Tickets)
+            const long have = cn.OpenRecordset(QStringLiteral("SELECT count(*) FROM TK_I")).Text(0).toLong();
+            if (have == Tickets || (have > 0 && !qEnvironmentVariableIsEmpty("QS412_BENCH_DB")))
                 return true;
         } catch (const std::exception &) {
         }
@@ -154,6 +158,27 @@ double replay(const QString &trace)
     return s;
 }
 
+// The floor: bench_bankfile_floor, the same statement and records through
+// libpq alone; its whole time after connecting. Its file must equal ours.
+double floorRun(const QString &dateB, const QString &dateE, const QString &out, const QString &ours)
+{
+    QProcess p;
+    const QString conninfo = QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5")
+                                 .arg(env("QS412_PG_HOST"), env("QS412_PG_PORT", "5432"), env("QS412_PG_USER", "postgres"),
+                                      env("QS412_PG_PASSWORD"), QString::fromLatin1(Database));
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_bankfile_floor"),
+            {conninfo, QString(dateB).replace('/', '-'), QString(dateE).replace('/', '-'), out, QStringLiteral("12345678")});
+    p.waitForFinished(-1);
+    const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
+    QFile a(out), b(ours);
+    if (p.exitCode() != 0 || f.value(0) != "FLOOR" || !a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) ||
+        a.readAll() != b.readAll()) {
+        std::printf("floor failed or wrote another file: %s\n", p.readAllStandardError().constData());
+        return -1;
+    }
+    return f.value(1).toDouble();
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -193,7 +218,7 @@ int bench(int rounds)
             std::printf("%s: the traced run wrote no file (%s)\n", c.name, qPrintable(traced.messages));
             return 1;
         }
-        std::vector<double> ourTimes, replayTimes;
+        std::vector<double> ourTimes, replayTimes, floorTimes;
         Ours best;
         for (int r = 0; r < rounds; ++r) {
             Ours o = runChild(cs, c.dateB, c.dateE, out, {});
@@ -205,6 +230,7 @@ int bench(int rounds)
             if (best.seconds < 0 || o.seconds < best.seconds)
                 best = o;
             replayTimes.push_back(replay(trace));
+            floorTimes.push_back(floorRun(c.dateB, c.dateE, dir.filePath(QStringLiteral("floor.txt")), out));
         }
         const double ours = *std::min_element(ourTimes.begin(), ourTimes.end());
         const double base = *std::min_element(replayTimes.begin(), replayTimes.end());
@@ -212,6 +238,9 @@ int bench(int rounds)
         PrintRow("ours: cmd2TaiShinFile, PostgreSQL", ours, best.peakKB);
         std::printf("%-52s %9s    %8.1f MB before the press\n", "", "", best.startKB / 1024.0);
         PrintRow("baseline: trace replayed by psql", base, 0);
+        const double floor = *std::min_element(floorTimes.begin(), floorTimes.end());
+        PrintRow("floor: libpq alone, same statement and records (C)", floor, 0);
+        std::printf("ratio ours / floor: %.2f best of %d\n", ours / floor, rounds);
         std::printf("ratio ours / baseline: %.2f best of %d, %.2f median (all ours:", ours / base, rounds,
                     median(ourTimes) / median(replayTimes));
         for (double s : ourTimes)

@@ -31,6 +31,13 @@ CREATE INDEX IF NOT EXISTS ix_tk_i_ustore ON TK_I (UStoreID, TKDateU, CheckNo);
 -- this index each. The stores of a type and month come from the second.
 CREATE INDEX IF NOT EXISTS ix_tk_i_type_store ON TK_I (TKType, StoreID, TKDateS, TKDateU, UStoreID);
 CREATE INDEX IF NOT EXISTS ix_tk_i_type_dates ON TK_I (TKType, TKDateS, StoreID);
+-- The twelve-month reports read a range of sale months (K, M, N, the sales
+-- half of P) with only these columns: from the index alone, as the period
+-- lists read the redemptions from ix_tk_i_dateu_cover.
+CREATE INDEX IF NOT EXISTS ix_tk_i_dates_cover ON TK_I (TKDateS, TKType, StoreID, TKPrice, TKDateU, UStoreID);
+-- The void statistics read a period's voided tickets, a few among its
+-- redemptions: an index of the voids alone answers them without the table.
+CREATE INDEX IF NOT EXISTS ix_tk_i_void ON TK_I (TKDateU, UStoreID, TKNo) WHERE DelMark = 'V';
 
 -- the store's own sales system
 CREATE INDEX IF NOT EXISTS ix_ocheck_checkno ON OCHECK (CheckNo, StoreID);

@@ -96,6 +96,14 @@ private slots:
             row("P all stores", "cmdPrintP") << QStringList{"txtMonthB=202404", "txtMonthE=202406"} << QStringList{
                 "票券統計表", "統計期間:2024/04 - 2024/06", "|回收票券|||銷售票券", captionP,
                 "2024/04|||-|3||1,500", "2024/05|4|1|2,100|2|1|1,100", "2024/06|||-|||-", "合計|4|1|2,100|5|1|2,600"};
+            // ten years and more: the months go to the server in more than one
+            // statement (120 months each), the boundary within the months of tickets
+            QStringList decade{"票券統計表", "統計期間:2014/04 - 2024/06", "|回收票券|||銷售票券", captionP};
+            for (QDate m(2014, 4, 1); m < QDate(2024, 1, 1); m = m.addMonths(1))
+                decade << m.toString("yyyy/MM") + "|||-|||-";
+            row("P over 123 months", "cmdPrintP") << QStringList{"txtMonthB=201404", "txtMonthE=202406"} << decade + QStringList{
+                "2024/01|||-|1||500", "2024/02|1||500|||-", "2024/03|||-|||-", "2024/04|||-|3||1,500",
+                "2024/05|4|1|2,100|2|1|1,100", "2024/06|||-|||-", "合計|5|1|2,600|6|1|3,100"};
             row("P one store, one month", "cmdPrintP") << QStringList{"txtMonthB=202405", "txtUStoreID3=S01"} << QStringList{
                 "S01票券統計表", "統計期間:2024/05 - 2024/05", "|回收票券|||銷售票券", captionP,
                 "2024/05|2|1|1,100|1||500", "合計|2|1|1,100|1||500"};

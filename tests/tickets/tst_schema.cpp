@@ -135,9 +135,10 @@ private slots:
         QVERIFY(CreateFixtureSchema());
         const QStringList all = TicketIndexStatements(gCN.backend());
         QVERIFY(all.size() >= 12);
-        // PostgreSQL's covering indexes carry their other columns in INCLUDE
-        const QRegularExpression onlyIndex(
-            QStringLiteral("^CREATE INDEX IF NOT EXISTS \\w+ ON \\w+ \\([\\w, ]+\\)( INCLUDE \\([\\w, ]+\\))?$"));
+        // PostgreSQL's covering indexes carry their other columns in INCLUDE;
+        // a partial index names the one value of a column it keeps
+        const QRegularExpression onlyIndex(QStringLiteral(
+            "^CREATE INDEX IF NOT EXISTS \\w+ ON \\w+ \\([\\w, ]+\\)( INCLUDE \\([\\w, ]+\\))?( WHERE \\w+ = '\\w+')?$"));
         // the trigram index of the log messages is PostgreSQL's alone, with its extension
         const QStringList pgOnly = {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"),
                                     QStringLiteral("CREATE INDEX IF NOT EXISTS ix_xxaplog_logmsg_trgm ON xxAPLOG USING gin (LogMsg gin_trgm_ops)")};

@@ -103,6 +103,51 @@ QDate MonthlyReport::MonthFirst(const QString &yyyymm)
     return d;
 }
 
+std::vector<std::vector<MonthlyReport::MonthRow>> MonthlyReport::RowsByMonth(const QString &fieldsFrom, const QString &dateColumn,
+                                                                            const QString &where, const QString &groupBy,
+                                                                            const QString &orderBy) const
+{
+    // Each month grouped on its own: the server reads a month's range of the
+    // date's index and groups it in memory, the months side by side, and
+    // sorts only the groups. (One grouping over every month's tickets, by a
+    // month computed per ticket, made it sort all the tickets, on disk.)
+    constexpr int MonthsPerStatement = 120;
+    std::vector<QDate> months;
+    for (QDate first = firstB; first <= firstE; first = first.addMonths(1))
+        months.push_back(first);
+    std::vector<std::vector<MonthRow>> out(months.size());
+    for (size_t from = 0; from < months.size(); from += MonthsPerStatement) {
+        QString sql;
+        for (size_t m = from; m < months.size() && m < from + MonthsPerStatement; ++m) {
+            if (m > from)
+                sql += QStringLiteral(" union all ");
+            sql += QStringLiteral("select ") + QString::number(m) + QStringLiteral(" as mon , ") + fieldsFrom;
+            sql += QStringLiteral(" where ") + dateColumn + QStringLiteral(" >= ") + QuotDate(months[m]);
+            sql += QStringLiteral(" and ") + dateColumn + QStringLiteral(" <= ") + QuotDate(MonthLast(months[m]));
+            if (!where.isEmpty())
+                sql += QStringLiteral(" and ") + where;
+            sql += QStringLiteral(" group by ") + groupBy;
+        }
+        sql += QStringLiteral(" order by mon") + (orderBy.isEmpty() ? QString() : QStringLiteral(" , ") + orderBy);
+        gSQL = sql;
+        Recordset rs = ctx.cn->OpenRecordset(sql);
+        const int fields = rs.FieldCount();
+        for (; !rs.EOF_(); rs.MoveNext()) {
+            const int m = rs.Text(0).toInt();
+            if (m < 0 || size_t(m) >= out.size())
+                continue;
+            MonthRow row;
+            for (int i = 1; i < fields; ++i) {
+                row.text << rs.Text(i);
+                row.null.push_back(rs.Value(i).isNull());
+            }
+            out[size_t(m)].push_back(std::move(row));
+            PumpEvents();
+        }
+    }
+    return out;
+}
+
 void MonthlyReport::MonthDates()
 {
     firstB = MonthFirst(monthB);

@@ -10,6 +10,7 @@
 #include "reports/core/buttons.h"
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -95,6 +96,23 @@ public:
     static QDate MonthFirst(const QString &yyyymm);
     static QDate MonthLast(const QDate &first) { return first.addMonths(1).addDays(-1); }
     static QString MonthText(const QDate &first) { return first.toString(QStringLiteral("yyyy/MM")); }
+
+    // ---- every month of the range in one statement ----
+    // A result row after its month: the fields' texts and whether each was NULL.
+    struct MonthRow {
+        QStringList text;
+        std::vector<bool> null;
+    };
+    // The grouped statement "select <fieldsFrom> where <dateColumn> in the
+    // month [and <where>] group by <groupBy>" of every month of firstB..firstE,
+    // each month bounded as a statement of that month alone bounds it (its
+    // first day to its last), in one statement: the months' statements joined
+    // by "union all", each with its month's number as a first field "mon", the
+    // whole ordered by "mon , " + orderBy. Its rows are handed out per month,
+    // the month's number left off. (A range of many years goes as a few such
+    // statements: a compound statement has a limit of terms.)
+    std::vector<std::vector<MonthRow>> RowsByMonth(const QString &fieldsFrom, const QString &dateColumn, const QString &where,
+                                                   const QString &groupBy, const QString &orderBy) const;
 
     // ---- ticket types ----
     // The number of "TKType1" codes.

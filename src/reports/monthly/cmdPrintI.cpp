@@ -7,6 +7,7 @@
 #include "reportoutput/basADOFG.h"
 #include "reports/monthly/MonthlyShape.h"
 #include "reports/monthly/monthlyreports.h"
+#include <QHash>
 #include <cmath>
 
 namespace {
@@ -71,8 +72,16 @@ void cmdPrintI_Click(const ReportCriteria &c, ReportContext &ctx)
                                {QStringLiteral("店別"), T::Text}, {QStringLiteral("張數"), T::Integer}, {QStringLiteral("金額"), T::Amount}});
         r.pv->data.chart = ChartSpec{ChartSpec::Kind::SortedBar, QStringLiteral("各分店回收金額"), QStringLiteral("店別"), QString(),
                                      {QStringLiteral("金額")}, QStringLiteral("回收金額")};
-        for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1)) {
-            const QDate last = MonthlyReport::MonthLast(first);
+        // every month's redemptions by type and store in one statement: the
+        // types of a month are those its rows name, in type order
+        enum { RowType, RowStore, RowAmt, RowQty };
+        const std::vector<std::vector<MonthlyReport::MonthRow>> byMonth =
+            r.RowsByMonth(QStringLiteral("tktype , UStoreID , sum(tkprice) as amt , count( *) as qty from tk_i "), QStringLiteral("tkdateu"),
+                          QString(), QStringLiteral("tktype , UStoreID "),
+                          QStringLiteral("tktype") + gNullsFirst + QStringLiteral(" , UStoreID") + gNullsFirst);
+        QHash<QString, QString> names;
+        size_t m = 0;
+        for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1), ++m) {
             const QString caption = MonthlyReport::MonthText(first) + tail;
             r.CaptionRow(format, caption);
             for (int s = 0; s < stores; ++s) {
@@ -80,37 +89,41 @@ void cmdPrintI_Click(const ReportCriteria &c, ReportContext &ctx)
                 st.SetTextMatrix(s, MonthAmt, QString());
             }
 
-            gSQL = QStringLiteral("select distinct tktype from tk_i ");
-            gSQL += QStringLiteral(" where tkdateu >= ") + QuotDate(first);
-            gSQL += QStringLiteral("   and tkdateu <= ") + QuotDate(last);
-            gSQL += QStringLiteral(" order by tktype") + gNullsFirst + QStringLiteral(" ");
-            Recordset types = ctx.cn->OpenRecordset(gSQL);
-            if (!types.EOF_()) {
-                for (; !types.EOF_(); types.MoveNext()) {
-                    const QString type = types.Text(QStringLiteral("tktype"));
+            const std::vector<MonthlyReport::MonthRow> &rows = byMonth[m];
+            if (!rows.empty()) {
+                for (size_t t = 0; t < rows.size();) {
+                    // the type's rows follow one another; a type that is NULL
+                    // reads as "", and its figures are those of the type ""
+                    const QString type = rows[t].text[RowType];
+                    const bool nullType = rows[t].null[RowType];
+                    // one look-up of the name per type, not per month and store
+                    auto known = names.constFind(type);
+                    if (known == names.constEnd())
+                        known = names.insert(type, MonthlyReport::TypeName(type));
+                    const QString typeName = *known;
+                    size_t next = t;
+                    while (next < rows.size() && rows[next].null[RowType] == nullType && rows[next].text[RowType] == type)
+                        ++next;
                     for (int s = 0; s < stores; ++s) {
                         st.SetTextMatrix(s, TypeQty, QString());
                         st.SetTextMatrix(s, TypeAmt, QString());
                     }
-                    gSQL = QStringLiteral("select UStoreID , sum(tkprice) as amt , count( *) as qty from tk_i ");
-                    gSQL += QStringLiteral(" where tkdateu >= ") + QuotDate(first);
-                    gSQL += QStringLiteral("   and tkdateu <= ") + QuotDate(last);
-                    gSQL += QStringLiteral("   and tktype = ") + QuotRead(type);
-                    gSQL += QStringLiteral(" group by UStoreID ");
-                    for (Recordset rs = ctx.cn->OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
-                        const double qty = Val(rs.Text(QStringLiteral("Qty")));
-                        const double amt = Val(rs.Text(QStringLiteral("Amt")));
+                    for (const MonthlyReport::MonthRow &f : rows) {
+                        if (f.null[RowType] || f.text[RowType] != type)
+                            continue;
+                        const double qty = Val(f.text[RowQty]);
+                        const double amt = Val(f.text[RowAmt]);
                         // redemptions under a store that is not in the list count nowhere
-                        const int s = st.FindRow(rs.Text(QStringLiteral("UStoreID")), 0, StoreCol);
+                        const int s = st.FindRow(f.text[RowStore], 0, StoreCol);
                         if (s >= 0) {
                             st.SetTextMatrix(s, TypeQty, NumberText(qty));
                             st.SetTextMatrix(s, TypeAmt, NumberText(amt));
-                            r.pv->data.AddRow({MonthlyReport::MonthText(first), type.trimmed(), MonthlyReport::TypeName(type),
+                            r.pv->data.AddRow({MonthlyReport::MonthText(first), type.trimmed(), typeName,
                                                st.TextMatrix(s, StoreCol), NumberText(qty), NumberText(amt)});
                         }
-                        MonthlyReport::PumpEvents();
                     }
-                    r.GroupRow(format, caption, row(MonthlyReport::TypeName(type), TypeQty, false, MonthQty));
+                    t = next;
+                    r.GroupRow(format, caption, row(typeName, TypeQty, false, MonthQty));
                     r.DataRow(format, caption, row(QStringLiteral("金額小計"), TypeAmt, true, MonthAmt));
                     r.EndGroup();
                 }

@@ -132,6 +132,8 @@ void cmdPrintK_Click(const ReportCriteria &c, ReportContext &ctx)
         gSQL += QStringLiteral(" order by tktype ");
         for (Recordset types = ctx.cn->OpenRecordset(gSQL); !types.EOF_(); types.MoveNext()) {
             const QString type = types.Text(QStringLiteral("tktype"));
+            // one look-up of the name per type, not per store row
+            const QString typeName = MonthlyReport::TypeName(type);
             g.SetRows(1);
             r.TypeHeading(type, format, caption);
 
@@ -151,7 +153,7 @@ void cmdPrintK_Click(const ReportCriteria &c, ReportContext &ctx)
                     for (int k = 0; k <= n; ++k)
                         g.SetTextMatrix(row, FirstRangeCol + k, MonthlyReport::Whole(s.inRange[size_t(k)]));
 
-                    QStringList data{type.trimmed(), MonthlyReport::TypeName(type)};
+                    QStringList data{type.trimmed(), typeName};
                     for (int c = 0; c < cols; ++c)
                         data << (c <= StoreCol ? g.TextMatrix(row, c) : QString(g.TextMatrix(row, c)).remove(QLatin1Char(',')));
                     r.pv->data.AddRow(data << NumberText(s.soldAmt) << NumberText(s.redeemedAmt));

@@ -50,36 +50,33 @@ void cmdPrintM_Click(const ReportCriteria &c, ReportContext &ctx)
                                {QStringLiteral("券別名稱"), T::Text}, {QStringLiteral("張數"), T::Integer}, {QStringLiteral("銷售金額"), T::Amount}});
         r.pv->data.chart = ChartSpec{ChartSpec::Kind::Line, QStringLiteral("每月銷售金額"), QStringLiteral("月份"), QString(),
                                      {QStringLiteral("銷售金額")}, QStringLiteral("銷售金額")};
+        // every month's figures in one statement, each month's rows by store and type
+        enum { RowStore, RowType, RowQty, RowAmt };
+        const std::vector<std::vector<MonthlyReport::MonthRow>> byMonth =
+            r.RowsByMonth(QStringLiteral("StoreID , TKType , count(*) as SumQty , sum(TKPrice) as sumAmt from TK_I "), QStringLiteral("TKDateS"),
+                          QStringLiteral("TKType in (") + codeList + QStringLiteral(")"), QStringLiteral("storeid , TkType "),
+                          QStringLiteral("StoreID , TKType"));
         bool printed = false;
-        for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1)) {
+        size_t m = 0;
+        for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1), ++m) {
             g.SetRows(1);
-            gSQL = QStringLiteral("select StoreID , TKType , count(*) as SumQty , sum(TKPrice) as sumAmt ");
-            gSQL += QStringLiteral(" from TK_I ");
-            gSQL += QStringLiteral(" where TKDateS >= ") + QuotDate(first);
-            gSQL += QStringLiteral("   and TKDateS <= ") + QuotDate(MonthlyReport::MonthLast(first));
-            gSQL += QStringLiteral("   and TKType in (") + codeList + QStringLiteral(")");
-            gSQL += QStringLiteral(" group by storeid , TkType ");
-            // without it the stores came in whatever order the plan grouped them
-            gSQL += QStringLiteral(" order by StoreID , TKType ");
-            Recordset rs = ctx.cn->OpenRecordset(gSQL);
-            if (rs.EOF_())
+            if (byMonth[m].empty())
                 continue;
-            for (; !rs.EOF_(); rs.MoveNext()) {
-                const QString storeID = rs.Text(QStringLiteral("StoreID"));
+            for (const MonthlyReport::MonthRow &f : byMonth[m]) {
+                const QString &storeID = f.text[RowStore];
                 int row = g.FindRow(storeID, 1, 0);
                 if (row < 0) {
                     g.AddItem(QString());
                     row = g.Rows() - 1;
                     g.SetTextMatrix(row, 0, storeID);
                 }
-                const int c = MonthlyReport::TypeColumn(g, n, rs.Text(QStringLiteral("TKType")));
+                const int c = MonthlyReport::TypeColumn(g, n, f.text[RowType]);
                 if (c < 0)
                     continue;
-                g.SetTextMatrix(row, c, NumberText(Val(rs.Text(QStringLiteral("SumQty")))));
-                g.SetTextMatrix(row, amtCol,
-                                NumberText(g.ValueMatrix(row, amtCol) + Val(rs.Text(QStringLiteral("SumAmt")))));
+                g.SetTextMatrix(row, c, NumberText(Val(f.text[RowQty])));
+                g.SetTextMatrix(row, amtCol, NumberText(g.ValueMatrix(row, amtCol) + Val(f.text[RowAmt])));
                 r.pv->data.AddRow({MonthlyReport::MonthText(first), storeID, g.ColData(c).toString().trimmed(), g.TextMatrix(0, c),
-                                   NumberText(Val(rs.Text(QStringLiteral("SumQty")))), NumberText(Val(rs.Text(QStringLiteral("SumAmt"))))});
+                                   NumberText(Val(f.text[RowQty])), NumberText(Val(f.text[RowAmt]))});
             }
             MonthlyReport::AppendTotalRow(g);
 

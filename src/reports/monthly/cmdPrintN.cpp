@@ -33,31 +33,30 @@ void cmdPrintN_Click(const ReportCriteria &c, ReportContext &ctx)
         DataTable data;
         data.SetColumns({{QStringLiteral("月份"), T::Text}, {QStringLiteral("券別"), T::Text}, {QStringLiteral("券別名稱"), T::Text},
                          {QStringLiteral("銷售張數"), T::Integer}, {QStringLiteral("銷售金額"), T::Amount}});
-        for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1)) {
-            gSQL = QStringLiteral("select TKType , count(*) as SumQty , sum(TKPrice) as sumAmt ");
-            gSQL += QStringLiteral(" from TK_I ");
-            gSQL += QStringLiteral(" where TKDateS >= ") + QuotDate(first);
-            gSQL += QStringLiteral("   and TKDateS <= ") + QuotDate(MonthlyReport::MonthLast(first));
-            gSQL += QStringLiteral("   and TKType in (") + codeList + QStringLiteral(")");
-            if (!store.isEmpty())
-                gSQL += QStringLiteral(" and StoreID = ") + QuotStr(store);
-            gSQL += QStringLiteral(" group by TkType ");
-            Recordset rs = ctx.cn->OpenRecordset(gSQL);
-            if (rs.EOF_())
+        // every month's figures in one statement, each month's rows by type
+        QString where = QStringLiteral("TKType in (") + codeList + QStringLiteral(")");
+        if (!store.isEmpty())
+            where += QStringLiteral(" and StoreID = ") + QuotStr(store);
+        enum { RowType, RowQty, RowAmt };
+        const std::vector<std::vector<MonthlyReport::MonthRow>> byMonth =
+            r.RowsByMonth(QStringLiteral("TKType , count(*) as SumQty , sum(TKPrice) as sumAmt from TK_I "), QStringLiteral("TKDateS"), where,
+                          QStringLiteral("TkType "), QStringLiteral("TKType"));
+        size_t m = 0;
+        for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1), ++m) {
+            if (byMonth[m].empty())
                 continue;
             g.AddItem(MonthlyReport::MonthText(first));
             const int row = g.Rows() - 1;
-            for (; !rs.EOF_(); rs.MoveNext()) {
-                const int c = MonthlyReport::TypeColumn(g, n, rs.Text(QStringLiteral("TKType")));
+            for (const MonthlyReport::MonthRow &f : byMonth[m]) {
+                const int c = MonthlyReport::TypeColumn(g, n, f.text[RowType]);
                 if (c < 0)
                     continue;
-                const double qty = Val(rs.Text(QStringLiteral("SumQty")));
+                const double qty = Val(f.text[RowQty]);
                 g.SetTextMatrix(row, c, NumberText(qty));
                 g.SetTextMatrix(row, qtyCol, NumberText(g.ValueMatrix(row, qtyCol) + qty));
-                g.SetTextMatrix(row, amtCol,
-                                NumberText(g.ValueMatrix(row, amtCol) + Val(rs.Text(QStringLiteral("SumAmt")))));
+                g.SetTextMatrix(row, amtCol, NumberText(g.ValueMatrix(row, amtCol) + Val(f.text[RowAmt])));
                 data.AddRow({MonthlyReport::MonthText(first), g.ColData(c).toString().trimmed(), g.TextMatrix(0, c), NumberText(qty),
-                             NumberText(Val(rs.Text(QStringLiteral("SumAmt"))))});
+                             NumberText(Val(f.text[RowAmt]))});
             }
         }
         MonthlyReport::AppendTotalRow(g);

@@ -6,6 +6,7 @@
 #include "reportoutput/FlexGrid.h"
 #include "reports/monthly/MonthlyShape.h"
 #include "reports/monthly/monthlyreports.h"
+#include <QHash>
 
 void cmdPrintP_Click(const ReportCriteria &c, ReportContext &ctx)
 {
@@ -40,31 +41,45 @@ void cmdPrintP_Click(const ReportCriteria &c, ReportContext &ctx)
         data.SetColumns({{QStringLiteral("月份"), T::Text}, {QStringLiteral("分店別"), T::Text}, {QStringLiteral("類別"), T::Text},
                          {QStringLiteral("券別"), T::Text}, {QStringLiteral("券別名稱"), T::Text}, {QStringLiteral("張數"), T::Integer},
                          {QStringLiteral("金額"), T::Amount}});
-        // one figure: the count into col, the amount added to amtCol
-        auto figure = [&](int row, int col, int amtCol, const QString &dateCol, const QString &storeCol) {
-            const QDate first = g.RowData(row).toDate(), last = MonthlyReport::MonthLast(first);
-            gSQL = QStringLiteral(" select sum(tkprice) as amt , count(*) as qty from tk_i ");
-            gSQL += QStringLiteral(" where ") + dateCol + QStringLiteral(" >= ") + QuotDate(first);
-            gSQL += QStringLiteral("   and ") + dateCol + QStringLiteral(" <= ") + QuotDate(last);
-            gSQL += QStringLiteral("   and tktype = ") + QuotRead(g.ColData(col).toString());
+        // each half's figures of every month and type in one statement: month -> type -> count and amount
+        QString types;
+        for (int t = 1; t <= n; ++t)
+            if (!g.ColData(t).toString().isEmpty())
+                types += (types.isEmpty() ? QString() : QStringLiteral(" , ")) + QuotRead(g.ColData(t).toString());
+        using Figures = std::vector<QHash<QString, QStringList>>;
+        auto figures = [&](const QString &dateCol, const QString &storeCol) {
+            Figures out(size_t(g.Rows()));
+            if (types.isEmpty())
+                return out;
+            QString where = QStringLiteral("tktype in (") + types + QStringLiteral(")");
             if (!store.isEmpty())
-                gSQL += QStringLiteral(" and ") + storeCol + QStringLiteral(" = ") + QuotStr(store);
-            Recordset rs = ctx.cn->OpenRecordset(gSQL);
-            if (rs.EOF_())
-                return;
-            g.SetTextMatrix(row, col, NumberText(Val(rs.Text(QStringLiteral("qty")))));
-            g.SetTextMatrix(row, amtCol, NumberText(g.ValueMatrix(row, amtCol) + Val(rs.Text(QStringLiteral("amt")))));
-            if (const double qty = Val(rs.Text(QStringLiteral("qty"))); qty != 0)
+                where += QStringLiteral(" and ") + storeCol + QStringLiteral(" = ") + QuotStr(store);
+            const auto byMonth = r.RowsByMonth(QStringLiteral("tktype , sum(tkprice) as amt , count(*) as qty from tk_i "), dateCol, where,
+                                               QStringLiteral("tktype "), QString());
+            for (size_t m = 0; m < byMonth.size() && m + 1 < out.size(); ++m)
+                for (const MonthlyReport::MonthRow &f : byMonth[m])
+                    out[m + 1].insert(f.text[0], f.text.mid(1));
+            return out;
+        };
+        const Figures used = figures(QStringLiteral("tkdateu"), QStringLiteral("ustoreid")),
+                      sold = figures(QStringLiteral("tkdateS"), QStringLiteral("storeid"));
+        // one figure: the count into col, the amount added to amtCol; a type
+        // of no tickets counts 0 (and its amount nothing), as its sum did alone
+        auto figure = [&](int row, int col, int amtCol, const Figures &from) {
+            const QStringList f = from[size_t(row)].value(g.ColData(col).toString(), {QString(), QStringLiteral("0")});
+            const QString &amt = f[0], &qtyText = f[1];
+            g.SetTextMatrix(row, col, NumberText(Val(qtyText)));
+            g.SetTextMatrix(row, amtCol, NumberText(g.ValueMatrix(row, amtCol) + Val(amt)));
+            if (const double qty = Val(qtyText); qty != 0)
                 data.AddRow({g.TextMatrix(row, 0), store, col <= n ? QStringLiteral("回收") : QStringLiteral("銷售"),
-                             g.ColData(col).toString().trimmed(), g.TextMatrix(0, col), NumberText(qty),
-                             NumberText(Val(rs.Text(QStringLiteral("amt"))))});
+                             g.ColData(col).toString().trimmed(), g.TextMatrix(0, col), NumberText(qty), NumberText(Val(amt))});
         };
         for (int row = 1; row < g.Rows(); ++row)
             for (int t = 1; t <= n; ++t) {
                 if (g.ColData(t).toString().isEmpty())
                     continue;
-                figure(row, t, usedAmt, QStringLiteral("tkdateu"), QStringLiteral("ustoreid"));
-                figure(row, n + 1 + t, soldAmt, QStringLiteral("tkdateS"), QStringLiteral("storeid"));
+                figure(row, t, usedAmt, used);
+                figure(row, n + 1 + t, soldAmt, sold);
             }
         MonthlyReport::AppendTotalRow(g);
 

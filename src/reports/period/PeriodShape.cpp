@@ -359,13 +359,30 @@ void PeriodReport::Finish()
     ShowReport(std::move(pv));
 }
 
+bool StoredDay(const QString &text, int &year, int &month, int &day)
+{
+    if (text.size() < 10 || text[4] != u'/' || text[7] != u'/')
+        return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!text[i].isDigit())
+            return false;
+    auto number = [&](int from, int n) {
+        int v = 0;
+        for (int i = from; i < from + n; ++i)
+            v = v * 10 + text[i].digitValue();
+        return v;
+    };
+    year = number(0, 4);
+    month = number(5, 2);
+    day = number(8, 2);
+    return true;
+}
+
 QString DayText(const Recordset &row, const QString &field, const QString &picture)
 {
     const QString text = row.Text(field);
-    bool stored = text.size() >= 10 && text[4] == u'/' && text[7] == u'/';
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
-        stored = stored && text[i].isDigit();
-    if (stored)
+    int y, m, d;
+    if (StoredDay(text, y, m, d))
         return text.left(10);
     return Format(row.Value(field), picture);
 }

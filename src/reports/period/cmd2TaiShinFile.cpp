@@ -10,6 +10,7 @@
 #include "db/conversions.h"
 #include "db/dbglobals.h"
 #include "base/modal.h"
+#include "reports/period/PeriodShape.h"
 #include "reports/period/periodreports.h"
 #include "reportoutput/outputfile.h"
 #include "base/codepage.h"
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -54,6 +56,7 @@ class BankFile {
 public:
     BankFile(const QString &path, bool append) : m_path(path), m_out(path)
     {
+        m_block.reserve(BlockSize + 64);
         if (!m_out.Open())
             cannotWrite(path, m_out.Reason());
         // a device or pipe is written in place and has nothing to read back
@@ -81,7 +84,7 @@ public:
     // file already holds that ticket on that day.
     bool Add(const QByteArray &record)
     {
-        if (m_held.contains(recordKey(record)))
+        if (!m_held.isEmpty() && m_held.contains(recordKey(record)))
             return false;
         if (!m_lineEnd.isEmpty()) {
             Write(m_lineEnd);
@@ -94,6 +97,7 @@ public:
     // The file becomes the whole transfer.
     void Commit()
     {
+        flush();
         if (!m_out.Commit())
             cannotWrite(m_path, m_out.Reason());
     }
@@ -102,11 +106,24 @@ public:
     long OldLines() const { return m_oldLines; }
 
 private:
+    // Records are gathered into blocks: a system call per 38-byte record cost
+    // more than making the record. A failed write still stops the transfer
+    // before the file is replaced.
     void Write(const QByteArray &bytes)
     {
-        if (!m_out.Write(bytes))
-            cannotWrite(m_path, m_out.Reason());
+        m_block.append(bytes);
+        if (m_block.size() >= BlockSize)
+            flush();
     }
+    void flush()
+    {
+        if (m_block.isEmpty())
+            return;
+        if (!m_out.Write(m_block))
+            cannotWrite(m_path, m_out.Reason());
+        m_block.resize(0);   // keeps its room for the next block
+    }
+    static constexpr qsizetype BlockSize = 1 << 16;
     // Counts the complete lines of `text` and notes the tickets of those that
     // are records; what follows the last line end is kept for the next chunk.
     void note(const QByteArray &text, QByteArray &rest)
@@ -130,6 +147,7 @@ private:
     QSet<QByteArray> m_held;
     long m_oldLines = 0;
     QByteArray m_lineEnd;   // what the old content's last line lacks
+    QByteArray m_block;     // written, not yet handed to the file
 };
 
 QString checked(const QString &value, int width, const QString &field, const QString &ticket)
@@ -155,23 +173,60 @@ QString visible(QString text)
 
 // The bank reads a ticket number as one field of one line: it must be there,
 // without a character that ends or splits a line.
-void checkTicketNo(const QString &tkNo, const QString &used)
+void checkTicketNo(const QString &tkNo, QDate used)
 {
     if (tkNo.isEmpty())
-        throw Refusal{QStringLiteral("回收日期 ") + used + QStringLiteral(" 的一張票券沒有券號")};
+        throw Refusal{QStringLiteral("回收日期 ") + used.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral(" 的一張票券沒有券號")};
     for (QChar c : tkNo)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             throw Refusal{QStringLiteral("票券 ") + visible(tkNo) + QStringLiteral(" 的券號含有控制字元")};
 }
 
 // The bank's numeric fields take whole numbers from 0 up, digits only.
-void checkPrice(const QString &price, const QString &tkNo)
+// Returns the value (a price is at most six digits once checked by its field).
+qint64 checkPrice(const QString &price, const QString &tkNo)
 {
-    static const QRegularExpression whole(QStringLiteral("^[0-9]+$"));
     if (price.isEmpty())
         throw Refusal{QStringLiteral("票券 ") + tkNo + QStringLiteral(" 沒有面額")};
-    if (!whole.match(price).hasMatch())
-        throw Refusal{QStringLiteral("票券 ") + tkNo + QStringLiteral(" 的面額不是 0 以上的整數: ") + price};
+    qint64 value = 0;
+    for (QChar c : price) {
+        if (c < u'0' || c > u'9')
+            throw Refusal{QStringLiteral("票券 ") + tkNo + QStringLiteral(" 的面額不是 0 以上的整數: ") + price};
+        if (value < (qint64(1) << 50))
+            value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+// The redemption day from the value's stored text ("YYYY/MM/DD", a time of
+// day after it) as year, month and day: making a local date and time of every
+// value asks the time zone each time. Anything else is read as a date as before.
+struct Day {
+    int year = 0, month = 0, day = 0;
+    bool valid() const { return QDate::isValid(year, month, day) && year >= 1000 && year <= 9999; }
+};
+Day redemptionDay(const Recordset &rs, int field)
+{
+    Day d;
+    if (StoredDay(rs.Text(field), d.year, d.month, d.day) && d.valid())
+        return d;
+    const QDate v = ParseDate(rs.Value(field)).date();
+    return v.isValid() ? Day{v.year(), v.month(), v.day()} : Day{};
+}
+
+// An ASCII field, zeros in front (as PadZeroB), into its place in a record.
+void putZeroPadded(char *at, int width, const QString &digits)
+{
+    const int pad = width - int(digits.size());
+    std::memset(at, '0', size_t(pad));
+    for (int i = 0; i < int(digits.size()); ++i)
+        at[pad + i] = char(digits[i].unicode());
+}
+
+void putNumber(char *at, int width, int value)
+{
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        at[i] = char('0' + value % 10);
 }
 
 QString yyyymmdd(QDate d)
@@ -327,7 +382,9 @@ void cmd2TaiShinFile_Click(const ReportCriteria &c, ReportContext &ctx)
         }
         file = std::make_unique<BankFile>(path, append);
 
-        gSQL = QStringLiteral("Select * ");
+        // the three columns a record holds: the period's redemptions come
+        // from the redemption date's covering index, not the table
+        gSQL = QStringLiteral("Select TKNo, TKPrice, TKDateU ");
         gSQL += QStringLiteral(" From TK_I  ");
         gSQL += QStringLiteral(" where TKdateU >= ") + QuotDate(dateB);
         gSQL += QStringLiteral(" And TKdateU <= ") + QuotDate(dateE);
@@ -351,27 +408,51 @@ void cmd2TaiShinFile_Click(const ReportCriteria &c, ReportContext &ctx)
         double amount = 0;
         QElapsedTimer sinceEvents;
         sinceEvents.start();
+        // the tax number is checked once: every record starts with it
+        const QByteArray taxField = ansi(PadRightB(taxNo, 8));
+        QByteArray fast(38, '0');
+        fast.replace(0, 8, taxField);
+        fast[36] = '\r';
+        fast[37] = '\n';
         QString record;
         record.reserve(40);
         for (; !rs.EOF_(); rs.MoveNext()) {
             const QString tkNo = rs.Text(noField);
             const QString price = rs.Text(priceField);
-            const QDate used = ParseDate(rs.Value(dateField)).date();
-            if (!used.isValid() || used.year() < 1000 || used.year() > 9999)
+            const Day used = redemptionDay(rs, dateField);
+            if (!used.valid())
                 throw Refusal{QStringLiteral("票券 ") + visible(tkNo) + QStringLiteral(" 的回收日期不是日期: ") + rs.Text(dateField)};
-            checkTicketNo(tkNo, used.toString(QStringLiteral("yyyy/MM/dd")));
-            checkPrice(price, tkNo);
-            record = PadRightB(checked(taxNo, 8, QStringLiteral("統編"), tkNo), 8);
-            record += PadZeroB(checked(tkNo, 14, QStringLiteral("券號"), tkNo), 14);
-            record += PadZeroB(checked(price, 6, QStringLiteral("面額"), tkNo), 6);
-            record += PadRightB(yyyymmdd(used), 8);
-            record += CRLF;
-            if (!file->Add(ansi(record)) && twice++ == 0)
+            checkTicketNo(tkNo, QDate(used.year, used.month, used.day));
+            const qint64 value = checkPrice(price, tkNo);
+            bool ascii = tkNo.size() <= 14 && price.size() <= 6;
+            for (QChar ch : tkNo)
+                ascii = ascii && ch.unicode() < 0x80;
+            const QByteArray *bytes = &fast;
+            QByteArray converted;
+            if (ascii) {
+                // the common record (ASCII number, fields that fit) is laid out in place
+                char *r = fast.data();
+                putZeroPadded(r + 8, 14, tkNo);
+                putZeroPadded(r + 22, 6, price);
+                putNumber(r + 28, 4, used.year);
+                putNumber(r + 32, 2, used.month);
+                putNumber(r + 34, 2, used.day);
+            } else {
+                record = PadRightB(checked(taxNo, 8, QStringLiteral("統編"), tkNo), 8);
+                record += PadZeroB(checked(tkNo, 14, QStringLiteral("券號"), tkNo), 14);
+                record += PadZeroB(checked(price, 6, QStringLiteral("面額"), tkNo), 6);
+                record += PadRightB(yyyymmdd(QDate(used.year, used.month, used.day)), 8);
+                record += CRLF;
+                converted = ansi(record);
+                bytes = &converted;
+            }
+            if (!file->Add(*bytes) && twice++ == 0)
                 firstTwice = tkNo;
             ++count;
-            amount += Val(price);
-            // 20 times a second is enough for a window that only has to stay alive
-            if (sinceEvents.elapsed() >= 50) {
+            amount += double(value);
+            // 20 times a second is enough for a window that only has to stay
+            // alive; the clock is read every 256 records, not for each
+            if ((count & 255) == 0 && sinceEvents.elapsed() >= 50) {
                 QApplication::processEvents();
                 sinceEvents.restart();
             }

@@ -18,7 +18,9 @@ void cmdPrintVoid_Click(const ReportCriteria &c, ReportContext &ctx)
         r.Start(true);
 
         const QString store = c.txtUStoreID;
-        gSQL = QStringLiteral("Select * ");
+        // only the printed columns, all held by the voids' own partial index:
+        // the statement reads the period's voids, not its redemptions
+        gSQL = QStringLiteral("Select TKNo, TKDateU, UStoreID ");
         gSQL += QStringLiteral(" From TK_I");
         gSQL += QStringLiteral("  Where TKDateU >= ") + QuotDate(c.textDateB);
         gSQL += QStringLiteral("    And TKDateU <= ") + QuotDate(c.textDateE);
