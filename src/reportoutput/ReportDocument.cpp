@@ -77,6 +77,7 @@ void ReportDocument::ResetPage(std::optional<int> pvFGCols)
         vsp.SetTextAlign(PrintDocument::Align::Left);
         m_saveable = pvFGCols.has_value();
         fgList.SetRows(0);
+        m_headRows.reset();
         fgList.SetCols(m_saveable ? std::max(1, *pvFGCols) : 100);
     } catch (const std::exception &e) {
         WriteErrLog(QStringLiteral("frmPrint_ResetPage"), e);
@@ -86,6 +87,9 @@ void ReportDocument::ResetPage(std::optional<int> pvFGCols)
 void ReportDocument::AddFGLine(const QString &pvLine)
 {
     try {
+        // a table's first mirrored line ends the heading
+        if (vsp.HasTable())
+            HeadingEnds();
         const QString seps = vsp.TableSeparators();
         const QChar colSep = seps.at(0), rowSep = seps.at(1);
         QStringView line(pvLine);
@@ -118,10 +122,10 @@ bool ReportDocument::UseRememberedPrinter(PaperKind kind)
     return IsPrinterInstalled(printer) && vsp.SetDevice(printer);
 }
 
-void ReportDocument::CountRecords()
+void ReportDocument::HeadingEnds()
 {
-    m_records = 0;
-    m_headRows = fgList.Rows();
+    if (!m_headRows)
+        m_headRows = fgList.Rows();
 }
 
 void ReportDocument::NoRowsPage()
@@ -134,7 +138,7 @@ void ReportDocument::NoRowsPage()
             bool workbookOnly;
         };
         std::vector<HeadLine> lines;
-        const int head = std::min(m_headRows, fgList.Rows());
+        const int head = std::min(m_headRows.value_or(fgList.Rows()), fgList.Rows());
         const QString sep = vsp.TableSeparators().left(1);
         for (int r = 0; r <= head; ++r) {
             for (const auto &[before, line] : m_workbookLines)

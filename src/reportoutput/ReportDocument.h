@@ -55,18 +55,13 @@ public:
     // is installed; true when it did.
     bool UseRememberedPrinter(PaperKind kind);
 
-    // A report that counts the records it prints lines for and printed none
-    // ends with one page instead of its own (see ShowReport): the lines it
-    // printed before it began counting (its title, period and criteria) and
-    // NoRowsText. CountRecords comes once, after those lines and before the
-    // first table; Record once per record. A report that never counts keeps its pages.
-    void CountRecords();
-    void Record(long n = 1)
-    {
-        if (m_records)
-            *m_records += n;
-    }
-    bool NoRows() const { return m_records && *m_records == 0; }
+    // A report that made a data export and listed no record in it ends with
+    // one page instead of its own (see ShowReport): its heading lines (title,
+    // period, criteria) and NoRowsText. The heading ends where the report
+    // printed its first table, or earlier where it says HeadingEnds (a report
+    // whose tables or lines after the heading print even without records).
+    void HeadingEnds();
+    bool NoRows() const { return data.HasColumns() && data.RowCount() == 0; }
     // Replaces the finished pages and export rows with that one page.
     void NoRowsPage();
     // A line printed for the reader that the typed workbook repeats in its
@@ -78,8 +73,7 @@ public:
 private:
     void applyPageSettings();
     void framePages();
-    std::optional<long> m_records;
-    int m_headRows = 0;   // the export rows before the report began counting
+    std::optional<int> m_headRows;   // the export rows of the heading, once it ended
     Frame m_frame;
     bool m_saveable = false;
     std::vector<std::pair<int, QString>> m_workbookLines;   // before export row n, the line
