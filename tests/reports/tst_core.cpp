@@ -4,6 +4,7 @@
 // every button without a main window.
 #include "fixtures.h"
 #include "testdb.h"
+#include "reportrun.h"
 #include "testsupport.h"
 #include "db/basADODB.h"
 #include "reportoutput/FlexGrid.h"
@@ -47,19 +48,28 @@ struct RecordingSink : ReportSink {
     std::unique_ptr<ReportDocument> last;
 };
 
-// The export rows of a document, cells joined by "|", empty trailing cells dropped.
-QStringList exportRows(const FlexGrid &g)
+// Every report goes to a recording sink; the boxes are scripted.
+RecordingSink &installSink()
 {
-    QStringList rows;
-    for (int r = 0; r < g.Rows(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < g.Cols(); ++c)
-            cells << g.TextMatrix(r, c);
-        while (!cells.isEmpty() && cells.last().isEmpty())
-            cells.removeLast();
-        rows << cells.join('|');
-    }
-    return rows;
+    UseScriptedModal();
+    auto sink = std::make_unique<RecordingSink>();
+    RecordingSink &seen = *sink;
+    SetReportSink(std::move(sink));
+    return seen;
+}
+
+// Criteria for the buttons of every page: a period (also the analyses'),
+// months, a cut-off with one day range, ticket type A.
+ReportCriteria criteria(const QString &from, const QString &to, const QString &month, const QString &endDate)
+{
+    ReportCriteria c;
+    c.textDateB = c.txtCUDateB = from;
+    c.textDateE = c.txtCUDateE = to;
+    c.txtMonthB = c.txtMonthE = month;
+    c.txtEndDate = endDate;
+    c.txtDayRange[0] = QStringLiteral("30");
+    c.txtTKType2 = QStringLiteral("A");
+    return c;
 }
 } // namespace
 
@@ -80,20 +90,11 @@ private slots:
         QS412_OPEN_BACKEND(backend, inst.dat);
         QVERIFY(CreateFixtureSchema());
         QVERIFY(loadTickets());
-        UseScriptedModal();
-        auto sink = std::make_unique<RecordingSink>();
-        RecordingSink &seen = *sink;
-        SetReportSink(std::move(sink));
-
-        ReportCriteria c;
-        c.textDateB = c.txtCUDateB = QStringLiteral("2024/05/01");
-        c.textDateE = c.txtCUDateE = QStringLiteral("2024/05/31");
-        c.txtMonthB = c.txtMonthE = QStringLiteral("202404");
-        c.txtEndDate = QStringLiteral("2024/06/30");
-        c.txtDayRange[0] = QStringLiteral("30");
+        RecordingSink &seen = installSink();
+        ReportCriteria c = criteria(QStringLiteral("2024/05/01"), QStringLiteral("2024/05/31"), QStringLiteral("202404"),
+                                    QStringLiteral("2024/06/30"));
         c.txtUStoreID2 = QStringLiteral("S02");
         c.txtUStoreID3 = QStringLiteral("S01");
-        c.txtTKType2 = QStringLiteral("A");
         c.txtTKTypeName2 = QStringLiteral("禮券500");
         c.txtTKNo = QStringLiteral("A1");
         FlexGrid list, analysis;
@@ -173,19 +174,10 @@ private slots:
         QVERIFY(loadTickets());
         // the counter sales list needs a ticket item on the menu to run at all
         QVERIFY(LoadTable("MENUITEM", {"ItemNo", "ItemName", "TypeNo", "CtrlFlag"}, {{"9011", "禮券500", "90", "TS1"}}));
-        UseScriptedModal();
-        auto sink = std::make_unique<RecordingSink>();
-        RecordingSink &seen = *sink;
-        SetReportSink(std::move(sink));
-
-        ReportCriteria c;
-        c.textDateB = c.txtCUDateB = QStringLiteral("2023/01/01");
-        c.textDateE = c.txtCUDateE = QStringLiteral("2023/01/31");
-        c.txtMonthB = c.txtMonthE = QStringLiteral("202301");
-        c.txtEndDate = QStringLiteral("2023/02/28");
-        c.txtDayRange[0] = QStringLiteral("30");
+        RecordingSink &seen = installSink();
+        ReportCriteria c = criteria(QStringLiteral("2023/01/01"), QStringLiteral("2023/01/31"), QStringLiteral("202301"),
+                                    QStringLiteral("2023/02/28"));
         c.txtUStoreID2 = c.txtUStoreID3 = QStringLiteral("S01");
-        c.txtTKType2 = QStringLiteral("A");
         c.txtTKNo = QStringLiteral("A9");
         FlexGrid list, analysis;
         ReportContext ctx{list, analysis, {}, {}};
@@ -199,7 +191,7 @@ private slots:
         }
         QVERIFY2(seen.last, qPrintable(StatusText()));
         const ReportDocument &doc = *seen.last;
-        QCOMPARE(exportRows(doc.fgList), head + QStringList{NoRowsText});
+        QCOMPARE(ExportRows(doc.fgList), head + QStringList{NoRowsText});
         QCOMPARE(doc.vsp.PageCount(), 1);
         const QStringList page = doc.vsp.PageLines(1);
         QVERIFY2(page.contains(NoRowsText), qPrintable(page.join('\n')));
