@@ -153,6 +153,8 @@ void ReportDocument::NoRowsPage()
                 cells.removeLast();
             lines.push_back({cells.join(sep), false});
         }
+        if (!m_noRowsPeriod.isEmpty())
+            lines.insert(lines.begin() + std::min<size_t>(1, lines.size()), {m_noRowsPeriod, false});
 
         // the report's own orientation and margins stay: only its columns go
         vsp.SetColumns(1);

@@ -64,6 +64,9 @@ public:
     bool NoRows() const { return data.HasColumns() && data.RowCount() == 0; }
     // Replaces the finished pages and export rows with that one page.
     void NoRowsPage();
+    // The period line that page shows under the title, for a report whose
+    // heading has none (it prints its months in its table only).
+    void SetNoRowsPeriod(const QString &line) { m_noRowsPeriod = line; }
     // A line printed for the reader that the typed workbook repeats in its
     // place but the CSV and XLS files do not: other programs read those rows.
     void AddWorkbookLine(const QString &line);
@@ -73,6 +76,7 @@ public:
 private:
     void applyPageSettings();
     void framePages();
+    QString m_noRowsPeriod;
     std::optional<int> m_headRows;   // the export rows of the heading, once it ended
     Frame m_frame;
     bool m_saveable = false;

@@ -147,9 +147,9 @@ private slots:
             {"cmdPrintI", {"分店票券回收統計表", month}},
             {"cmdPrintJ", {"分店票券單月回收表", month, store}},
             {"cmdPrintP", {"S01票券統計表", "統計期間:2023/01 - 2023/01"}},
-            // N and M print their months in the table only
-            {"cmdPrintN", {"票券銷售統計表-依店別", store}},
-            {"cmdPrintM", {"票券銷售統計表-依日期"}},
+            // N and M print their months in the table only: the page names the period
+            {"cmdPrintN", {"票券銷售統計表-依店別", month, store}},
+            {"cmdPrintM", {"票券銷售統計表-依日期", month}},
             {"cmdPrintK", {"已回收票券統計分析表", month, ""}},
             {"cmdPrintL", {"已回收票券來源分析表", "統計月份:2023年01月", "銷售店別:S01", ""}},
             {"cmdPrintG", {}},
