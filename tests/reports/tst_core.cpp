@@ -152,6 +152,8 @@ private slots:
             {"cmdPrintM", {"票券銷售統計表-依日期", month}},
             {"cmdPrintK", {"已回收票券統計分析表", month, ""}},
             {"cmdPrintL", {"已回收票券來源分析表", "統計月份:2023年01月", "銷售店別:S01", ""}},
+            // the grid print of an analysis that found nothing
+            {"cmdPrintFG", {"回收張數統計", "統計日期:2023/01/01 - 2023/01/31", "回收分店:S01"}},
             {"cmdPrintG", {}},
             {"cmdPrintF", {}},
         };
@@ -183,6 +185,8 @@ private slots:
         ReportContext ctx{list, analysis, {}, {}};
         const ReportButton *b = FindReportButton(button);
         QVERIFY(b);
+        if (button == "cmdPrintFG")
+            QVERIFY(!RunButton(*FindReportButton(QStringLiteral("cmdStoreChk03")), c, ctx));
         QVERIFY(!RunButton(*b, c, ctx));
         QCOMPARE(StatusText(), status);
         if (head.isEmpty()) {
