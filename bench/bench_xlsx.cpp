@@ -28,13 +28,6 @@ namespace {
 
 constexpr int XlsLines = 65000;
 
-double CpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 // One writer on the report's lines, loaded as the preview holds them (one grid
 // row per line; a quoted cell such as "1,500" is one cell). Prints
 // "seconds peakKB startKB bytes lines cpuSeconds".
@@ -50,21 +43,8 @@ int RunOne(const QString &mode, const QString &csv, const QString &out)
         grid.SetRows(0);
         grid.SetCols(10);
         const int max = mode == QLatin1String("xls") ? XlsLines : int(lines.size());
-        for (int i = 0; i < max && i < lines.size(); ++i) {
-            QStringList cells;
-            QString cell;
-            bool quoted = false;
-            for (QChar ch : lines[i]) {
-                if (ch == QLatin1Char('"'))
-                    quoted = !quoted;
-                else if (ch == QLatin1Char(',') && !quoted)
-                    cells << std::exchange(cell, QString());
-                else
-                    cell += ch;
-            }
-            cells << cell;
-            grid.AddRow(cells);
-        }
+        for (int i = 0; i < max && i < lines.size(); ++i)
+            grid.AddRow(CsvCells(lines[i]));
     }
     const long base = ProcStatusKB("VmRSS");
     QElapsedTimer t;
@@ -79,29 +59,8 @@ int RunOne(const QString &mode, const QString &csv, const QString &out)
     return 0;
 }
 
-QStringList Run(const QString &program, const QStringList &args, const QString &dir = {})
-{
-    QProcess p;
-    if (!dir.isEmpty())
-        p.setWorkingDirectory(dir);
-    p.start(program, args);
-    p.waitForFinished(-1);
-    if (p.exitCode() != 0)
-        qFatal("%s failed: %s", qPrintable(program), p.readAllStandardError().constData());
-    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')).first().split(QLatin1Char(' '));
-}
-
 // The best of three runs of one writer, by wall time.
-QStringList Best(const QString &program, const QStringList &args)
-{
-    QStringList best;
-    for (int i = 0; i < 3; ++i) {
-        const QStringList r = Run(program, args);
-        if (best.isEmpty() || r[0].toDouble() < best[0].toDouble())
-            best = r;
-    }
-    return best;
-}
+QStringList Best(const QString &program, const QStringList &args) { return BestRun(program, args, 3, 0); }
 
 // The cells of a written workbook for bench_xlsx_floor, read from its XML, so
 // that the floor writes exactly what the export wrote (see bench_xlsx_floor.c).
@@ -158,11 +117,11 @@ int main(int argc, char **argv)
     const QString csv = dir + QStringLiteral("/report_a.csv");
     if (!QFile::exists(csv)) {
         // one store's database holding a headquarters month: report A lists every redeemed ticket of a batch
-        Run(bin + QStringLiteral("/tools/gen-demo-data/gen-demo-data"),
+        RunProgram(bin + QStringLiteral("/tools/gen-demo-data/gen-demo-data"),
             {QStringLiteral("--sqlite"), dir + QStringLiteral("/store.db"), QStringLiteral("--replace"), QStringLiteral("--stores"), QStringLiteral("1"),
              QStringLiteral("--tickets"), QStringLiteral("150000"), QStringLiteral("--end"), QStringLiteral("2024-06-30"),
              QStringLiteral("--redeemed-in"), QStringLiteral("2024-05=108000"), QStringLiteral("--seed"), QStringLiteral("1")});
-        Run(bin + QStringLiteral("/tools/qs412-report/qs412-report"),
+        RunProgram(bin + QStringLiteral("/tools/qs412-report/qs412-report"),
             {QStringLiteral("--connect"), QStringLiteral("DRIVER={SQLite3 ODBC Driver};Database=store.db;"), QStringLiteral("--button"),
              QStringLiteral("cmdPrint1"), QStringLiteral("--field"), QStringLiteral("textDateB=2024/05/01"), QStringLiteral("--field"),
              QStringLiteral("textDateE=2024/05/31"), QStringLiteral("--csv"), csv},
@@ -170,18 +129,14 @@ int main(int argc, char **argv)
     }
     const QString self = app.applicationFilePath();
     // the machine may be shared: the load before and after tells how far to trust the wall times
-    auto load = [] {
-        QFile f(QStringLiteral("/proc/loadavg"));
-        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0) : QStringLiteral("?");
-    };
-    const QString loadBefore = load();
+    const QString loadBefore = LoadAverage();
     const QStringList c = Best(self, {QStringLiteral("csv"), csv, dir + QStringLiteral("/ours.csv")});
     const QStringList x = Best(self, {QStringLiteral("xlsx"), csv, dir + QStringLiteral("/ours.xlsx")});
     const QStringList s = Best(self, {QStringLiteral("xls"), csv, dir + QStringLiteral("/ours.xls")});
-    Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(DumpCells), dir + QStringLiteral("/ours.xlsx"), dir + QStringLiteral("/cells.dump")});
+    RunProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(DumpCells), dir + QStringLiteral("/ours.xlsx"), dir + QStringLiteral("/cells.dump")});
     const QStringList f = Best(app.applicationDirPath() + QStringLiteral("/bench_xlsx_floor"),
                                {dir + QStringLiteral("/cells.dump"), dir + QStringLiteral("/floor.xlsx")});
-    const QStringList rows = Run(QStringLiteral("/usr/bin/python3"),
+    const QStringList rows = RunProgram(QStringLiteral("/usr/bin/python3"),
                                  {QStringLiteral("-c"),
                                   QStringLiteral("import sys, openpyxl; print(sum(1 for _ in openpyxl.load_workbook(sys.argv[1], read_only=True)['REPORT'].iter_rows()))"),
                                   dir + QStringLiteral("/ours.xlsx")});
@@ -202,6 +157,6 @@ int main(int argc, char **argv)
     out << "\nXLSX / CSV: " << ratio(x, c, 0) << "x wall, " << ratio(x, c, 5) << "x CPU; floor / CSV: " << ratio(f, c, 0)
         << "x wall, " << ratio(f, c, 5) << "x CPU; XLSX / floor: " << ratio(x, f, 0) << "x wall, " << ratio(x, f, 5)
         << "x CPU.\nopenpyxl reads " << rows.first() << " rows back from the XLSX (" << x[4] << " written); load average (1 min): "
-        << loadBefore << " before, " << load() << " after.\n";
+        << loadBefore << " before, " << LoadAverage() << " after.\n";
     return rows.first() == x[4] ? 0 : 1;
 }

@@ -84,7 +84,8 @@ store's SQLite database or the headquarters PostgreSQL database.
 
 The package also holds the batch runner qs412-report and the month-end job
 of headquarters with its systemd service and timer (not enabled).")
-# Depends: dpkg-shlibdeps reads the programs' libraries. Added by hand only
+# Depends: dpkg-shlibdeps reads the programs' libraries (so libqt6charts6
+# comes with the charts the output layer draws). Added by hand only
 # what is loaded at run time, which it cannot see: Qt's database drivers and
 # the window's platform plugin, the fonts the reports print with, and adduser
 # and acl for the maintainer scripts.

@@ -1,4 +1,5 @@
 #include "reportoutput/PreviewWindow.h"
+#include "reportoutput/chartview.h"
 #include "reportoutput/FlowLayout.h"
 #include "reportoutput/export.h"
 #include "reportoutput/frmPrint.h"
@@ -6,6 +7,8 @@
 #include "base/errlog.h"
 #include "base/modal.h"
 #include <QApplication>
+#include <QBoxLayout>
+#include <QChartView>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -137,6 +140,8 @@ void PreviewWindow::buildUi()
     button(cmdSavePDF, "cmdSavePDF", QStringLiteral("存檔PDF"), none);
     button(cmdPrintPage, "cmdPrintPage", QStringLiteral("列印本頁"), none);
     button(cmdPrint, "cmdPrint", QStringLiteral("&P 列印"), none);
+    button(cmdChart, "cmdChart", QStringLiteral("圖表"), QStringLiteral("以圖表檢視報表資料，再按一下回到頁面"));
+    cmdChart->setCheckable(true);
     button(cmdExit, "cmdExit", QStringLiteral("離開"), none);
 
     QStyle *st = style();
@@ -199,6 +204,7 @@ void PreviewWindow::buildUi()
     connect(cmdSavePDF, &QPushButton::clicked, this, &PreviewWindow::cmdSavePDF_Click);
     connect(cmdPrintPage, &QPushButton::clicked, this, &PreviewWindow::cmdPrintPage_Click);
     connect(cmdPrint, &QPushButton::clicked, this, &PreviewWindow::cmdPrint_Click);
+    connect(cmdChart, &QPushButton::toggled, this, &PreviewWindow::cmdChart_Toggled);
     connect(cmdExit, &QPushButton::clicked, this, &QWidget::hide);
     addKeys();
 }
@@ -308,6 +314,24 @@ void PreviewWindow::showSaveButtons()
     for (QPushButton *b : {cmdSaveDoc, cmdSaveXLS, cmdSaveXLSX})
         b->setVisible(m_report->Saveable());
     cmdSaveData->setVisible(m_report->data.HasColumns());
+    cmdChart->setVisible(!ChartOf(m_report->data).Empty());
+}
+
+void PreviewWindow::cmdChart_Toggled(bool chart)
+{
+    if (chart && !chartView) {
+        chartView = new QChartView(NewChart(ChartOf(m_report->data)), this);
+        chartView->setObjectName(QStringLiteral("chartView"));
+        chartView->setRenderHint(QPainter::Antialiasing);
+        static_cast<QBoxLayout *>(layout())->insertWidget(layout()->indexOf(vsView) + 1, chartView, 1);
+    }
+    if (chartView)
+        chartView->setVisible(chart);
+    vsView->setVisible(!chart);
+    // the page buttons and the page box have nothing to turn while the chart shows
+    for (QWidget *w : std::initializer_list<QWidget *>{cmdFirst, cmdPrevious, cmdNext, cmdLast})
+        w->setEnabled(!chart);
+    txtPage->setEnabled(!chart && vsp.PageCount() > 0);
 }
 
 // ---------------------------------------------------------------- buttons

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class QChartView;
 class QLabel;
 class QPrinter;
 class QSpinBox;
@@ -37,6 +38,10 @@ public:
     QPushButton *cmdSetupPrinter = nullptr, *cmdFirst = nullptr, *cmdPrevious = nullptr, *cmdNext = nullptr,
                 *cmdLast = nullptr, *cmdSaveXLS = nullptr, *cmdSaveXLSX = nullptr, *cmdSaveData = nullptr, *cmdSaveDoc = nullptr,
                 *cmdSavePDF = nullptr, *cmdPrintPage = nullptr, *cmdPrint = nullptr, *cmdExit = nullptr;
+    // 圖表: the report's chart in place of the pages and back; offered only
+    // for a report that draws one.
+    QPushButton *cmdChart = nullptr;
+    QChartView *chartView = nullptr;   // made when first asked for
     // The page on screen "n / N"; a number typed into it goes to that page.
     QSpinBox *txtPage = nullptr;
     // Status line under the pages: where a saved file went.
@@ -78,6 +83,7 @@ private:
     void cmdSaveXLSX_Click();
     void cmdSaveData_Click();
     void cmdSavePDF_Click();
+    void cmdChart_Toggled(bool chart);
     void cmdPrintPage_Click();
     void cmdPrint_Click();
     void showSaved(const SaveOutcome &outcome);

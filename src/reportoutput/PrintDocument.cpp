@@ -598,6 +598,19 @@ void PrintDocument::Text(const QString &text)
 
 // ---------------------------------------------------------------- pictures, editing
 
+void PrintDocument::NewPage()
+{
+    flushWide();
+    ensureDoc();
+    m_keep.reset();
+    endGroup();
+    newPage();
+    m_column = 0;
+    m_columnUsed = false;
+    m_x = colLeft();
+    m_y = m_mt;
+}
+
 void PrintDocument::DrawPicture(const QImage &picture, int x1, int y1, int x2, int y2)
 {
     if (picture.isNull())

@@ -157,6 +157,8 @@ public:
     // The group ended: its label is repeated no more.
     void EndGroup();
 
+    // What follows begins at the top of a page of its own (a chart after its table).
+    void NewPage();
     void DrawPicture(const QImage &picture, int x1, int y1, int x2, int y2);
     // Reopens finished page n (from 1) for drawing over it.
     void EditPage(int n);

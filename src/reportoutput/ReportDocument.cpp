@@ -1,4 +1,5 @@
 #include "reportoutput/ReportDocument.h"
+#include "reportoutput/chartview.h"
 #include "reportoutput/PreviewWindow.h"
 #include "db/conversions.h"
 #include "base/environment.h"
@@ -186,13 +187,24 @@ void ReportDocument::NoRowsPage()
     }
 }
 
+void ReportDocument::ChartPage()
+{
+    try {
+        AddChartPage(vsp, ChartOf(data));
+    } catch (const std::exception &e) {
+        ShowErrLog(QStringLiteral("frmPrint_ChartPage"), e);
+    }
+}
+
 void ReportDocument::AddWorkbookLine(const QString &line) { m_workbookLines.push_back({fgList.Rows(), line}); }
 
 namespace {
 // The export grid's rows with extra one-cell rows inserted before given rows.
 class RowsWithLines : public ReportRows {
 public:
-    RowsWithLines(const FlexGrid &grid, const std::vector<std::pair<int, QString>> &lines) : m_grid(grid), m_lines(lines) {}
+    RowsWithLines(const FlexGrid &grid, const std::vector<std::pair<int, QString>> &lines, const DataTable &data)
+        : m_grid(grid), m_lines(lines), m_data(data) {}
+    const DataTable *Charted() const override { return m_data.chart ? &m_data : nullptr; }
     int RowCount() const override { return m_grid.RowCount() + int(m_lines.size()); }
     int ColCount() const override { return m_grid.ColCount(); }
     QString Text(int row, int col) const override
@@ -212,10 +224,11 @@ public:
 private:
     const FlexGrid &m_grid;
     std::vector<std::pair<int, QString>> m_lines;
+    const DataTable &m_data;
 };
 } // namespace
 
-std::unique_ptr<ReportRows> ReportDocument::WorkbookRows() const { return std::make_unique<RowsWithLines>(fgList, m_workbookLines); }
+std::unique_ptr<ReportRows> ReportDocument::WorkbookRows() const { return std::make_unique<RowsWithLines>(fgList, m_workbookLines, data); }
 
 void ReportDocument::framePages()
 {

@@ -62,6 +62,9 @@ public:
     // whose tables or lines after the heading print even without records).
     void HeadingEnds();
     bool NoRows() const { return data.HasColumns() && data.RowCount() == 0; }
+    // The chart of the data export on a page of its own after the table,
+    // when the report draws one; before EndDoc, so that the frame numbers it.
+    void ChartPage();
     // Replaces the finished pages and export rows with that one page.
     void NoRowsPage();
     // The period line that page shows under the title, for a report whose

@@ -5,6 +5,7 @@ void DataTable::SetColumns(std::vector<Column> columns)
     m_columns = std::move(columns);
     m_cells.clear();
     criteria.clear();
+    chart.reset();
 }
 
 void DataTable::AddRow(const QStringList &cells)

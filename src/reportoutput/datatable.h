@@ -6,8 +6,10 @@
 // so that a spreadsheet can sum, sort, filter and pivot it. The report fills
 // it beside its printed layout, in the same pass over its rows; the writers
 // (datafile.h) make an XLSX or a UTF-8 CSV of it.
+#include "reportoutput/chart.h"
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -39,6 +41,8 @@ public:
 
     // What the run was asked for, as label and value (the "條件" sheet).
     std::vector<std::pair<QString, QString>> criteria;
+    // The chart the report draws from these rows, when it draws one.
+    std::optional<ChartSpec> chart;
 
 private:
     std::vector<Column> m_columns;

@@ -4,6 +4,8 @@
 // the grid itself.
 #include <QString>
 
+class DataTable;
+
 class ReportRows {
 public:
     virtual ~ReportRows() = default;
@@ -11,4 +13,6 @@ public:
     virtual int ColCount() const = 0;
     // "" for a cell beyond what the row holds
     virtual QString Text(int row, int col) const = 0;
+    // The report's data, when the workbook of these rows carries its chart.
+    virtual const DataTable *Charted() const { return nullptr; }
 };

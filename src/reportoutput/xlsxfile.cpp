@@ -308,6 +308,72 @@ struct Book {
     }
 };
 
+// The chart's sheet: the figures the chart draws as a small table (the
+// categories down the first column, a column per series), and the native
+// chart beside it, its series pointing at those cells. The figures come from
+// the same rows as the table (ChartOf), so the two always agree.
+lxw_error WriteChartSheet(lxw_workbook *wb, const ChartData &data, QByteArray &utf8)
+{
+    // the chart's ranges name the sheet: the name must outlive the call until the book is closed
+    static const QByteArray sheetName = ChartSheet.toUtf8();
+    lxw_worksheet *sheet = workbook_add_worksheet(wb, sheetName.constData());
+    lxw_format *bold = workbook_add_format(wb);
+    lxw_format *amount = workbook_add_format(wb);
+    if (!sheet || !bold || !amount)
+        return LXW_ERROR_MEMORY_MALLOC_FAILED;
+    format_set_bold(bold);
+    format_set_num_format(amount, FormatText(NumberFormatCode(true, 0, false)).toUtf8().constData());
+    const int nCats = int(data.categories.size()), nSeries = int(data.series.size());
+    lxw_error err = worksheet_write_string(sheet, 0, 0, Utf8Into(utf8, data.categoryAxis), bold);
+    double catWidth = DisplayWidth(data.categoryAxis);
+    for (int k = 0; k < nSeries && err == LXW_NO_ERROR; ++k)
+        err = worksheet_write_string(sheet, 0, lxw_col_t(k + 1), Utf8Into(utf8, data.series[size_t(k)].name), bold);
+    for (int i = 0; i < nCats && err == LXW_NO_ERROR; ++i) {
+        const QString &cat = data.categories[i];
+        err = worksheet_write_string(sheet, lxw_row_t(i + 1), 0, Utf8Into(utf8, cat), nullptr);
+        catWidth = std::max(catWidth, DisplayWidth(cat));
+        for (int k = 0; k < nSeries && err == LXW_NO_ERROR; ++k)
+            err = worksheet_write_number(sheet, lxw_row_t(i + 1), lxw_col_t(k + 1), data.series[size_t(k)].values[size_t(i)], amount);
+    }
+    if (err == LXW_NO_ERROR)
+        err = worksheet_set_column(sheet, 0, 0, catWidth, nullptr);
+    if (err == LXW_NO_ERROR && nSeries > 0)
+        err = worksheet_set_column(sheet, 1, lxw_col_t(nSeries), 14, nullptr);
+    if (err != LXW_NO_ERROR)
+        return err;
+
+    uint8_t type = LXW_CHART_COLUMN;
+    switch (data.kind) {
+    case ChartSpec::Kind::StackedBar: type = LXW_CHART_COLUMN_STACKED; break;
+    case ChartSpec::Kind::Line: type = LXW_CHART_LINE; break;
+    case ChartSpec::Kind::SortedBar:
+    case ChartSpec::Kind::Histogram: type = LXW_CHART_COLUMN; break;
+    }
+    lxw_chart *chart = workbook_add_chart(wb, type);
+    if (!chart)
+        return LXW_ERROR_MEMORY_MALLOC_FAILED;
+    chart_title_set_name(chart, Utf8Into(utf8, data.title));
+    chart_axis_set_name(chart->x_axis, Utf8Into(utf8, data.categoryAxis));
+    chart_axis_set_name(chart->y_axis, Utf8Into(utf8, data.valueAxis));
+    chart_legend_set_position(chart, nSeries > 1 ? LXW_CHART_LEGEND_BOTTOM : LXW_CHART_LEGEND_NONE);
+    for (int k = 0; k < nSeries; ++k) {
+        lxw_chart_series *series = chart_add_series(chart, nullptr, nullptr);
+        if (!series)
+            return LXW_ERROR_MEMORY_MALLOC_FAILED;
+        chart_series_set_categories(series, sheetName.constData(), 1, 0, lxw_row_t(nCats), 0);
+        chart_series_set_values(series, sheetName.constData(), 1, lxw_col_t(k + 1), lxw_row_t(nCats), lxw_col_t(k + 1));
+        chart_series_set_name_range(series, sheetName.constData(), 0, lxw_col_t(k + 1));
+    }
+    // a histogram's bars touch: they divide one range of values
+    if (data.kind == ChartSpec::Kind::Histogram)
+        chart_set_series_gap(chart, 0);
+    lxw_chart_options place{};
+    place.x_offset = 10;
+    place.x_scale = 2.0;
+    place.y_scale = 1.6;
+    return worksheet_insert_chart_opt(sheet, 0, lxw_col_t(nSeries + 2), chart, &place);
+}
+
 } // namespace
 
 bool WriteWorkbook(const ReportRows &rows, const QString &path, QString &reason, bool &tooBig)
@@ -387,6 +453,9 @@ bool WriteWorkbook(const ReportRows &rows, const QString &path, QString &reason,
     for (int c = 0; c < nCols && err == LXW_NO_ERROR; ++c)
         if (widths[size_t(c)] > LXW_DEF_COL_WIDTH)
             err = worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[size_t(c)], nullptr);
+    if (const DataTable *charted = rows.Charted(); charted && err == LXW_NO_ERROR)
+        if (const ChartData chart = ChartOf(*charted); !chart.Empty())
+            err = WriteChartSheet(book.wb, chart, utf8);
     if (err != LXW_NO_ERROR) {
         reason = QString::fromUtf8(lxw_strerror(err));
         return false;
@@ -483,6 +552,9 @@ bool WriteDataWorkbook(const DataTable &table, const QString &path, QString &rea
         err = worksheet_set_column(conditions, 0, 0, labelWidth, nullptr);
     if (err == LXW_NO_ERROR)
         err = worksheet_set_column(conditions, 1, 1, valueWidth, nullptr);
+    if (err == LXW_NO_ERROR)
+        if (const ChartData chart = ChartOf(table); !chart.Empty())
+            err = WriteChartSheet(book.wb, chart, utf8);
     if (err != LXW_NO_ERROR) {
         reason = QString::fromUtf8(lxw_strerror(err));
         return false;

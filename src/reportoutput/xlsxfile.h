@@ -51,6 +51,9 @@ bool WriteWorkbook(const ReportRows &rows, const QString &path, QString &reason,
 // WriteWorkbook.
 inline const QString DataSheet = QStringLiteral("資料");
 inline const QString CriteriaSheet = QStringLiteral("條件");
+// Both workbooks of a report with a chart end with this sheet: the chart's
+// figures and a native chart drawn from them (see chart.h).
+inline const QString ChartSheet = QStringLiteral("圖表");
 bool WriteDataWorkbook(const DataTable &table, const QString &path, QString &reason, bool &tooBig);
 
 // Why a written file is not a whole workbook ("" when it is): for the

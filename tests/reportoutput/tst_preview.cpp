@@ -17,6 +17,9 @@
 #include <QTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChartView>
 #include <QtTest>
 #include <memory>
 
@@ -87,7 +90,7 @@ private slots:
         QCOMPARE(order, QStringList({"cmdSetupPrinter=指定印表機", "cmdFirst=第一頁", "cmdPrevious=上一頁",
                                      "cmdNext=下一頁", "cmdLast=最後一頁", "cmdSaveXLS=存檔XLS", "cmdSaveXLSX=存檔XLSX",
                                      "cmdSaveData=存檔資料", "cmdSaveDoc=存檔CSV", "cmdSavePDF=存檔PDF", "cmdPrintPage=列印本頁", "cmdPrint=&P 列印",
-                                     "cmdExit=離開"}));
+                                     "cmdChart=圖表", "cmdExit=離開"}));
 
         // save buttons follow the export column count, also back and forth on one window
         w->ResetPage(10);
@@ -102,6 +105,33 @@ private slots:
         w->report().data.SetColumns({{"券號", DataTable::Type::Text}});
         w->ResetPage();
         QVERIFY(!w->cmdSaveData->isHidden());
+        // 圖表 only for a report whose data draws a chart, and only with rows to draw
+        QVERIFY(w->cmdChart->isHidden());
+        DataTable &data = w->report().data;
+        data.SetColumns({{"店別", DataTable::Type::Text}, {"金額", DataTable::Type::Amount}});
+        data.chart = ChartSpec{ChartSpec::Kind::SortedBar, "各分店回收金額", "店別", {}, {"金額"}, "回收金額"};
+        w->ResetPage();
+        QVERIFY(w->cmdChart->isHidden());
+        for (const auto &[store, amount] : {std::pair{"001", "1500"}, {"002", "9000"}, {"001", "4000"}, {"003", "700"}})
+            data.AddRow({store, amount});
+        w->ResetPage();
+        QVERIFY(!w->cmdChart->isHidden());
+        // it shows the chart in place of the pages, and the pages again
+        w->cmdChart->click();
+        QVERIFY(w->chartView && w->chartView->isVisibleTo(w.get()) && !w->vsView->isVisibleTo(w.get()));
+        auto *bars = qobject_cast<QBarSeries *>(w->chartView->chart()->series().value(0));
+        QVERIFY(bars && bars->barSets().size() == 1);
+        QCOMPARE(bars->barSets()[0]->at(0), 9000.0);   // the largest first
+        QCOMPARE(bars->barSets()[0]->sum(), 15200.0);
+        QVERIFY(!w->cmdNext->isEnabled());
+        if (const QString shots = qEnvironmentVariable("QS412_SHOT_DIR"); !shots.isEmpty()) {
+            w->showMaximized();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            QTest::qWait(300);
+            w->grab().save(shots + QStringLiteral("/chart-%1.png").arg(kind));
+        }
+        w->cmdChart->click();
+        QVERIFY(!w->chartView->isVisibleTo(w.get()) && w->vsView->isVisibleTo(w.get()));
         w->report().data = {};
         w->ResetPage(10);
         QCOMPARE(w->vsp.TableSeparators(), kind == "frmPrint" ? QStringLiteral("#;") : QStringLiteral("|;"));

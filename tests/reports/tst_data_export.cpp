@@ -3,13 +3,16 @@
 // grid, where every printed line is mirrored) or the grid showed, then the
 // files as other programs read them: the XLSX through openpyxl (types, the
 // frozen header, the autofilter, the 條件 sheet) and the CSV through Python's
-// csv module (UTF-8 with a byte-order mark).
+// csv module (UTF-8 with a byte-order mark). The reports that draw a chart:
+// its series add up to the printed total, both workbooks carry it with its
+// series on their 圖表 sheet, and the PDF has the chart page after the table.
 #include "fixtures.h"
 #include "testdb.h"
 #include "testsupport.h"
 #include "db/basADODB.h"
 #include "db/basParam.h"
 #include "reportoutput/ReportDocument.h"
+#include "reportoutput/chart.h"
 #include "reportoutput/export.h"
 #include "reports/core/buttons.h"
 #include <QJsonArray>
@@ -77,6 +80,8 @@ struct Case {
     QStringList fields;
     QList<Check> checks;
     bool grid = false;   // the figures are the grid's (fgCU, fgList)
+    // With a chart: the printed total its series add up to.
+    std::function<double(const Rows &)> chart = {};
 };
 
 auto totalRows(const QString &label, int labelCol, const std::function<QString(const QStringList &)> &pick)
@@ -132,25 +137,31 @@ QList<Case> cases(const QString &ticketNo, const QString &ticketType)
          {{"金額", [](const Rows &rows) { return sumOf(after(rows, {"日期", "帳單號", "金額", "票券號"}), [](const QStringList &r) { return r.value(2); }); }}}},
         {"I", "cmdPrintI", {"txtMonthB=202404", "txtMonthE=202405"},
          {{"張數", totalRows("合計", 0, [](const QStringList &r) { return lastFilled(r); })},
-          {"金額", totalRows("金額合計", 0, [](const QStringList &r) { return lastFilled(r); })}}},
+          {"金額", totalRows("金額合計", 0, [](const QStringList &r) { return lastFilled(r); })}},
+         false, totalRows("金額合計", 0, [](const QStringList &r) { return lastFilled(r); })},
         {"J", "cmdPrintJ", {"txtMonthB=202405"},
          {{"張數", totalRows("合計", 0, [](const QStringList &r) { return lastFilled(r, 1); })},
-          {"金額", totalRows("合計", 0, [](const QStringList &r) { return lastFilled(r); })}}},
+          {"金額", totalRows("合計", 0, [](const QStringList &r) { return lastFilled(r); })}},
+         false, totalRows("合計", 0, [](const QStringList &r) { return lastFilled(r); })},
         {"K", "cmdPrintK", QStringList{"txtMonthB=202403", "txtMonthE=202405", "txtEndDate=2024/06/30"} + ranges,
          {{"已售張數", totalRows("合計", 0, [](const QStringList &r) { return r.value(3); })},
           {"銷售金額", [](const Rows &rows) { return sumOf(after(rows, {"出售日期", "出售店別", "銷售金額合計"}), [](const QStringList &r) { return r.value(2); }); }},
-          {"回收金額", [](const Rows &rows) { return sumOf(after(rows, {"出售日期", "出售店別", "銷售金額合計"}), [](const QStringList &r) { return r.value(3); }); }}}},
+          {"回收金額", [](const Rows &rows) { return sumOf(after(rows, {"出售日期", "出售店別", "銷售金額合計"}), [](const QStringList &r) { return r.value(3); }); }}},
+         // the types' total rows, their four day ranges
+         false, totalRows("合計", 0, [](const QStringList &r) { return QString::number(num(r.value(4)) + num(r.value(5)) + num(r.value(6)) + num(r.value(7))); })},
         {"L", "cmdPrintL", QStringList{"txtUStoreID3=001", "txtMonthB=202404", "txtEndDate=2024/06/30"} + ranges,
          {{"合計已回收張數", totalRows("合計", 0, [](const QStringList &r) { return lastFilled(r); })}}},
         {"M", "cmdPrintM", {"txtMonthB=202404", "txtMonthE=202405"},
-         {{"銷售金額", totalRows("合計", 1, [](const QStringList &r) { return lastFilled(r); })}}},
+         {{"銷售金額", totalRows("合計", 1, [](const QStringList &r) { return lastFilled(r); })}},
+         false, totalRows("合計", 1, [](const QStringList &r) { return lastFilled(r); })},
         {"N", "cmdPrintN", {"txtMonthB=202401", "txtMonthE=202405"},
          {{"銷售張數", totalRows("合計", 0, [](const QStringList &r) { return lastFilled(r, 1); })},
           {"銷售金額", totalRows("合計", 0, [](const QStringList &r) { return lastFilled(r); })}}},
         {"P", "cmdPrintP", {"txtUStoreID3=001", "txtMonthB=202401", "txtMonthE=202405"},
          {{"金額", totalRows("合計", 0, [](const QStringList &r) { return r.value((r.size() - 3) / 2 + 1); }), "類別=回收"},
           {"金額", totalRows("合計", 0, [](const QStringList &r) { return r.value(r.size() - 1); }), "類別=銷售"}}},
-        {"chk01", "cmdStoreChk01", mayCU, {{"抵用數量", gridCol(3)}, {"", count}}, true},
+        // the histogram counts the bills: as many as the grid's rows
+        {"chk01", "cmdStoreChk01", mayCU, {{"抵用數量", gridCol(3)}, {"", count}}, true, count},
         {"chk02", "cmdStoreChk02", mayCU, {{"抵用數量", gridCol(6)}, {"", count}}, true},
         {"chk03", "cmdStoreChk03", mayCU, {{"張數", gridCol(7)}, {"", count}}, true},
         {"queryB", "cmdQueryB", query, {{"", count}}, true},
@@ -197,8 +208,27 @@ bad = []
 for f in json.load(open(sys.argv[1], encoding='utf-8')):
     name, cols, types, sums, nrows = f['name'], f['columns'], f['types'], f['sums'], f['rows']
     wb = openpyxl.load_workbook(f['xlsx'])
-    if wb.sheetnames != ['資料', '條件']:
+    chart = f.get('chart')
+    if wb.sheetnames != ['資料', '條件'] + (['圖表'] if chart else []):
         bad.append('%s: sheets %s' % (name, wb.sheetnames)); continue
+    # the native chart of both workbooks: its series on the figures of the 圖表 sheet
+    for book in ([f['xlsx'], f['layout']] if chart else []):
+        ws = openpyxl.load_workbook(book)['圖表']
+        charts = ws._charts
+        if len(charts) != 1: bad.append('%s: %d charts in %s' % (name, len(charts), book)); continue
+        n = len(chart['categories'])
+        total = 0
+        for k, s in enumerate(charts[0].series):
+            col = openpyxl.utils.get_column_letter(k + 2)
+            want_ref = "'圖表'!$%s$2:$%s$%d" % (col, col, n + 1)
+            cat_ref = (s.cat.strRef or s.cat.numRef).f
+            if s.val.numRef.f != want_ref or cat_ref != "'圖表'!$A$2:$A$%d" % (n + 1):
+                bad.append('%s: series %d at %s / %s' % (name, k, s.val.numRef.f, cat_ref))
+            total += sum(r[0] or 0 for r in ws.iter_rows(min_row=2, max_row=n + 1, min_col=k + 2, max_col=k + 2, values_only=True))
+        if len(charts[0].series) != chart['series'] or abs(total - chart['total']) > 0.001:
+            bad.append('%s: %d series summing to %s in %s, not %d and %s' % (name, len(charts[0].series), total, book, chart['series'], chart['total']))
+        cats = [r[0] for r in ws.iter_rows(min_row=2, max_row=n + 1, max_col=1, values_only=True)]
+        if cats != chart['categories']: bad.append('%s: categories %s' % (name, cats))
     ws = wb['資料']
     rows = list(ws.iter_rows(values_only=True))
     if list(rows[0]) != cols: bad.append('%s: header %s' % (name, rows[0]))
@@ -303,8 +333,44 @@ private slots:
             for (const auto &[label, value] : data.criteria)
                 crit << QJsonArray{label, value};
             QVERIFY2(!crit.isEmpty(), qPrintable(c.name));
-            files << QJsonObject{{"name", c.name}, {"xlsx", xlsx}, {"csv", csv}, {"columns", columns}, {"types", types},
-                                 {"sums", sums}, {"rows", data.RowCount()}, {"criteria", crit}};
+            QJsonObject file{{"name", c.name}, {"xlsx", xlsx}, {"csv", csv}, {"columns", columns}, {"types", types},
+                             {"sums", sums}, {"rows", data.RowCount()}, {"criteria", crit}};
+            const ChartData chart = ChartOf(data);
+            QCOMPARE(chart.Empty(), !c.chart);
+            if (c.chart) {
+                const double want = c.chart(printed);
+                QVERIFY2(want > 0 && qAbs(chart.Total() - want) < 0.001,
+                         qPrintable(QStringLiteral("%1: chart %2, printed %3").arg(c.name).arg(chart.Total()).arg(want)));
+                // the analyses print what their grid shows through 列印
+                if (c.grid) {
+                    capture->doc.reset();
+                    RunButton(*FindReportButton("cmdPrintFG"), criteria, ctx);
+                    QVERIFY2(capture->doc, qPrintable(c.name + ": not printed: " + StatusText()));
+                }
+                ReportDocument &doc = *capture->doc;
+                // the chart alone on the last page, across the printable width; none before it
+                auto chartOn = [&doc](int page) {
+                    const QString geo = QStringLiteral("I %1,%2 %3x").arg(doc.vsp.MarginLeft()).arg(doc.vsp.MarginTop())
+                                            .arg(doc.vsp.PageWidthOf(page) - doc.vsp.MarginLeft() - doc.vsp.MarginRight());
+                    return !doc.vsp.DumpPage(page).filter(geo).isEmpty();
+                };
+                const int pages = doc.vsp.PageCount();
+                QVERIFY2(pages >= 2 && chartOn(pages) && !chartOn(pages - 1), qPrintable(c.name));
+                const QString pdf = tmp.filePath(c.name + ".pdf"), layout = tmp.filePath(c.name + "-layout.xlsx");
+                QVERIFY(doc.vsp.SavePdf(pdf));
+                QProcess info;
+                info.start("pdfinfo", {pdf});
+                QVERIFY(info.waitForFinished(60000));
+                const QString pdfPages = QString::fromUtf8(info.readAllStandardOutput()).section("Pages:", 1).section('\n', 0, 0).trimmed();
+                QCOMPARE(pdfPages.toInt(), pages);
+                QVERIFY(SaveXLSX(*doc.WorkbookRows(), layout));
+                QJsonArray categories;
+                for (const QString &cat : chart.categories)
+                    categories << cat;
+                file["layout"] = layout;
+                file["chart"] = QJsonObject{{"series", int(chart.series.size())}, {"total", chart.Total()}, {"categories", categories}};
+            }
+            files << file;
         }
         const QString manifest = tmp.filePath("files.json");
         {

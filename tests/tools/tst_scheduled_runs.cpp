@@ -234,10 +234,11 @@ private slots:
                     for (const QString &rec : records)
                         QVERIFY2(QRegularExpression("^12345678.{20}202405\\d\\d$").match(rec).hasMatch(), qPrintable(rec));
                 } else if (e.key == "data") {
-                    // the data export: its rows, then what the run was asked for
+                    // the data export: its rows, then what the run was asked for, then the chart of I and K
+                    const bool charted = s.name == "I" || s.name == "K";
                     QCOMPARE(output("/usr/bin/python3", {"-c", "import openpyxl,sys; print(openpyxl.load_workbook(sys.argv[1]).sheetnames)", path})
                                  .trimmed(),
-                             QStringLiteral("['資料', '條件']"));
+                             charted ? QStringLiteral("['資料', '條件', '圖表']") : QStringLiteral("['資料', '條件']"));
                 } else {
                     QVERIFY2(headings.contains(s.name), qPrintable(s.name));
                     QCOMPARE(heading(path), headings[s.name]);

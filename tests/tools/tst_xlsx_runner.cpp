@@ -140,7 +140,9 @@ private slots:
         QVERIFY2(code == 0, qPrintable(err));
         const QJsonObject o = Compare(dir.filePath(csv), dir.filePath(xlsx));
         QVERIFY2(o.value("mismatches").toArray().isEmpty(), qPrintable(Summary(o)));
-        QCOMPARE(o.value("sheets").toArray(), QJsonArray({"REPORT"}));
+        // a report with a chart ends its workbook with the chart's sheet
+        const bool charted = QStringList{"cmdPrintI", "cmdPrintJ", "cmdPrintK", "cmdPrintM", "cmdPrintFG"}.contains(tag);
+        QCOMPARE(o.value("sheets").toArray(), charted ? QJsonArray({"REPORT", "圖表"}) : QJsonArray({"REPORT"}));
         // at a store the redeeming-unit field holds the store's own code: the
         // reports that read it say so in the workbook, in one line
         const bool namesStore = QStringList{"cmdPrint1", "cmdPrintH", "cmdPrint3", "cmdPrintVoid"}.contains(tag);

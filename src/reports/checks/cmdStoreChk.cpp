@@ -59,12 +59,14 @@ void FillAnalysis(const ReportCriteria &c, ReportContext &ctx, const char *butto
 // it ends, however it ends.
 using T = DataTable::Type;
 void RunAnalysis(const ReportCriteria &c, ReportContext &ctx, const char *button, const QString &label, const QString &captions,
-                 const std::vector<T> &types, const std::function<void(FlexGrid &)> &fill, const std::vector<int> &carried = {})
+                 const std::vector<T> &types, const std::function<void(FlexGrid &)> &fill, const std::vector<int> &carried = {},
+                 std::optional<ChartSpec> chart = std::nullopt)
 {
     FillAnalysis(c, ctx, button, label, captions, fill);
     try {
         ctx.fgCUData = GridData(ctx.fgCU, types, carried);
         ctx.fgCUData.criteria = RunCriteria(c, ctx);
+        ctx.fgCUData.chart = std::move(chart);
     } catch (const std::exception &e) {
         ShowErrLog(label, e);
     }
@@ -108,7 +110,8 @@ void cmdStoreChk01_Click(const ReportCriteria &c, ReportContext &ctx)
             if (Val(qty) >= ManyTickets)
                 g.SetRowBackColor(g.Rows() - 1, Yellow);
         }
-    });
+    }, {}, ChartSpec{ChartSpec::Kind::Histogram, QStringLiteral("每張抵用單的抵用數量"), QStringLiteral("抵用數量"), QString(), {},
+                     QStringLiteral("抵用單數")});
 }
 
 void cmdStoreChk02_Click(const ReportCriteria &c, ReportContext &ctx)

@@ -219,6 +219,7 @@ void MonthlyReport::Finish()
 {
     if (pv->data.HasColumns())
         pv->data.criteria = RunCriteria(c, ctx);
+    pv->ChartPage();
     vsp().EndDoc();
     ResetMousePointer();
     ShowReport(std::move(pv));

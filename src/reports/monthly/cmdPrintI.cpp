@@ -69,6 +69,8 @@ void cmdPrintI_Click(const ReportCriteria &c, ReportContext &ctx)
         using T = DataTable::Type;
         r.pv->data.SetColumns({{QStringLiteral("月份"), T::Text}, {QStringLiteral("券別"), T::Text}, {QStringLiteral("券別名稱"), T::Text},
                                {QStringLiteral("店別"), T::Text}, {QStringLiteral("張數"), T::Integer}, {QStringLiteral("金額"), T::Amount}});
+        r.pv->data.chart = ChartSpec{ChartSpec::Kind::SortedBar, QStringLiteral("各分店回收金額"), QStringLiteral("店別"), QString(),
+                                     {QStringLiteral("金額")}, QStringLiteral("回收金額")};
         for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1)) {
             const QDate last = MonthlyReport::MonthLast(first);
             const QString caption = MonthlyReport::MonthText(first) + tail;

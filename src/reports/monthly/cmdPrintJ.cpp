@@ -65,6 +65,8 @@ void cmdPrintJ_Click(const ReportCriteria &c, ReportContext &ctx)
 
         r.NewPreview(n + 3);
         r.pv->data = std::move(data);
+        r.pv->data.chart = ChartSpec{ChartSpec::Kind::Line, QStringLiteral("每日回收金額"), QStringLiteral("日期"), QString(),
+                                     {QStringLiteral("金額")}, QStringLiteral("回收金額")};
         r.PageSetup(PrintDocument::Orientation::Portrait);
         r.Title(QStringLiteral("分店票券單月回收表"));
         r.PeriodLine(r.MonthPeriodText());

@@ -115,6 +115,8 @@ void cmdPrintK_Click(const ReportCriteria &c, ReportContext &ctx)
         dataColumns.push_back({QStringLiteral("銷售金額"), T::Amount});
         dataColumns.push_back({QStringLiteral("回收金額"), T::Amount});
         r.pv->data.SetColumns(std::move(dataColumns));
+        r.pv->data.chart = ChartSpec{ChartSpec::Kind::StackedBar, QStringLiteral("各券別已回收張數 (依銷售天數)"), QStringLiteral("券別"),
+                                     QStringLiteral("券別名稱"), ranges.Captions(), QStringLiteral("已回收張數")};
 
         PrintDocument &p = r.vsp();
         // every month's figures first, then the tables type by type

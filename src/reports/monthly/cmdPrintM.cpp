@@ -49,6 +49,8 @@ void cmdPrintM_Click(const ReportCriteria &c, ReportContext &ctx)
         using T = DataTable::Type;
         r.pv->data.SetColumns({{QStringLiteral("月份"), T::Text}, {QStringLiteral("店別"), T::Text}, {QStringLiteral("券別"), T::Text},
                                {QStringLiteral("券別名稱"), T::Text}, {QStringLiteral("張數"), T::Integer}, {QStringLiteral("銷售金額"), T::Amount}});
+        r.pv->data.chart = ChartSpec{ChartSpec::Kind::Line, QStringLiteral("每月銷售金額"), QStringLiteral("月份"), QString(),
+                                     {QStringLiteral("銷售金額")}, QStringLiteral("銷售金額")};
         bool printed = false;
         for (QDate first = r.firstB; first <= r.firstE; first = first.addMonths(1)) {
             g.SetRows(1);

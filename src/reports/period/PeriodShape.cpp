@@ -352,6 +352,7 @@ void PeriodReport::Finish()
 {
     if (pv->data.HasColumns())
         pv->data.criteria = RunCriteria(c, ctx);
+    pv->ChartPage();
     vsp().EndDoc();
     ResetMousePointer();
     ShowReport(std::move(pv));
