@@ -98,22 +98,24 @@ private slots:
     {
         QFETCH(QStringList, args);
         QFETCH(QString, title);
-        for (const char *f : {"e.csv", "e.pdf", "e-data.csv"})
+        for (const char *f : {"empty.csv", "empty.pdf", "empty-data.csv"})
             QFile::remove(dir.path() + "/" + f);
-        Run r = run(QStringList{"--connect", cs} + args + QStringList{"--csv", "e.csv", "--pdf", "e.pdf", "--data", "e-data.csv"},
+        Run r = run(QStringList{"--connect", cs} + args + QStringList{"--csv", "empty.csv", "--pdf", "empty.pdf", "--data", "empty-data.csv"},
                     dir.path());
         QCOMPARE(r.code, 0);
         QVERIFY2(r.err.contains("status: 查無資料"), qPrintable(r.err.join('\n')));
-        QStringList csv = FromAnsi(ReadFileBytes(dir.path() + "/e.csv")).split("\r\n", Qt::SkipEmptyParts);
+        QStringList csv = FromAnsi(ReadFileBytes(dir.path() + "/empty.csv")).split("\r\n", Qt::SkipEmptyParts);
         QCOMPARE(csv.value(0).section(',', 0, 0), title);
         QCOMPARE(csv.last().section(',', 0, 0), QStringLiteral("查無資料"));
-        const QString pdf = toolOutput("pdftotext", {dir.path() + "/e.pdf", "-"});
+        const QString pdf = toolOutput("pdftotext", {dir.path() + "/empty.pdf", "-"});
         QVERIFY2(pdf.contains(title) && pdf.contains(QStringLiteral("查無資料")), qPrintable(pdf));
         QCOMPARE(pdf.count('\f'), 1);   // one page
         // the data export: its header row and no record
         const QString data = toolOutput("/usr/bin/python3", {"-c", "import csv,sys; print(len(list(csv.reader(open(sys.argv[1], encoding='utf-8-sig')))))",
-                                                           dir.path() + "/e-data.csv"});
+                                                           dir.path() + "/empty-data.csv"});
         QCOMPARE(data.trimmed(), QStringLiteral("1"));
+        for (const char *f : {"empty.csv", "empty.pdf", "empty-data.csv"})
+            QFile::remove(dir.path() + "/" + f);
     }
 
     // The headquarters page on the SQLite chain: --hq makes the monthly reports available.
