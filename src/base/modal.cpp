@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -17,8 +18,11 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTreeView>
 #include <QWidget>
 #include <condition_variable>
 #include <exception>
@@ -30,6 +34,10 @@ std::unique_ptr<Modal> &current()
     static std::unique_ptr<Modal> m = std::make_unique<DesktopModal>();
     return m;
 }
+
+// The save dialog's opening size: room for the places beside the folder's
+// files with their size, type and date.
+constexpr QSize SaveDialogSize(860, 520);
 
 QString programTitle(const QString &title)
 {
@@ -316,6 +324,16 @@ QString DesktopModal::SaveFileName(const QString &title, const QString &filter, 
     QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg,
                      [&dlg](const QString &f) { dlg.setDefaultSuffix(FilterSuffix(f)); });
     dlg.selectFile(ownFolder ? QFileInfo(proposed).fileName() : proposed);
+    // Qt's own dialog opens so small that the places, names, sizes and
+    // dates in the window's font are cut off: it opens larger, within the
+    // screen, and its detail columns fit what they show
+    if (const QScreen *screen = dlg.screen())
+        dlg.resize(SaveDialogSize.boundedTo(screen->availableGeometry().size() * 9 / 10));
+    if (auto *details = dlg.findChild<QTreeView *>(QStringLiteral("treeView")))
+        for (int c = 1; c < details->header()->count(); ++c)
+            details->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    if (auto *split = dlg.findChild<QSplitter *>(QStringLiteral("splitter")))
+        split->setSizes({dlg.width() / 5, dlg.width() * 4 / 5});
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
     QString chosen = dlg.selectedFiles().constFirst();

@@ -123,9 +123,12 @@ QPushButton *reportButton(const char *name)
     return b;
 }
 
-FlexGridView *grid(const char *name)
+// The grid shows its captions and cells in `font`, the window's: made
+// without a parent and with a style sheet of its own, it would not take it.
+FlexGridView *grid(const char *name, const QFont &font)
 {
     auto g = make<FlexGridView>(name);
+    g->setFont(font);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     return g;
@@ -382,7 +385,7 @@ QWidget *fmQS412::buildPage1()
     cmdPrintG = reportButton("cmdPrintG");
     cmdQuery = reportButton("cmdQuery");
     cmdPrintF = reportButton("cmdPrintF");
-    fgList = grid("fgList");
+    fgList = grid("fgList", font());
 
     auto crit = criteriaGrid();
     crit->addWidget(lblTKType2, 0, 0, Qt::AlignRight);
@@ -420,7 +423,7 @@ QWidget *fmQS412::buildPage2()
     cmdPrintFG = reportButton("cmdPrintFG");
     cmdPrintS = reportButton("cmdPrintS");
     cmdPrintU = reportButton("cmdPrintU");
-    fgCU = grid("fgCU");
+    fgCU = grid("fgCU", font());
 
     auto crit = criteriaGrid();
     auto put = [&](int r, const QString &caption, QLayout *fields) { putCriterion(crit, r, caption, fields); };

@@ -837,8 +837,8 @@ QVariant FlexGrid::data(const QModelIndex &index, int role) const
             return QColor(0xE4, 0xE4, 0xE4);
         return {};
     }
-    case Qt::FontRole:
-        return m_font;
+    // No font role: a view shows captions and cells alike in its own font
+    // (its window's). The grid's font only measures the widths it prints with.
     default:
         return {};
     }
@@ -859,7 +859,6 @@ QVariant FlexGrid::headerData(int section, Qt::Orientation o, int role) const
     }
     case Qt::TextAlignmentRole:
     case Qt::BackgroundRole:
-    case Qt::FontRole:
         return data(index(0, section), role);
     default:
         return {};

@@ -1,6 +1,7 @@
 #include "reportoutput/FlexGridView.h"
 #include "base/twips.h"
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -10,11 +11,12 @@
 
 FlexGridView::FlexGridView(QWidget *parent) : QTableView(parent)
 {
+    // the measuring font stays the one the view was made with, whatever font it shows in
     m_grid.SetFont(font());
     setModel(&m_grid);
     horizontalHeader()->hide();
     verticalHeader()->hide();
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    fitRowHeight();
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -144,6 +146,23 @@ void FlexGridView::syncCurrent()
     else
         selectionModel()->clearCurrentIndex();
     m_syncing = false;
+}
+
+void FlexGridView::fitRowHeight()
+{
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+}
+
+void FlexGridView::changeEvent(QEvent *e)
+{
+    QTableView::changeEvent(e);
+    if (e->type() == QEvent::FontChange) {
+        // the caption header, styled apart, would keep the toolkit's font
+        horizontalHeader()->setFont(font());
+        fitRowHeight();
+        if (m_fitTimer)
+            m_fitTimer->start();
+    }
 }
 
 void FlexGridView::FitColumns()

@@ -29,11 +29,14 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    // A new font (the window's, given once the view is placed) sets the row height and refits.
+    void changeEvent(QEvent *e) override;
 
 private:
     void syncLayout();
     void syncCurrent();
     void syncCaptionHeader();
+    void fitRowHeight();
     // The column whose right edge lies under a point of the caption row, -1 when none.
     int captionEdgeAt(const QPoint &pos) const;
     FlexGrid m_grid;

@@ -127,6 +127,7 @@ void PrintDocument::StartDoc()
     m_images.clear();
     m_editPage = -1;
     m_docOpen = true;
+    m_hasTable = false;
     m_finished = {};
     m_next = {};
     m_outputKeeps = false;

@@ -128,6 +128,8 @@ public:
     // Finishes the document and runs the owner's end-of-document step.
     void EndDoc();
     bool IsDocOpen() const { return m_docOpen; }
+    // Whether the document holds a table yet (since StartDoc).
+    bool HasTable() const { return m_hasTable; }
     int PageCount() const { return int(m_pages.size()); }
     void Paragraph(const QString &text);
     void Text(const QString &text);
@@ -350,6 +352,7 @@ private:
     std::vector<QImage> m_images;
     mutable std::vector<std::unique_ptr<FontEntry>> m_fonts;
     bool m_docOpen = false;
+    bool m_hasTable = false;
     int m_repeatColumns = 1;
     int m_column = 0;           // text column being filled
     bool m_columnUsed = false;  // something placed in it already

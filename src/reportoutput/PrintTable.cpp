@@ -162,6 +162,7 @@ void PrintDocument::Table(const QString &format, const QString &header, const QS
                           const QColor &headerShade, const QColor &bodyShade, bool continued)
 {
     Marks marks = std::exchange(m_next, {});
+    m_hasTable = true;
     // a header without rows is a caption: its rows follow in the next calls
     if (!continued && !header.isEmpty() && body.isEmpty())
         marks.keep = true;

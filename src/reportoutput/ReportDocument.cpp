@@ -78,6 +78,7 @@ void ReportDocument::ResetPage(std::optional<int> pvFGCols)
         vsp.SetTextAlign(PrintDocument::Align::Left);
         m_saveable = pvFGCols.has_value();
         fgList.SetRows(0);
+        m_headRows.reset();
         fgList.SetCols(m_saveable ? std::max(1, *pvFGCols) : 100);
     } catch (const std::exception &e) {
         WriteErrLog(QStringLiteral("frmPrint_ResetPage"), e);
@@ -87,6 +88,9 @@ void ReportDocument::ResetPage(std::optional<int> pvFGCols)
 void ReportDocument::AddFGLine(const QString &pvLine)
 {
     try {
+        // a table's first mirrored line ends the heading
+        if (vsp.HasTable())
+            HeadingEnds();
         const QString seps = vsp.TableSeparators();
         const QChar colSep = seps.at(0), rowSep = seps.at(1);
         QStringView line(pvLine);
@@ -119,10 +123,10 @@ bool ReportDocument::UseRememberedPrinter(PaperKind kind)
     return IsPrinterInstalled(printer) && vsp.SetDevice(printer);
 }
 
-void ReportDocument::CountRecords()
+void ReportDocument::HeadingEnds()
 {
-    m_records = 0;
-    m_headRows = fgList.Rows();
+    if (!m_headRows)
+        m_headRows = fgList.Rows();
 }
 
 void ReportDocument::NoRowsPage()
@@ -135,7 +139,7 @@ void ReportDocument::NoRowsPage()
             bool workbookOnly;
         };
         std::vector<HeadLine> lines;
-        const int head = std::min(m_headRows, fgList.Rows());
+        const int head = std::min(m_headRows.value_or(fgList.Rows()), fgList.Rows());
         const QString sep = vsp.TableSeparators().left(1);
         for (int r = 0; r <= head; ++r) {
             for (const auto &[before, line] : m_workbookLines)
@@ -150,6 +154,8 @@ void ReportDocument::NoRowsPage()
                 cells.removeLast();
             lines.push_back({cells.join(sep), false});
         }
+        if (!m_noRowsPeriod.isEmpty())
+            lines.insert(lines.begin() + std::min<size_t>(1, lines.size()), {m_noRowsPeriod, false});
 
         // the report's own orientation and margins stay: only its columns go
         vsp.SetColumns(1);

@@ -55,23 +55,21 @@ public:
     // is installed; true when it did.
     bool UseRememberedPrinter(PaperKind kind);
 
-    // A report that counts the records it prints lines for and printed none
-    // ends with one page instead of its own (see ShowReport): the lines it
-    // printed before it began counting (its title, period and criteria) and
-    // NoRowsText. CountRecords comes once, after those lines and before the
-    // first table; Record once per record. A report that never counts keeps its pages.
-    void CountRecords();
-    void Record(long n = 1)
-    {
-        if (m_records)
-            *m_records += n;
-    }
-    bool NoRows() const { return m_records && *m_records == 0; }
+    // A report that made a data export and listed no record in it ends with
+    // one page instead of its own (see ShowReport): its heading lines (title,
+    // period, criteria) and NoRowsText. The heading ends where the report
+    // printed its first table, or earlier where it says HeadingEnds (a report
+    // whose tables or lines after the heading print even without records).
+    void HeadingEnds();
+    bool NoRows() const { return data.HasColumns() && data.RowCount() == 0; }
     // The chart of the data export on a page of its own after the table,
     // when the report draws one; before EndDoc, so that the frame numbers it.
     void ChartPage();
     // Replaces the finished pages and export rows with that one page.
     void NoRowsPage();
+    // The period line that page shows under the title, for a report whose
+    // heading has none (it prints its months in its table only).
+    void SetNoRowsPeriod(const QString &line) { m_noRowsPeriod = line; }
     // A line printed for the reader that the typed workbook repeats in its
     // place but the CSV and XLS files do not: other programs read those rows.
     void AddWorkbookLine(const QString &line);
@@ -81,8 +79,8 @@ public:
 private:
     void applyPageSettings();
     void framePages();
-    std::optional<long> m_records;
-    int m_headRows = 0;   // the export rows before the report began counting
+    QString m_noRowsPeriod;
+    std::optional<int> m_headRows;   // the export rows of the heading, once it ended
     Frame m_frame;
     bool m_saveable = false;
     std::vector<std::pair<int, QString>> m_workbookLines;   // before export row n, the line

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
@@ -18,6 +19,7 @@ namespace {
 // starts, types a name, picks a filter, saves.
 struct DialogUser {
     QString startedIn;
+    QSize opened;
     QString name;
     int filter = 0;
     void arm()
@@ -32,6 +34,7 @@ struct DialogUser {
             return;
         }
         startedIn = dlg->directory().absolutePath();
+        opened = dlg->size();
         // the filter picked from its list by keyboard, as a user would
         auto *types = dlg->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
         for (int i = 0; types && i < filter; ++i)
@@ -115,6 +118,11 @@ private slots:
                  own.path() + QStringLiteral("/TaiShin-202611.txt"));
         QCOMPARE(QDir(user.startedIn), QDir(own.path()));
         QCOMPARE(QDir(SaveDialogFolder()), QDir(shared.path()));
+        // it opens large enough for its places, names, sizes and dates, and within the screen
+        const QSize avail = QApplication::primaryScreen()->availableGeometry().size();
+        QVERIFY2(user.opened.width() >= std::min(860, avail.width() * 9 / 10) && user.opened.width() <= avail.width() &&
+                     user.opened.height() <= avail.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(user.opened.width()).arg(user.opened.height())));
 
         // a kept folder that is gone: the documents folder
         const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

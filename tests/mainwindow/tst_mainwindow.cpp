@@ -4,6 +4,9 @@
 #include "mainwindow/vsElastic.h"
 #include "startup/bmZQ0102.h"
 #include "reportoutput/FlexGrid.h"
+#include "reportoutput/FlexGridView.h"
+#include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -126,6 +129,31 @@ private slots:
             QCOMPARE(e->text().isEmpty(), !e->objectName().startsWith(QStringLiteral("text")));
         QCOMPARE(f.textTKBatch->text(), QStringLiteral("x"));
         QCOMPARE(f.txtDayRange[2]->text(), QString());
+    }
+
+    // The grids show their captions and cells in the window's font (細明體
+    // 11.25), the caption header too, in rows as tall as it; the grid's own
+    // font, which measures the widths the grid print lays out with, stays
+    // the toolkit's.
+    void gridsInTheWindowsFont()
+    {
+        fmQS412 f;
+        f.show();
+        for (FlexGridView *view : {f.fgList, f.fgCU}) {
+            FlexGrid &g = view->grid();
+            g.SetCols(2);
+            g.SetRows(2);
+            g.SetFixedRows(1);
+            g.SetTextMatrix(0, 0, QStringLiteral("回收日期"));
+            g.SetTextMatrix(1, 0, QStringLiteral("2026/12/01"));
+            QCOMPARE(view->font(), f.font());
+            QCOMPARE(view->horizontalHeader()->font(), f.font());
+            for (int r : {0, 1})
+                QVERIFY(!g.data(g.index(r, 0), Qt::FontRole).isValid());
+            QVERIFY(!g.headerData(0, Qt::Horizontal, Qt::FontRole).isValid());
+            QCOMPARE(view->verticalHeader()->defaultSectionSize(), QFontMetrics(f.font()).height() + 6);
+            QCOMPARE(g.Font(), QApplication::font());
+        }
     }
 
     // The window opens inside the screen's free area and no larger than it,

@@ -222,7 +222,8 @@ private slots:
             // R2's only ticket has no issue bill: one bill of one ticket is left
             row("redemption, one ticket") << "cmdPrintU" << QStringList{"2024/05/01", "2024/05/31", " S03 "}
                                           << QStringList{"2024/05/10|R1|0|T13"};
-            row("no bills") << "cmdPrintS" << QStringList{"2024/05/01", "2024/05/31", "S01"} << QStringList{};
+            // no bill: the heading lines and 查無資料, no caption
+            row("no bills") << "cmdPrintS" << QStringList{"2024/05/01", "2024/05/31", "S01"} << QStringList{"查無資料"};
         }
     }
     void lists()
@@ -243,12 +244,12 @@ private slots:
         QVERIFY(out.windowEnabled);
         QCOMPARE(out.exportCols, 20);
         const QString from = page[0] == "2024/4/1" ? "2024/04/01" : page[0];
-        QCOMPARE(out.rows.mid(0, 4), (QStringList{b->text(), "統計日期:" + from + " ～ " + page[1], "分店別:" + page[2].trimmed(),
-                                                  "日期|帳單號|金額|票券號"}));
-        QCOMPARE(out.rows.mid(4), expected);
+        const bool none = expected == QStringList{"查無資料"};
+        QCOMPARE(out.rows, (QStringList{b->text(), "統計日期:" + from + " ～ " + page[1], "分店別:" + page[2].trimmed()} +
+                            (none ? QStringList{} : QStringList{"日期|帳單號|金額|票券號"}) + expected));
         // bill and tickets side by side on the page: the table is not sliced
         QCOMPARE(out.pages, 1);
-        QCOMPARE(out.pageText[0].count("\"日期\""), 1);
+        QCOMPARE(out.pageText[0].count("\"日期\""), none ? 0 : 1);
         QCOMPARE(form.Context().fgCUCaption, b->text());
         QVERIFY(!QApplication::overrideCursor());
     }

@@ -4,11 +4,13 @@
 // every button without a main window.
 #include "fixtures.h"
 #include "testdb.h"
+#include "reportrun.h"
 #include "testsupport.h"
 #include "db/basADODB.h"
 #include "reportoutput/FlexGrid.h"
 #include "reportoutput/ReportDocument.h"
 #include "reports/core/buttons.h"
+#include "base/modal.h"
 #include <QApplication>
 #include <QtTest>
 
@@ -41,8 +43,34 @@ struct RecordingSink : ReportSink {
     {
         windowsSeen += int(QApplication::topLevelWidgets().size());
         titles << doc->fvHeader;
+        last = std::move(doc);
     }
+    std::unique_ptr<ReportDocument> last;
 };
+
+// Every report goes to a recording sink; the boxes are scripted.
+RecordingSink &installSink()
+{
+    UseScriptedModal();
+    auto sink = std::make_unique<RecordingSink>();
+    RecordingSink &seen = *sink;
+    SetReportSink(std::move(sink));
+    return seen;
+}
+
+// Criteria for the buttons of every page: a period (also the analyses'),
+// months, a cut-off with one day range, ticket type A.
+ReportCriteria criteria(const QString &from, const QString &to, const QString &month, const QString &endDate)
+{
+    ReportCriteria c;
+    c.textDateB = c.txtCUDateB = from;
+    c.textDateE = c.txtCUDateE = to;
+    c.txtMonthB = c.txtMonthE = month;
+    c.txtEndDate = endDate;
+    c.txtDayRange[0] = QStringLiteral("30");
+    c.txtTKType2 = QStringLiteral("A");
+    return c;
+}
 } // namespace
 
 class TestCore : public QObject {
@@ -62,20 +90,11 @@ private slots:
         QS412_OPEN_BACKEND(backend, inst.dat);
         QVERIFY(CreateFixtureSchema());
         QVERIFY(loadTickets());
-        UseScriptedModal();
-        auto sink = std::make_unique<RecordingSink>();
-        RecordingSink &seen = *sink;
-        SetReportSink(std::move(sink));
-
-        ReportCriteria c;
-        c.textDateB = c.txtCUDateB = QStringLiteral("2024/05/01");
-        c.textDateE = c.txtCUDateE = QStringLiteral("2024/05/31");
-        c.txtMonthB = c.txtMonthE = QStringLiteral("202404");
-        c.txtEndDate = QStringLiteral("2024/06/30");
-        c.txtDayRange[0] = QStringLiteral("30");
+        RecordingSink &seen = installSink();
+        ReportCriteria c = criteria(QStringLiteral("2024/05/01"), QStringLiteral("2024/05/31"), QStringLiteral("202404"),
+                                    QStringLiteral("2024/06/30"));
         c.txtUStoreID2 = QStringLiteral("S02");
         c.txtUStoreID3 = QStringLiteral("S01");
-        c.txtTKType2 = QStringLiteral("A");
         c.txtTKTypeName2 = QStringLiteral("禮券500");
         c.txtTKNo = QStringLiteral("A1");
         FlexGrid list, analysis;
@@ -98,6 +117,93 @@ private slots:
         QVERIFY(analysis.Rows() > 1);
         QVERIFY(seen.titles.contains(ctx.fgCUCaption) || seen.titles.contains(QStringLiteral("票券回收統計表")));
         QVERIFY(list.Rows() >= 1);
+    }
+
+    // A report that lists no record shows one page: its heading lines (title,
+    // period, criteria) and 查無資料, with 查無資料 on the status line; no
+    // caption rows, type headings, 共0筆 or zero totals. The criteria name a
+    // month, a period, stores and a ticket with nothing in them. The two
+    // lists by ticket number make no report when their query found nothing.
+    void reportWithoutRows_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("head");   // the page's export rows before 查無資料; none: no report
+        QTest::addColumn<QString>("status");
+        const QString period = QStringLiteral("期間: 2023/1/1-2023/1/31"), longPeriod = QStringLiteral("統計期間:2023/1/1-2023/1/31");
+        const QString bills = QStringLiteral("統計日期:2023/01/01 ～ 2023/01/31"), month = QStringLiteral("統計期間:2023年01月");
+        const QString store = QStringLiteral("分店別:S01");
+        const QList<std::pair<QString, QStringList>> reports = {
+            {"cmdPrint1", {"回收期間統計表(A)", period}},
+            {"cmdPrintH", {"回收分店期間表(H)", period}},
+            {"cmdPrint3", {"客戶銷售回收報表(A4)", longPeriod}},
+            {"cmdPrint2", {"客戶銷售回收報表(TM88)", "統計區間", "票券別:", "券  號:-", "發行日:-", "有效期:-", "批  號:", "客  戶:", "售出單位:"}},
+            {"cmdPrintD", {"票券銷售統計表(D)", longPeriod}},
+            {"cmdPrintE", {"取消回收明細表-依日期", period}},
+            {"cmdPrintOrderI", {"本店銷售明細表", longPeriod}},
+            {"cmdPrintVoid", {"報廢統計表", longPeriod}},
+            {"cmdPrintS", {"票券發行明細表", bills, store}},
+            {"cmdPrintU", {"票券回收明細表", bills, store}},
+            {"cmdPrintI", {"分店票券回收統計表", month}},
+            {"cmdPrintJ", {"分店票券單月回收表", month, store}},
+            {"cmdPrintP", {"S01票券統計表", "統計期間:2023/01 - 2023/01"}},
+            // N and M print their months in the table only: the page names the period
+            {"cmdPrintN", {"票券銷售統計表-依店別", month, store}},
+            {"cmdPrintM", {"票券銷售統計表-依日期", month}},
+            {"cmdPrintK", {"已回收票券統計分析表", month, ""}},
+            {"cmdPrintL", {"已回收票券來源分析表", "統計月份:2023年01月", "銷售店別:S01", ""}},
+            // the grid print of an analysis that found nothing
+            {"cmdPrintFG", {"回收張數統計", "統計日期:2023/01/01 - 2023/01/31", "回收分店:S01"}},
+            {"cmdPrintG", {}},
+            {"cmdPrintF", {}},
+        };
+        for (const char *backend : {"sqlite", "pg"})
+            for (const auto &[button, head] : reports)
+                QTest::addRow("%s: %s", backend, qPrintable(button))
+                    << QString(backend) << button << head
+                    << (button == "cmdPrintG" ? QStringLiteral("查無此票券")
+                                              : button == "cmdPrintF" ? QStringLiteral("沒有取消回收的記錄! 票號:A9") : QStringLiteral("查無資料"));
+    }
+    void reportWithoutRows()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, button);
+        QFETCH(QStringList, head);
+        QFETCH(QString, status);
+        TempInstall inst;
+        QS412_OPEN_BACKEND(backend, inst.dat);
+        QVERIFY(CreateFixtureSchema());
+        QVERIFY(loadTickets());
+        // the counter sales list needs a ticket item on the menu to run at all
+        QVERIFY(LoadTable("MENUITEM", {"ItemNo", "ItemName", "TypeNo", "CtrlFlag"}, {{"9011", "禮券500", "90", "TS1"}}));
+        RecordingSink &seen = installSink();
+        ReportCriteria c = criteria(QStringLiteral("2023/01/01"), QStringLiteral("2023/01/31"), QStringLiteral("202301"),
+                                    QStringLiteral("2023/02/28"));
+        c.txtUStoreID2 = c.txtUStoreID3 = QStringLiteral("S01");
+        c.txtTKNo = QStringLiteral("A9");
+        FlexGrid list, analysis;
+        ReportContext ctx{list, analysis, {}, {}};
+        const ReportButton *b = FindReportButton(button);
+        QVERIFY(b);
+        if (button == "cmdPrintFG")
+            QVERIFY(!RunButton(*FindReportButton(QStringLiteral("cmdStoreChk03")), c, ctx));
+        QVERIFY(!RunButton(*b, c, ctx));
+        QCOMPARE(StatusText(), status);
+        if (head.isEmpty()) {
+            QVERIFY(!seen.last);
+            return;
+        }
+        QVERIFY2(seen.last, qPrintable(StatusText()));
+        const ReportDocument &doc = *seen.last;
+        QCOMPARE(ExportRows(doc.fgList), head + QStringList{NoRowsText});
+        QCOMPARE(doc.vsp.PageCount(), 1);
+        const QStringList page = doc.vsp.PageLines(1);
+        QVERIFY2(page.contains(NoRowsText), qPrintable(page.join('\n')));
+        for (const QString &line : head)
+            QVERIFY2(line.isEmpty() || page.contains(line), qPrintable(line + " not in:\n" + page.join('\n')));
+        // the data export keeps its columns, with no record
+        QVERIFY(doc.data.HasColumns());
+        QCOMPARE(doc.data.RowCount(), 0);
     }
 };
 

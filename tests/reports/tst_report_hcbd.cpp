@@ -231,9 +231,9 @@ private slots:
                                                          "售出店別：S02", CaptionC,
                                                          "A|禮券500|B2|2024/05/05|O'Neil|A0101|4/1|500|500|500", "|||||合計|14/2"} +
                                           odd;
-            // no check of the order: a reversed period selects nothing
+            // no check of the order: a reversed period selects nothing, so the page says so
             row("reversed period") << QStringList{"textDateB=2024/05/31", "textDateE=2024/05/01"}
-                                   << QStringList{"客戶銷售回收報表(A4)", "統計期間:2024/5/31-2024/5/1", "|||||合計|0/0"};
+                                   << QStringList{"客戶銷售回收報表(A4)", "統計期間:2024/5/31-2024/5/1", "查無資料"};
         }
     }
     void reportC()
@@ -251,13 +251,14 @@ private slots:
         const ReportOutput out = RunReport(form, form.cmdPrint3);
         QVERIFY(out.previewShown);
         QVERIFY(out.windowEnabled);
-        QCOMPARE(out.status, QStringLiteral("完成 (%1 頁)").arg(out.pages));
+        const bool none = expected.last() == QStringLiteral("查無資料");
+        QCOMPARE(out.status, none ? QStringLiteral("查無資料") : QStringLiteral("完成 (%1 頁)").arg(out.pages));
         // within a store and batch the server orders the groups
         auto bound = [](const QString &r) { return r.startsWith(QStringLiteral("售出店別")) || r == CaptionC || r.startsWith('|'); };
         QCOMPARE(sortedBetween(out.rows, bound), sortedBetween(expected, bound));
         // A4 and its heading: the 16 pt title, the caption under a yellow shade
         const QString page1 = out.pageText.value(0);
-        QVERIFY(page1.contains(QStringLiteral("細明體 16 B \"客戶銷售回收報表(A4)\"")));
+        QVERIFY(page1.contains(none ? QStringLiteral("B \"客戶銷售回收報表(A4)\"") : QStringLiteral("細明體 16 B \"客戶銷售回收報表(A4)\"")));
         if (out.rows.contains(CaptionC))
             QVERIFY(page1.contains(QStringLiteral("fill=#ffff00")));
         // each run of numbers on a line of its own within the cell

@@ -8,6 +8,20 @@
 #include <QPushButton>
 #include <QtTest>
 
+QStringList ExportRows(const FlexGrid &g)
+{
+    QStringList rows;
+    for (int r = 0; r < g.Rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < g.Cols(); ++c)
+            cells << g.TextMatrix(r, c);
+        while (!cells.isEmpty() && cells.last().isEmpty())
+            cells.removeLast();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
 ReportOutput RunReport(fmQS412 &form, QPushButton *button)
 {
     ReportOutput out;
@@ -19,14 +33,7 @@ ReportOutput RunReport(fmQS412 &form, QPushButton *button)
         out.previewShown = true;
         const FlexGrid &g = pv->fgList;
         out.exportCols = g.Cols();
-        for (int r = 0; r < g.Rows(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < g.Cols(); ++c)
-                cells << g.TextMatrix(r, c);
-            while (!cells.isEmpty() && cells.last().isEmpty())
-                cells.removeLast();
-            out.rows << cells.join(QLatin1Char('|'));
-        }
+        out.rows = ExportRows(g);
         out.pages = pv->vsp.PageCount();
         out.printer = pv->vsp.Device();
         for (int p = 1; p <= out.pages; ++p)

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <memory>
 
+class FlexGrid;
 class QPushButton;
 class fmQS412;
 
@@ -24,6 +25,8 @@ struct ReportOutput {
 };
 
 ReportOutput RunReport(fmQS412 &form, QPushButton *button);
+// A report's export rows, cells joined by "|", empty trailing cells dropped.
+QStringList ExportRows(const FlexGrid &g);
 
 // A main window on a test installation; the test creates the form once its
 // database is open.

@@ -78,6 +78,46 @@ private slots:
         QVERIFY(pdf.contains(QStringLiteral("期間: 2024/5/1-2024/5/31")));
     }
 
+    // A report that lists nothing still writes every file asked for, each with
+    // the one page of its heading lines and 查無資料, and the run succeeds:
+    // a period report, a framed one and a monthly table, on a month before
+    // the chain's first ticket.
+    void emptyReportWritesItsFiles_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("D") << QStringList{"--button", "cmdPrintD", "--field", "textDateB=2020/01/01", "--field", "textDateE=2020/01/31"}
+                           << "票券銷售統計表(D)";
+        QTest::newRow("void") << QStringList{"--button", "cmdPrintVoid", "--field", "textDateB=2020/01/01", "--field",
+                                             "textDateE=2020/01/31"}
+                              << "報廢統計表";
+        QTest::newRow("N") << QStringList{"--hq", "--button", "cmdPrintN", "--field", "txtMonthB=202001", "--field", "txtMonthE=202001"}
+                           << "票券銷售統計表-依店別";
+    }
+    void emptyReportWritesItsFiles()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, title);
+        for (const char *f : {"empty.csv", "empty.pdf", "empty-data.csv"})
+            QFile::remove(dir.path() + "/" + f);
+        Run r = run(QStringList{"--connect", cs} + args + QStringList{"--csv", "empty.csv", "--pdf", "empty.pdf", "--data", "empty-data.csv"},
+                    dir.path());
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains("status: 查無資料"), qPrintable(r.err.join('\n')));
+        QStringList csv = FromAnsi(ReadFileBytes(dir.path() + "/empty.csv")).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(csv.value(0).section(',', 0, 0), title);
+        QCOMPARE(csv.last().section(',', 0, 0), QStringLiteral("查無資料"));
+        const QString pdf = toolOutput("pdftotext", {dir.path() + "/empty.pdf", "-"});
+        QVERIFY2(pdf.contains(title) && pdf.contains(QStringLiteral("查無資料")), qPrintable(pdf));
+        QCOMPARE(pdf.count('\f'), 1);   // one page
+        // the data export: its header row and no record
+        const QString data = toolOutput("/usr/bin/python3", {"-c", "import csv,sys; print(len(list(csv.reader(open(sys.argv[1], encoding='utf-8-sig')))))",
+                                                           dir.path() + "/empty-data.csv"});
+        QCOMPARE(data.trimmed(), QStringLiteral("1"));
+        for (const char *f : {"empty.csv", "empty.pdf", "empty-data.csv"})
+            QFile::remove(dir.path() + "/" + f);
+    }
+
     // The headquarters page on the SQLite chain: --hq makes the monthly reports available.
     void monthlyReportsOnHeadquarters_data()
     {

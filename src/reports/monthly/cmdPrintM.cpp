@@ -35,6 +35,7 @@ void cmdPrintM_Click(const ReportCriteria &c, ReportContext &ctx)
         // "日期" names only a month's first row: a slice of a wide table needs the store too
         r.vsp().SetRepeatColumns(2);
         r.Title(QStringLiteral("票券銷售統計表-依日期"));
+        r.pv->SetNoRowsPeriod(r.MonthPeriodText());
         r.SkipDown(500);
         r.vsp().SetFontBold(false);
         r.vsp().SetFontSize(10);

@@ -67,6 +67,7 @@ void cmdPrintN_Click(const ReportCriteria &c, ReportContext &ctx)
         r.pv->data = std::move(data);
         r.PageSetup(PrintDocument::Orientation::Portrait);
         r.Title(QStringLiteral("票券銷售統計表-依店別"));
+        r.pv->SetNoRowsPeriod(r.MonthPeriodText());
         r.SkipDown(400);
         r.vsp().SetFontBold(false);
         r.vsp().SetFontSize(12);

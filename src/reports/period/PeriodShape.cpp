@@ -280,8 +280,8 @@ void PeriodReport::TypeGroups(const QString &where, const QString &columns, cons
                               const std::function<void(const TypeGroup &)> &heading,
                               const std::function<QString(const Recordset &)> &line)
 {
-    // a ticket line is a row: types whose every ticket the criteria leave out are none
-    pv->CountRecords();
+    // a type's heading and 共0筆 print even when the criteria leave out its every ticket
+    pv->HeadingEnds();
     const QString batch = c.txtTKBatch.trimmed();
     const QString type = c.txtTKType.trimmed();
     gSQL = QStringLiteral("Select h.TKType , Min(h.TKDscp) As TKDscp ");
@@ -334,7 +334,6 @@ void PeriodReport::TypeGroups(const QString &where, const QString &columns, cons
         while (!g.isNull && !rows.EOF_() && rows.Text(QStringLiteral("TKType")) == g.type) {
             sum += Val(line(rows));
             ++count;
-            pv->Record();
             rows.MoveNext();
         }
         Table(format, QString(),

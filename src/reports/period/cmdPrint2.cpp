@@ -57,7 +57,6 @@ void cmdPrint2_Click(const ReportCriteria &c, ReportContext &ctx)
         p.SetFontSize(9);
         p.Paragraph(QString());
         const QString format = QStringLiteral("<850|<1100|<1200|^600;");
-        r.pv->CountRecords();
         r.Table(format, QString(), QStringLiteral("券別|券號|回收日期|作廢;"));
 
         auto filled = [](const QString &text) { return !text.trimmed().isEmpty(); };
@@ -88,7 +87,6 @@ void cmdPrint2_Click(const ReportCriteria &c, ReportContext &ctx)
                         QStringLiteral(";"));
             r.pv->data.AddRow({rows.Text(QStringLiteral("TKType")), rows.Text(QStringLiteral("TKNo")), rows.Text(QStringLiteral("TKDateU")),
                                rows.Text(QStringLiteral("DelMark"))});
-            r.pv->Record();
         }
         r.Finish();
     });

@@ -29,8 +29,6 @@ void cmdPrintD_Click(const ReportCriteria &c, ReportContext &ctx)
         p.SetTableBorder(PrintDocument::Border::All);
         p.SetTextAlign(PrintDocument::Align::Center);
 
-        // a batch sold in the period is a row; without one the totals of nothing are no report
-        r.pv->CountRecords();
         const QString caption = QStringLiteral("券類|券別|券名|發行批次|發行日期|客戶名稱|起號|迄號|張數|面額|售價;");
         const QString format = QStringLiteral("<600|<600|<1600|<1200|<1000|<1000|>1000|>1000|>800|>800|>800;");
         r.Table(format, caption, QString(), false, QColor(Qt::yellow));
@@ -99,7 +97,6 @@ void cmdPrintD_Click(const ReportCriteria &c, ReportContext &ctx)
                                NumberText(amount)});
             typeCount += count;
             typeAmount += amount;
-            r.pv->Record();
             grandCount += count;
             grandAmount += amount;
         }

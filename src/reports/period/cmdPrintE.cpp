@@ -28,6 +28,8 @@ void cmdPrintE_Click(const ReportCriteria &c, ReportContext &ctx)
         p.SetFontSize(8);
         r.SkipDown(200);
         r.Line(QStringLiteral("期間: ") + from + QStringLiteral("-") + to);
+        // the count line prints even without a cancellation
+        r.pv->HeadingEnds();
         r.SkipDown(150);
 
         const QString format = wide ? QStringLiteral("<1300|<2100|<1500;") : QStringLiteral("<1300|<2100;");
