@@ -80,8 +80,9 @@ private slots:
                 "金額小計|0|100|0|100", "Z|0|0|1|1", "金額小計|0|0|50|50", "合計|1|3|1|5", "金額合計|500|1,100|50|1,650", "",
                 "2024/06" + storesI, "",
                 "2024/07" + storesI, "禮券100|0|0|1|1", "金額小計|0|0|1,234|1,234", "合計|0|0|1|1", "金額合計|0|0|1,234|1,234", ""};
+            // a month of no redemption: the page says so
             row("I one month", "cmdPrintI") << QStringList{"txtMonthB=202406"} << QStringList{
-                "分店票券回收統計表", "統計期間:2024年06月", "2024/06" + storesI, ""};
+                "分店票券回收統計表", "統計期間:2024年06月", "查無資料"};
             // Z counts nowhere, S99 is counted (no store list here); the end month is ignored
             QStringList may = QStringList{"1|2|0|2|1,000", "2|0|1|1|100"} + days(3, 9) + QStringList{"10|1|0|1|500"} +
                               days(11, 19) + QStringList{"20|1|0|1|500"} + days(21, 31);
@@ -175,6 +176,10 @@ private slots:
         QFETCH(QString, month);
         QFETCH(int, days);
         OPEN_FIXTURE(fx, QStringLiteral("sqlite"));
+        // one redemption on the month's first day, so that the month has a table
+        const QString first = month.left(4) + "/" + month.mid(4) + "/01";
+        QVERIFY(LoadTable("TK_I", "StoreID | TKBatch | TKType | TKNo | TKPrice | TKDateS | TKDateU | UStoreID\n"
+                                  "S01 | B1 | A | J1 | 500 | " + first + " | " + first + " | S01"));
         fx.set({"txtMonthB=" + month});
         ReportOutput out = RunReport(*fx.form, fx.form->cmdPrintJ);
         QVERIFY(out.previewShown);

@@ -87,10 +87,12 @@ private slots:
             row("N one store", "cmdPrintN") << QStringList{"txtMonthB=202403", "txtMonthE=202406", "txtUStoreID3= S01 "}
                                             << QStringList{"票券銷售統計表-依店別", "分店別:S01", captionN,
                                                            "2024/04|2|0|2|1,000", "2024/06|0|1|1|100", "合計|2|1|3|1,100"};
+            // no sale of a listed type: the page names the months and says so
             row("N no sale", "cmdPrintN") << QStringList{"txtMonthB=202405"} << QStringList{
-                "票券銷售統計表-依店別", captionN, "合計|0|0|0|0"};
+                "票券銷售統計表-依店別", "統計期間:2024年05月", "查無資料"};
             row("N store without sales", "cmdPrintN") << QStringList{"txtMonthB=202403", "txtMonthE=202406", "txtUStoreID3=S04"}
-                                                      << QStringList{"票券銷售統計表-依店別", "分店別:S04", captionN, "合計|0|0|0|0"};
+                                                      << QStringList{"票券銷售統計表-依店別", "統計期間:2024年03月-2024年06月",
+                                                                     "分店別:S04", "查無資料"};
             // S04 sold only Z: no row; S01's Z sale is not in its amount
             const QStringList m = {
                 "票券銷售統計表-依日期",
@@ -99,7 +101,8 @@ private slots:
             row("M", "cmdPrintM") << QStringList{"txtMonthB=202403", "txtMonthE=202406"} << m;
             row("M ignores the store field", "cmdPrintM")
                 << QStringList{"txtMonthB=202403", "txtMonthE=202406", "txtUStoreID3=S03"} << m;
-            row("M no sale", "cmdPrintM") << QStringList{"txtMonthB=202405"} << QStringList{"票券銷售統計表-依日期"};
+            row("M no sale", "cmdPrintM") << QStringList{"txtMonthB=202405"}
+                                          << QStringList{"票券銷售統計表-依日期", "統計期間:2024年05月", "查無資料"};
         }
     }
     void reports()

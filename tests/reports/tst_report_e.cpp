@@ -74,10 +74,10 @@ private slots:
         out = RunReport(form, form.cmdPrintE);
         QCOMPARE(out.rows, QStringList({Title, "期間: 2024/5/15-2024/5/15", "", "日期:2024/05/15", "票號|券別|工作站",
                                         "B00001|禮券100|002-WS01", "共1筆"}));
-        // a period without cancellations: the count line alone
+        // a period without cancellations: the page says so, no count line
         setPeriod(form, "2024/03/01", "2024/03/31");
         out = RunReport(form, form.cmdPrintE);
-        QCOMPARE(out.rows, QStringList({Title, "期間: 2024/3/1-2024/3/31", "共0筆"}));
+        QCOMPARE(out.rows, QStringList({Title, "期間: 2024/3/1-2024/3/31", "查無資料"}));
     }
 
     // On a receipt printer's page the workstation is left out and the text runs in one column.

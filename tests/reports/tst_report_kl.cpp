@@ -143,7 +143,7 @@ private slots:
             // no sales in the months: the closing table's caption alone
             row("K nothing sold", "cmdPrintK")
                 << QStringList{"txtMonthB=202401", "txtEndDate=2024/07/31"} + ranges({"30"})
-                << QStringList{"已回收票券統計分析表", "統計期間:2024年01月", "", capTotK};
+                << QStringList{"已回收票券統計分析表", "統計期間:2024年01月", "", "查無資料"};
 
             // the end month has no effect; S01 received types A and B: one closing row
             row("L five fields", "cmdPrintL")

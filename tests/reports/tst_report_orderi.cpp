@@ -121,7 +121,7 @@ private slots:
         QVERIFY(out.messages.isEmpty());
     }
 
-    // A period without sales prints the caption and a zero total.
+    // A period without sales: the heading lines and 查無資料, no caption or zero total.
     void noSales()
     {
         TempInstall inst;
@@ -132,7 +132,7 @@ private slots:
         fmQS412 form;
         setPeriod(form, "2023/05/01", "2023/05/31");
         ReportOutput out = RunReport(form, form.cmdPrintOrderI);
-        QCOMPARE(out.rows, QStringList({Title, "統計期間:2023/5/1-2023/5/31", Caption, "合計|||0"}));
+        QCOMPARE(out.rows, QStringList({Title, "統計期間:2023/5/1-2023/5/31", "查無資料"}));
     }
 
     // At headquarters the ticket database has no sales tables: the error path names the missing one.

@@ -63,10 +63,11 @@ private slots:
                              << QStringList{Caption, "V0002|2024/05/02|S02", "V0001|2024/05/10|S02", "V0003|2024/05/10|S02",
                                             "|合計張數|3"};
             row("store with a quote") << QStringLiteral("S0' or '1'='1") << QStringList{"2024/05/01", "2024/05/31"}
-                                      << QStringList{Caption, "|合計張數|0"};
-            row("no voids") << QString() << QStringList{"2023/01/01", "2023/12/31"} << QStringList{Caption, "|合計張數|0"};
+                                      << QStringList{"查無資料"};
+            // none found: the page says so
+            row("no voids") << QString() << QStringList{"2023/01/01", "2023/12/31"} << QStringList{"查無資料"};
             // no check of the order: a reversed period finds nothing
-            row("reversed period") << QString() << QStringList{"2024/05/31", "2024/05/01"} << QStringList{Caption, "|合計張數|0"};
+            row("reversed period") << QString() << QStringList{"2024/05/31", "2024/05/01"} << QStringList{"查無資料"};
         }
     }
     void cases()
@@ -91,11 +92,12 @@ private slots:
         QCOMPARE(out.rows.value(1), "統計期間:" + QDate::fromString(period[0], "yyyy/MM/dd").toString("yyyy/M/d") + "-" +
                                         QDate::fromString(period[1], "yyyy/MM/dd").toString("yyyy/M/d"));
         QCOMPARE(out.rows.mid(2), expected);
-        QCOMPARE(out.status, QStringLiteral("完成 (%1 頁)").arg(out.pages));
+        const bool none = expected == QStringList{"查無資料"};
+        QCOMPARE(out.status, none ? QStringLiteral("查無資料") : QStringLiteral("完成 (%1 頁)").arg(out.pages));
         // the heading comes from the frame of every page
         for (const QString &page : out.pageText)
             QCOMPARE(page.count(Title), 1);
-        QVERIFY(out.pageText.join('\n').contains(QStringLiteral("合計張數")));
+        QCOMPARE(out.pageText.join('\n').contains(QStringLiteral("合計張數")), !none);
         QVERIFY(!QApplication::overrideCursor());
     }
 
