@@ -193,7 +193,7 @@ else
       env "$(key Environment)" bash -c "umask $(key UMask); exec $(key ExecStart)") >"$work/run.log" 2>&1
   rc=$?
   [ "$rc" = 0 ] || { fail "the job's first run exited $rc:"; cat "$work/run.log" >&2; }
-  expected_reports=$(printf '%s\n' A-$month.pdf A-$month.csv C-$month.pdf C-$month.xls I-$month.pdf I-$month.xlsx K-$month.pdf K-$month.xls TaiShin-$month.txt | sort)
+  expected_reports=$(printf '%s\n' A-$month.pdf A-$month.xlsx A-$month-data.xlsx C-$month.pdf C-$month.xlsx C-$month-data.xlsx I-$month.pdf I-$month.xlsx I-$month-data.xlsx K-$month.pdf K-$month.xlsx K-$month-data.xlsx TaiShin-$month.txt | sort)
   got=$(cd /var/lib/qs412/reports && ls | sort)
   [ "$got" = "$expected_reports" ] || fail "the reports folder holds: $(echo $got)"
   # the accountant: a member of qs412-reports reads them, anyone else does not
