@@ -90,7 +90,6 @@ int RunOne(const QString &mode, const QString &dir, const QString &out)
 // The best of five runs of one writer, by CPU time.
 QStringList Best(const QString &program, const QStringList &args) { return BestRun(program, args, 5, 5); }
 
-QString Mb(long kb) { return QString::number(kb / 1024.0, 'f', 1); }
 
 } // namespace
 

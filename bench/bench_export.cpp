@@ -102,7 +102,6 @@ QStringList Run(const QString &program, const QStringList &args, double *secs = 
     return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')).first().split(QLatin1Char(' '));
 }
 
-QString Mb(long kb) { return QString::number(kb / 1024.0, 'f', 1); }
 
 } // namespace
 

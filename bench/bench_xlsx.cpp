@@ -97,7 +97,6 @@ for event, e in ET.iterparse(z.open('xl/worksheets/sheet1.xml')):
         e.clear()
 )";
 
-QString Mb(long kb) { return QString::number(kb / 1024.0, 'f', 1); }
 
 } // namespace
 

@@ -84,3 +84,6 @@ inline QString LoadAverage()
     QFile f(QStringLiteral("/proc/loadavg"));
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0) : QStringLiteral("?");
 }
+
+// Kilobytes as megabytes with one decimal, as the tables print them.
+inline QString Mb(long kb) { return QString::number(kb / 1024.0, 'f', 1); }

@@ -40,5 +40,5 @@ struct ChartData {
 };
 
 // The figures of the table's chart; empty when the table has none, no rows,
-// or lacks a column the spec names.
+// or lacks a column the chart's description names.
 ChartData ChartOf(const DataTable &table);

@@ -280,6 +280,23 @@ const char *Utf8Into(QByteArray &buffer, QStringView text)
 
 // A new workbook in constant-memory mode; one not closed is freed without
 // writing anything.
+// A workbook's number formats, each made when a cell first needs it.
+struct NumberFormats {
+    lxw_workbook *wb;
+    std::array<lxw_format *, FormatCount> made{};
+    lxw_format *operator()(uint8_t code)
+    {
+        if (code == 0)
+            return nullptr;
+        lxw_format *&fmt = made[code];
+        if (!fmt) {
+            fmt = workbook_add_format(wb);
+            format_set_num_format(fmt, FormatText(code).toUtf8().constData());
+        }
+        return fmt;
+    }
+};
+
 struct Book {
     lxw_workbook *wb = nullptr;
     explicit Book(const QString &path)
@@ -394,17 +411,7 @@ bool WriteWorkbook(const ReportRows &rows, const QString &path, QString &reason,
         reason = QStringLiteral("無法建立活頁簿");
         return false;
     }
-    std::array<lxw_format *, FormatCount> formats{};
-    auto formatFor = [&](uint8_t code) -> lxw_format * {
-        if (code == 0)
-            return nullptr;
-        lxw_format *&fmt = formats[code];
-        if (!fmt) {
-            fmt = workbook_add_format(book.wb);
-            format_set_num_format(fmt, FormatText(code).toUtf8().constData());
-        }
-        return fmt;
-    };
+    NumberFormats formatFor{book.wb};
     // each text goes to the library through one buffer, grown but never freed per cell
     QByteArray utf8;
     auto writeText = [&](int r, int c, QStringView text) {
@@ -481,17 +488,7 @@ bool WriteDataWorkbook(const DataTable &table, const QString &path, QString &rea
     }
     lxw_format *bold = workbook_add_format(book.wb);
     format_set_bold(bold);
-    std::array<lxw_format *, FormatCount> formats{};
-    auto formatFor = [&](uint8_t code) -> lxw_format * {
-        if (code == 0)
-            return nullptr;
-        lxw_format *&fmt = formats[code];
-        if (!fmt) {
-            fmt = workbook_add_format(book.wb);
-            format_set_num_format(fmt, FormatText(code).toUtf8().constData());
-        }
-        return fmt;
-    };
+    NumberFormats formatFor{book.wb};
     // an amount shows its thousands separators, whatever the report read
     const uint8_t amountFormat = NumberFormatCode(true, 0, false);
     QByteArray utf8;
