@@ -9,11 +9,12 @@ QList<PageText> PrintDocument::PageTexts(int n) const
     QList<PageText> out;
     if (n < 1 || n > PageCount())
         return out;
-    for (const Op &op : m_pages[n - 1].ops) {
+    const Page &pg = m_pages[n - 1];
+    for (const Op &op : pg.ops) {
         if (op.kind != Op::TextOp)
             continue;
         const FontEntry &f = fontAt(op.font);
-        out.append({op.x, op.y, op.w, op.h, op.text, f.name, f.size, f.bold});
+        out.append({op.x, op.y, op.w, op.h, pg.textOf(op).toString(), f.name, f.size, f.bold});
     }
     return out;
 }
@@ -33,14 +34,14 @@ QStringList PrintDocument::PageLines(int n) const
     return out;
 }
 
-QString PrintDocument::dumpOp(const Op &op) const
+QString PrintDocument::dumpOp(const Op &op, QStringView text) const
 {
     const QString geo = QStringLiteral("%1,%2 %3x%4").arg(op.x).arg(op.y).arg(op.w).arg(op.h);
     switch (op.kind) {
     case Op::TextOp: {
         const FontEntry &f = fontAt(op.font);
         return QStringLiteral("T %1 %2 %3%4 \"%5\"").arg(geo, f.name, QString::number(f.size),
-                                                       f.bold ? QStringLiteral(" B") : QString(), op.text);
+                                                       f.bold ? QStringLiteral(" B") : QString(), text);
     }
     case Op::RectOp:
         return QStringLiteral("R %1%2%3").arg(geo,
@@ -57,15 +58,17 @@ QStringList PrintDocument::DumpPage(int n) const
     QStringList out;
     if (n < 1 || n > PageCount())
         return out;
-    for (const Op &op : m_pages[n - 1].ops)
-        out << dumpOp(op);
+    const Page &pg = m_pages[n - 1];
+    for (const Op &op : pg.ops)
+        out << dumpOp(op, pg.textOf(op));
     return out;
 }
 
 QStringList PrintDocument::DumpFurniture(int n, const QDateTime &printed) const
 {
     QStringList out;
-    for (const Op &op : furnitureOps(n, printed))
-        out << dumpOp(op);
+    const Ops furniture = furnitureOps(n, printed);
+    for (const Op &op : furniture.ops)
+        out << dumpOp(op, furniture.textOf(op));
     return out;
 }

@@ -161,8 +161,16 @@ void PrintDocument::newPage()
     // a page of a long list holds about as many outputs as the one before:
     // room for them at once, rather than growing into it copy by copy
     const std::size_t before = m_pages.empty() ? 0 : m_pages.back().ops.size();
-    m_pages.push_back({PageWidth(), PageHeight(), m_orientation, {}, m_ml, m_mr, m_mb});
-    m_pages.back().ops.reserve(before + before / 4);
+    const qsizetype chars = m_pages.empty() ? 0 : m_pages.back().text.size();
+    Page &pg = m_pages.emplace_back();
+    pg.width = PageWidth();
+    pg.height = PageHeight();
+    pg.orientation = m_orientation;
+    pg.left = m_ml;
+    pg.right = m_mr;
+    pg.bottom = m_mb;
+    pg.ops.reserve(before + before / 4);
+    pg.text.reserve(chars + chars / 4);
 }
 
 void PrintDocument::ensureDoc()
@@ -205,14 +213,19 @@ void PrintDocument::advanceColumn(const std::function<void()> &header, const std
 {
     // Outputs kept with the next one go along to the fresh column, unless
     // they head their column already or went along once (they never fit).
-    std::vector<Op> carried;
+    Ops carried;
     std::optional<Mark> from;
     if (m_keep && !m_keepMoved && m_keep->page == int(m_pages.size()) - 1 && m_keep->column == m_column &&
         m_keep->y > m_mt) {
         from = m_keep;
-        std::vector<Op> &ops = m_pages.back().ops;
-        carried.assign(std::make_move_iterator(ops.begin() + std::ptrdiff_t(from->op)), std::make_move_iterator(ops.end()));
-        ops.erase(ops.begin() + std::ptrdiff_t(from->op), ops.end());
+        Page &pg = m_pages.back();
+        const auto first = pg.ops.begin() + std::ptrdiff_t(from->op);
+        for (auto op = first; op != pg.ops.end(); ++op)
+            carried.addFrom(pg, *op);
+        // their texts are the last of the page's: they go with them
+        if (first != pg.ops.end())
+            pg.text.truncate(first->textAt);
+        pg.ops.erase(first, pg.ops.end());
     }
     auto within = [&](const std::optional<Mark> &m) {
         return from && m && m->page == from->page && m->column == from->column && m->op >= from->op;
@@ -233,10 +246,10 @@ void PrintDocument::advanceColumn(const std::function<void()> &header, const std
 
     // the group running on names itself at the top
     if (m_labelHeight > 0 && !m_labelOpen && !labelCarried) {
-        for (Op op : m_label) {
+        for (Op op : m_label.ops) {
             op.x += colLeft();
             op.y += m_y;
-            page().ops.push_back(std::move(op));
+            page().add(op, m_label.textOf(op));
         }
         m_y += m_labelHeight;
         m_columnUsed = true;
@@ -260,15 +273,15 @@ void PrintDocument::advanceColumn(const std::function<void()> &header, const std
             (*m)->y += dy;
             (*m)->left = to.left;
         }
-    for (Op &op : carried) {
+    for (Op op : carried.ops) {
         op.x += dx;
         op.y += dy;
-        page().ops.push_back(std::move(op));
+        page().add(op, carried.textOf(op));
     }
     m_keep = to;
     m_keepMoved = true;
     m_y += carriedHeight;
-    m_columnUsed = m_columnUsed || carriedHeight > 0 || !carried.empty();
+    m_columnUsed = m_columnUsed || carriedHeight > 0 || !carried.ops.empty();
 }
 
 // ---------------------------------------------------------------- keeping together
@@ -299,14 +312,14 @@ void PrintDocument::beginOutput(Marks marks)
     }
 }
 
-void PrintDocument::placed(const std::vector<QStringList> *row)
+void PrintDocument::placed(const WrappedRow *row)
 {
     if (m_editPage >= 0)
         return;
     if (!m_outputKeeps)
         m_keep.reset();
     else if (m_keep)
-        m_keepLastRow = row ? *row : std::vector<QStringList>{};
+        m_keepLastRow = row ? row->texts() : std::vector<QStringList>{};
 }
 
 void PrintDocument::closeLabel()
@@ -314,12 +327,12 @@ void PrintDocument::closeLabel()
     const Mark at = *m_labelOpen;
     m_labelOpen.reset();
     m_label.clear();
-    const std::vector<Op> &ops = m_pages[std::size_t(at.page)].ops;
-    for (std::size_t i = at.op; i < ops.size(); ++i) {
-        Op op = ops[i];
+    const Page &pg = m_pages[std::size_t(at.page)];
+    for (std::size_t i = at.op; i < pg.ops.size(); ++i) {
+        Op op = pg.ops[i];
         op.x -= at.left;
         op.y -= at.y;
-        m_label.push_back(std::move(op));
+        m_label.add(op, pg.textOf(pg.ops[i]));
     }
     m_labelHeight = m_y - at.y;
     m_labelAt = at;
@@ -353,7 +366,7 @@ void PrintDocument::ensureRoom(int height)
 
 // ---------------------------------------------------------------- text
 
-double PrintDocument::lineWidth(const QString &line, const FontEntry &f) const
+double PrintDocument::lineWidth(QStringView line, const FontEntry &f) const
 {
     // a line without a tab is the sum of its advances, taken in the same pass that looks for one
     double sum = 0;
@@ -368,7 +381,7 @@ double PrintDocument::lineWidth(const QString &line, const FontEntry &f) const
     if (!tab)
         return sum;
     double x = 0;
-    const QStringList segs = line.split(QLatin1Char('\t'));
+    const QList<QStringView> segs = line.split(QLatin1Char('\t'));
     for (int i = 0; i < segs.size(); ++i) {
         if (i > 0)
             x = (std::floor(x / TabStop) + 1) * TabStop;
@@ -395,7 +408,7 @@ namespace {
 // Whether a line may break between line[at - 1] and line[at] without cutting
 // a word: beside a wide character, or after the comma of a list ("A0001,A0002")
 // but not after a thousands separator ("1,234").
-bool WordBoundary(const QString &line, qsizetype at)
+bool WordBoundary(QStringView line, qsizetype at)
 {
     const QChar prev = line[at - 1];
     if (IsWide(prev) || (at < line.size() && IsWide(line[at])))
@@ -408,23 +421,27 @@ bool WordBoundary(const QString &line, qsizetype at)
 }
 } // namespace
 
-QStringList PrintDocument::wrap(const QString &line, const FontEntry &f, int width, bool keepWords) const
+void PrintDocument::wrap(QStringView line, const FontEntry &f, int width, bool keepWords,
+                         std::vector<QStringView> &out) const
 {
-    if (width <= 0 || lineWidth(line, f) <= width)
-        return {line};
+    if (width <= 0 || lineWidth(line, f) <= width) {
+        out.push_back(line);
+        return;
+    }
     if (keepWords) {
         // blanks after the last word print nothing: a code read with the
         // blanks of a fixed-width column fits as the code itself does
         qsizetype end = line.size();
         while (end > 0 && line[end - 1] == QLatin1Char(' '))
             --end;
-        if (end < line.size() && end > 0 && lineWidth(line.left(end), f) <= width)
-            return {line.left(end)};
+        if (end < line.size() && end > 0 && lineWidth(line.left(end), f) <= width) {
+            out.push_back(line.left(end));
+            return;
+        }
     }
     // The line being filled is line[curStart, curStart + curLen): kept as a
     // place in the line, not built up character by character.
     const QStringView all(line);
-    QStringList out;
     qsizetype curStart = 0, curLen = 0;
     // line[curStart + 1, unbreakable) holds no blank and no place a word may
     // break: a word wider than the line is searched once, not again for
@@ -443,11 +460,11 @@ QStringList PrintDocument::wrap(const QString &line, const FontEntry &f, int wid
                 sp += known;
             qsizetype k = 0;
             if (sp > 0) {
-                out << cur.left(sp).toString();
+                out.push_back(cur.left(sp));
                 k = sp + 1;
             } else if (!keepWords) {
                 k = curLen;
-                out << cur.toString();
+                out.push_back(cur);
             } else {
                 // A code, a ticket number or an amount reads as another one when
                 // cut: a word breaks only where WordBoundary lets it. A word
@@ -458,7 +475,7 @@ QStringList PrintDocument::wrap(const QString &line, const FontEntry &f, int wid
                 if (k < known)
                     k = 0;
                 if (k > 0)
-                    out << cur.left(k).toString();
+                    out.push_back(cur.left(k));
                 else
                     unbreakable = curStart + curLen;
             }
@@ -471,11 +488,10 @@ QStringList PrintDocument::wrap(const QString &line, const FontEntry &f, int wid
         ++curLen;
         w += a;
     }
-    out << all.mid(curStart, curLen).toString();
-    return out;
+    out.push_back(all.mid(curStart, curLen));
 }
 
-void PrintDocument::placeLine(const QString &line, int x, int y, const FontEntry &f, int fi, double width)
+void PrintDocument::placeLine(QStringView line, int x, int y, const FontEntry &f, int fi, double width)
 {
     Page &pg = page();
     if (!line.contains(QLatin1Char('\t'))) {
@@ -487,12 +503,11 @@ void PrintDocument::placeLine(const QString &line, int x, int y, const FontEntry
         op.y = y;
         op.w = int(std::lround(width >= 0 ? width : f.width(line)));
         op.h = f.lineHeight;
-        op.text = line;
-        pg.ops.push_back(std::move(op));
+        pg.add(op, line);
         return;
     }
     double cx = 0;
-    const QStringList segs = line.split(QLatin1Char('\t'));
+    const QList<QStringView> segs = line.split(QLatin1Char('\t'));
     for (int i = 0; i < segs.size(); ++i) {
         if (i > 0)
             cx = (std::floor(cx / TabStop) + 1) * TabStop;
@@ -504,14 +519,13 @@ void PrintDocument::placeLine(const QString &line, int x, int y, const FontEntry
             op.y = y;
             op.w = int(std::lround(w));
             op.h = f.lineHeight;
-            op.text = segs[i];
-            pg.ops.push_back(std::move(op));
+            pg.add(op, segs[i]);
         }
         cx += w;
     }
 }
 
-void PrintDocument::placeAligned(const QString &line, int left, int right, Align a, int y, const FontEntry &f, int fi,
+void PrintDocument::placeAligned(QStringView line, int left, int right, Align a, int y, const FontEntry &f, int fi,
                                  double width)
 {
     if (width < 0)
@@ -525,7 +539,7 @@ void PrintDocument::placeAligned(const QString &line, int left, int right, Align
     placeLine(line, x, y, f, fi, width);
 }
 
-int PrintDocument::shrunkFont(const QString &text, const FontEntry &f, int width) const
+int PrintDocument::shrunkFont(QStringView text, const FontEntry &f, int width) const
 {
     double size = f.size;
     int fi = fontIndexOf(f.name, size, f.bold);
@@ -558,10 +572,11 @@ void PrintDocument::Paragraph(const QString &text)
             boxLeft = m_x;
         first = false;
         // a word wider than the whole line is no code: it breaks rather than run off the paper
-        QStringList lines;
-        for (const QString &l : wrap(r, f, colRight() - boxLeft, true))
-            lines += wrap(l, f, colRight() - boxLeft, false);
-        for (int i = 0; i < lines.size(); ++i) {
+        std::vector<QStringView> words, lines;
+        wrap(r, f, colRight() - boxLeft, true, words);
+        for (QStringView l : words)
+            wrap(l, f, colRight() - boxLeft, false, lines);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
             if (i > 0) {
                 ensureRoom(f.lineHeight);
                 boxLeft = colLeft();
@@ -624,7 +639,7 @@ void PrintDocument::DrawPicture(const QImage &picture, int x1, int y1, int x2, i
     op.w = std::abs(x2 - x1);
     op.h = std::abs(y2 - y1);
     op.image = int(m_images.size() - 1);
-    page().ops.push_back(std::move(op));
+    page().add(op);
 }
 
 void PrintDocument::EditPage(int n)

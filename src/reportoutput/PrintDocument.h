@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -218,6 +219,9 @@ protected:
 
 private:
     struct FontEntry;
+    // An output holds no string of its own: its text is a stretch of its
+    // run's one buffer, so that a long list's hundreds of thousands of
+    // outputs cost no allocation each, to make or to free.
     struct Op {
         enum Kind : std::uint8_t { TextOp, RectOp, ImageOp } kind = TextOp;
         bool border = false;
@@ -225,22 +229,39 @@ private:
         int x = 0, y = 0, w = 0, h = 0;
         QRgb fill = 0;             // 0: none
         int image = -1;
-        QString text;
+        std::uint32_t textAt = 0, textLength = 0;
     };
-    struct Page {
-        int width, height;
-        Orientation orientation;
+    // Outputs in the order they are drawn, with the characters of their texts.
+    struct Ops {
         std::vector<Op> ops;
+        QString text;
+        QStringView textOf(const Op &op) const { return QStringView(text).mid(op.textAt, op.textLength); }
+        void add(Op op, QStringView t = {})
+        {
+            op.textAt = std::uint32_t(text.size());
+            op.textLength = std::uint32_t(t.size());
+            text.append(t);
+            ops.push_back(op);
+        }
+        // An output of another run, its text along with it.
+        void addFrom(const Ops &from, const Op &op) { add(op, from.textOf(op)); }
+        void clear() { ops.clear(); text.clear(); }
+    };
+    struct Page : Ops {
+        int width = 0, height = 0;
+        Orientation orientation = Orientation::Portrait;
         // the margins the page was laid out with: the furniture sits outside them
         int left = 0, right = 0, bottom = 0;
     };
     void newPage();
-    std::vector<Op> furnitureOps(int n, const QDateTime &printed) const;
-    void paintOp(QPainter &p, const Op &op, int &font) const;
-    QString dumpOp(const Op &op) const;
+    Ops furnitureOps(int n, const QDateTime &printed) const;
+    void paintOp(QPainter &p, const Op &op, QStringView text, int &font) const;
+    QString dumpOp(const Op &op, QStringView text) const;
     int fontIndexOf(const QString &name, double size, bool bold) const;
-    struct Cell { QString text; };
     struct ColFmt { Align align; int width; };
+    // A table row's cells: views of the text the report passed, which lives
+    // as long as the call that lays them out (a wide table keeps its own).
+    using Cells = QVarLengthArray<QStringView, 8>;
     // What the report said of an output (KeepWithNext, GroupLabel).
     struct Marks {
         bool keep = false, label = false;
@@ -253,16 +274,30 @@ private:
     };
     Mark here() const;
     void beginOutput(Marks marks);
+    // A table row's cells wrapped to their columns, and the row's height:
+    // cell c's lines are lines[cells[c].first, + cells[c].second).
+    struct WrappedRow {
+        std::vector<QStringView> lines;
+        std::vector<std::pair<int, int>> cells;
+        std::vector<QString> owned;   // a cell's text with its line breaks taken out, which lines views
+        int height = 0;
+        QList<QStringView> cell(std::size_t c) const
+        {
+            return QList<QStringView>(lines.begin() + cells[c].first, lines.begin() + cells[c].first + cells[c].second);
+        }
+        std::vector<QStringList> texts() const;
+    };
     // The output laid out now placed a line or a table row (its wrapped
     // cells): what waited for it is placed, or it joins what waits.
-    void placed(const std::vector<QStringList> *row = nullptr);
+    void placed(const WrappedRow *row = nullptr);
     void closeLabel();
     void endGroup();
 
     // One Table call of a wide table, kept until the table is laid out.
     struct WideCall {
         std::vector<ColFmt> cols;
-        std::vector<QStringList> head, rows;
+        QString headText, bodyText;   // what head and rows view
+        std::vector<Cells> head, rows;
         QRgb headShade = 0, bodyShade = 0;
         bool continued = false;
         int font = 0;
@@ -277,8 +312,8 @@ private:
         std::vector<WideCall> calls;
     };
     void flushWide();
-    void layTable(const std::vector<ColFmt> &cols, const std::vector<QStringList> &head,
-                  const std::vector<QStringList> &rows, QRgb hShade, QRgb bShade, bool continued, int fi, Align align);
+    void layTable(const std::vector<ColFmt> &cols, const std::vector<Cells> &head,
+                  const std::vector<Cells> &rows, QRgb hShade, QRgb bShade, bool continued, int fi, Align align);
 
     const FontEntry &currentFont() const;
     const FontEntry &fontAt(int index) const;
@@ -296,33 +331,31 @@ private:
     // The lines of a text in a width: broken at blanks; else, with keepWords,
     // beside a wide (CJK) character or after a list's comma, never inside a
     // word; without it, anywhere.
-    QStringList wrap(const QString &line, const FontEntry &f, int width, bool keepWords) const;
+    // The lines are views of `line`, appended to `out`.
+    void wrap(QStringView line, const FontEntry &f, int width, bool keepWords, std::vector<QStringView> &out) const;
     // The font, down to 6 pt, in which a word too wide for its cell fits.
-    int shrunkFont(const QString &text, const FontEntry &f, int width) const;
-    double lineWidth(const QString &line, const FontEntry &f) const;
+    int shrunkFont(QStringView text, const FontEntry &f, int width) const;
+    double lineWidth(QStringView line, const FontEntry &f) const;
     // `width`: the line's width in `f` when the caller measured it already.
-    void placeLine(const QString &line, int x, int y, const FontEntry &f, int fi, double width = -1);
-    void placeAligned(const QString &line, int left, int right, Align a, int y, const FontEntry &f, int fi,
+    void placeLine(QStringView line, int x, int y, const FontEntry &f, int fi, double width = -1);
+    void placeAligned(QStringView line, int left, int right, Align a, int y, const FontEntry &f, int fi,
                       double width = -1);
-    std::vector<ColFmt> parseFormat(const QString &format) const;
+    const std::vector<ColFmt> &parseFormat(const QString &format) const;
     std::vector<ColFmt> parseFormatText(const QString &format) const;
-    // A table row's cells wrapped to their columns, and the row's height.
-    struct WrappedRow {
-        std::vector<QStringList> cells;
-        int height = 0;
-    };
-    WrappedRow wrapRow(const std::vector<ColFmt> &cols, const QStringList &cells, const FontEntry &f) const;
+    // `row` is filled anew; a caller laying out many rows passes the same one, and its room is kept.
+    void wrapRow(const std::vector<ColFmt> &cols, const Cells &cells, const FontEntry &f, WrappedRow &row) const;
     void placeWrapped(const std::vector<ColFmt> &cols, const WrappedRow &row, int left, QRgb shade,
                       const FontEntry &f, int fi);
     mutable QString m_lastFormat;
     mutable QChar m_lastFormatSep;
     mutable std::vector<ColFmt> m_lastCols;
-    std::vector<QStringList> splitRows(const QString &text) const;
-    const std::vector<QStringList> &splitHeader(const QString &header) const;
+    std::vector<Cells> splitRows(QStringView text) const;
+    // The header's rows view the header text the cache holds.
+    const std::vector<Cells> &splitHeader(const QString &header) const;
     mutable QString m_lastHeader, m_lastHeaderSeps;
-    mutable std::vector<QStringList> m_lastHeaderRows;
-    int rowHeight(const std::vector<ColFmt> &cols, const QStringList &cells, const FontEntry &f) const;
-    void placeRow(const std::vector<ColFmt> &cols, const QStringList &cells, int left, QRgb shade,
+    mutable std::vector<Cells> m_lastHeaderRows;
+    int rowHeight(const std::vector<ColFmt> &cols, const Cells &cells, const FontEntry &f) const;
+    void placeRow(const std::vector<ColFmt> &cols, const Cells &cells, int left, QRgb shade,
                   const FontEntry &f, int fi, int height);
     void sizeFromDevice();
     std::vector<int> pageSpan(int from, int to) const;
@@ -365,6 +398,6 @@ private:
     std::vector<QStringList> m_keepLastRow;   // the last table row among them, as wrapped
     std::optional<Mark> m_labelOpen;    // a group label being laid out begins here
     std::optional<Mark> m_labelAt;      // where the current label was laid out
-    std::vector<Op> m_label;    // the current group label, relative to its column's left and its top
+    Ops m_label;                // the current group label, relative to its column's left and its top
     int m_labelHeight = 0;
 };

@@ -34,9 +34,9 @@ PageFooter PrintDocument::StandardFooter()
     return f;
 }
 
-std::vector<PrintDocument::Op> PrintDocument::furnitureOps(int n, const QDateTime &printed) const
+PrintDocument::Ops PrintDocument::furnitureOps(int n, const QDateTime &printed) const
 {
-    std::vector<Op> ops;
+    Ops ops;
     if (m_footer.isEmpty() || n < 1 || n > PageCount())
         return ops;
     const Page &pg = m_pages[n - 1];
@@ -63,13 +63,12 @@ std::vector<PrintDocument::Op> PrintDocument::furnitureOps(int n, const QDateTim
         op.h = f.lineHeight;
         op.x = right ? pg.width - pg.right - op.w : pg.left;
         op.y = y;
-        op.text = t;
-        ops.push_back(std::move(op));
+        ops.add(op, t);
     }
     return ops;
 }
 
-void PrintDocument::paintOp(QPainter &p, const Op &op, int &font) const
+void PrintDocument::paintOp(QPainter &p, const Op &op, QStringView text, int &font) const
 {
     switch (op.kind) {
     case Op::TextOp: {
@@ -78,7 +77,7 @@ void PrintDocument::paintOp(QPainter &p, const Op &op, int &font) const
             p.setFont(f.font);
             font = op.font;
         }
-        p.drawText(QPointF(op.x, op.y + f.ascent), op.text);
+        p.drawText(QPointF(op.x, op.y + f.ascent), text.toString());
         break;
     }
     case Op::RectOp:
@@ -104,10 +103,12 @@ void PrintDocument::RenderPage(QPainter &p, int n, bool screen, const QDateTime 
     p.setPen(QPen(Qt::black, screen ? 0 : 10));   // hairline on screen, 1/144 inch on paper
     p.setBrush(Qt::NoBrush);
     int font = -1;
-    for (const Op &op : m_pages[n - 1].ops)
-        paintOp(p, op, font);
-    for (const Op &op : furnitureOps(n, printed))
-        paintOp(p, op, font);
+    const Page &pg = m_pages[n - 1];
+    for (const Op &op : pg.ops)
+        paintOp(p, op, pg.textOf(op), font);
+    const Ops furniture = furnitureOps(n, printed);
+    for (const Op &op : furniture.ops)
+        paintOp(p, op, furniture.textOf(op), font);
     p.restore();
 }
 

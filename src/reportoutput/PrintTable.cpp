@@ -12,7 +12,7 @@ constexpr int SliceGap = 240;        // between the slices of a table wider than
 
 // ---------------------------------------------------------------- tables
 
-std::vector<PrintDocument::ColFmt> PrintDocument::parseFormat(const QString &format) const
+const std::vector<PrintDocument::ColFmt> &PrintDocument::parseFormat(const QString &format) const
 {
     // reports pass the same format for every row of a table
     if (format == m_lastFormat && m_colSep == m_lastFormatSep)
@@ -47,73 +47,97 @@ std::vector<PrintDocument::ColFmt> PrintDocument::parseFormatText(const QString 
     return cols;
 }
 
-std::vector<QStringList> PrintDocument::splitRows(const QString &text) const
+std::vector<PrintDocument::Cells> PrintDocument::splitRows(QStringView text) const
 {
-    // split as views: a long list sends a row a call, and only the cells become strings
-    std::vector<QStringList> rows;
+    // split as views: a long list sends a row a call, and no cell becomes a string of its own
+    std::vector<Cells> rows;
     if (text.isEmpty())
         return rows;
-    QList<QStringView> lines = QStringView(text).split(m_rowSep);
-    if (lines.size() > 1 && lines.last().isEmpty())
-        lines.removeLast();
-    rows.reserve(lines.size());
-    for (QStringView line : lines) {
-        const QList<QStringView> parts = line.split(m_colSep);
-        QStringList cells;
-        cells.reserve(parts.size());
-        for (QStringView cell : parts)
-            cells.append(cell.toString());
-        rows.push_back(std::move(cells));
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf(m_rowSep, start);
+        const QStringView line = text.mid(start, (end < 0 ? text.size() : end) - start);
+        // the separator after the last row ends it, and starts no row
+        if (end < 0 && line.isEmpty() && !rows.empty())
+            break;
+        Cells &cells = rows.emplace_back();
+        for (qsizetype at = 0;;) {
+            const qsizetype sep = line.indexOf(m_colSep, at);
+            cells.append(line.mid(at, (sep < 0 ? line.size() : sep) - at));
+            if (sep < 0)
+                break;
+            at = sep + 1;
+        }
+        if (end < 0)
+            break;
+        start = end + 1;
     }
     return rows;
 }
 
-const std::vector<QStringList> &PrintDocument::splitHeader(const QString &header) const
+const std::vector<PrintDocument::Cells> &PrintDocument::splitHeader(const QString &header) const
 {
     // a long list's rows repeat their table's header call after call: split it once
     const QString seps = TableSeparators();
     if (header != m_lastHeader || seps != m_lastHeaderSeps) {
         m_lastHeader = header;
         m_lastHeaderSeps = seps;
-        m_lastHeaderRows = splitRows(header);
+        m_lastHeaderRows = splitRows(m_lastHeader);
     }
     return m_lastHeaderRows;
 }
 
-PrintDocument::WrappedRow PrintDocument::wrapRow(const std::vector<ColFmt> &cols, const QStringList &cells,
-                                                  const FontEntry &f) const
+std::vector<QStringList> PrintDocument::WrappedRow::texts() const
 {
-    WrappedRow row;
-    row.cells.resize(cols.size());
+    std::vector<QStringList> out;
+    out.reserve(cells.size());
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        QStringList &t = out.emplace_back();
+        for (int i = cells[c].first; i < cells[c].first + cells[c].second; ++i)
+            t << lines[std::size_t(i)].toString();
+    }
+    return out;
+}
+
+void PrintDocument::wrapRow(const std::vector<ColFmt> &cols, const Cells &cells, const FontEntry &f,
+                            WrappedRow &row) const
+{
+    row.lines.clear();
+    row.cells.assign(cols.size(), {0, 0});
+    row.owned.clear();
     int lines = 1;
     for (size_t c = 0; c < cols.size() && c < size_t(cells.size()); ++c)
         if (!cells[int(c)].isEmpty()) {
-            const QString &cell = cells[int(c)];
+            const QStringView cell = cells[int(c)];
             const int width = cols[c].width - 2 * CellPadX;
+            const int first = int(row.lines.size());
             if (cell.contains(QLatin1Char('\n'))) {
                 // a line break inside a cell starts a new line of the cell, as in a paragraph
-                QString t = cell;
+                QString &t = row.owned.emplace_back(cell.toString());
                 t.remove(QLatin1Char('\r'));
-                for (const QString &part : t.split(QLatin1Char('\n')))
-                    row.cells[c] += wrap(part, f, width, true);
+                for (QStringView part : QStringView(t).split(QLatin1Char('\n')))
+                    wrap(part, f, width, true, row.lines);
             } else {
-                row.cells[c] = wrap(cell, f, width, true);
+                wrap(cell, f, width, true, row.lines);
             }
-            lines = std::max(lines, int(row.cells[c].size()));
+            row.cells[c] = {first, int(row.lines.size()) - first};
+            lines = std::max(lines, row.cells[c].second);
         }
     row.height = lines * f.lineHeight + 2 * CellPadY;
-    return row;
 }
 
-int PrintDocument::rowHeight(const std::vector<ColFmt> &cols, const QStringList &cells, const FontEntry &f) const
+int PrintDocument::rowHeight(const std::vector<ColFmt> &cols, const Cells &cells, const FontEntry &f) const
 {
-    return wrapRow(cols, cells, f).height;
+    WrappedRow row;
+    wrapRow(cols, cells, f, row);
+    return row.height;
 }
 
-void PrintDocument::placeRow(const std::vector<ColFmt> &cols, const QStringList &cells, int left, QRgb shade,
+void PrintDocument::placeRow(const std::vector<ColFmt> &cols, const Cells &cells, int left, QRgb shade,
                              const FontEntry &f, int fi, int height)
 {
-    WrappedRow row = wrapRow(cols, cells, f);
+    WrappedRow row;
+    wrapRow(cols, cells, f, row);
     row.height = height;
     placeWrapped(cols, row, left, shade, f, fi);
 }
@@ -131,31 +155,30 @@ void PrintDocument::placeWrapped(const std::vector<ColFmt> &cols, const WrappedR
             r.x = x; r.y = m_y; r.w = w; r.h = height;
             r.fill = shade;
             r.border = m_border == Border::All;
-            pg.ops.push_back(std::move(r));
+            pg.add(r);
         }
-        if (!row.cells[c].isEmpty()) {
-            const QStringList &lines = row.cells[c];
-            const int inner = w - 2 * CellPadX;
-            for (int i = 0; i < lines.size(); ++i) {
-                const int y = m_y + CellPadY + i * f.lineHeight;
-                // (a single character that does not fit has always run over, as it still does)
-                const double lw = lineWidth(lines[i], f);
-                if (inner <= 0 || lines[i].size() < 2 || lw <= inner) {
-                    placeAligned(lines[i], x + CellPadX, x + w - CellPadX, cols[c].align, y, f, fi, lw);
-                    continue;
-                }
-                // a word too wide for its cell, whole in a smaller font on the same baseline
-                const int si = shrunkFont(lines[i], f, inner);
-                const FontEntry &small = fontAt(si);
-                placeAligned(lines[i], x + CellPadX, x + w - CellPadX, cols[c].align,
-                             y + int(std::lround(f.ascent - small.ascent)), small, si);
+        const auto [first, count] = row.cells[c];
+        const int inner = w - 2 * CellPadX;
+        for (int i = 0; i < count; ++i) {
+            const QStringView line = row.lines[std::size_t(first + i)];
+            const int y = m_y + CellPadY + i * f.lineHeight;
+            // (a single character that does not fit has always run over, as it still does)
+            const double lw = lineWidth(line, f);
+            if (inner <= 0 || line.size() < 2 || lw <= inner) {
+                placeAligned(line, x + CellPadX, x + w - CellPadX, cols[c].align, y, f, fi, lw);
+                continue;
             }
+            // a word too wide for its cell, whole in a smaller font on the same baseline
+            const int si = shrunkFont(line, f, inner);
+            const FontEntry &small = fontAt(si);
+            placeAligned(line, x + CellPadX, x + w - CellPadX, cols[c].align,
+                         y + int(std::lround(f.ascent - small.ascent)), small, si);
         }
         x += w;
     }
     m_y += height;
     m_columnUsed = true;
-    placed(&row.cells);
+    placed(&row);
 }
 
 void PrintDocument::Table(const QString &format, const QString &header, const QString &body,
@@ -167,7 +190,8 @@ void PrintDocument::Table(const QString &format, const QString &header, const QS
     if (!continued && !header.isEmpty() && body.isEmpty())
         marks.keep = true;
     ensureDoc();
-    const std::vector<ColFmt> cols = parseFormat(format);
+    // the cache's own columns: nothing laid out in this call parses a format
+    const std::vector<ColFmt> &cols = parseFormat(format);
     if (cols.empty())
         return;
     const QRgb hShade = headerShade.isValid() ? (headerShade.rgb() | 0xFF000000u) : 0;
@@ -181,18 +205,29 @@ void PrintDocument::Table(const QString &format, const QString &header, const QS
     if (m_editPage < 0 && tableW > printable) {
         if (!m_wide)
             m_wide = std::make_unique<WideTable>(WideTable{tableW, printable, m_repeatColumns, m_align, {}});
-        m_wide->calls.push_back({cols, splitHeader(header), splitRows(body), hShade, bShade, continued, fontIndex(),
-                                 marks, false});
+        // the call's own copy of its texts, for its cells to view until the table is laid out
+        WideCall &call = m_wide->calls.emplace_back();
+        call.cols = cols;
+        call.headText = QString(header.constData(), header.size());
+        call.bodyText = QString(body.constData(), body.size());
+        call.head = splitRows(call.headText);
+        call.rows = splitRows(call.bodyText);
+        call.headShade = hShade;
+        call.bodyShade = bShade;
+        call.continued = continued;
+        call.font = fontIndex();
+        call.marks = marks;
         return;
     }
     beginOutput(marks);
-    // a copy of the header's cells (shared, not copied): laying out must not see the cache change under it
-    const std::vector<QStringList> head = splitHeader(header);
+    // The header's cells view the caller's header (which the cache shares),
+    // alive through this call whatever the cache holds next.
+    const std::vector<Cells> head = splitHeader(header);
     layTable(cols, head, splitRows(body), hShade, bShade, continued, fontIndex(), m_align);
 }
 
-void PrintDocument::layTable(const std::vector<ColFmt> &cols, const std::vector<QStringList> &head,
-                             const std::vector<QStringList> &rows, QRgb hShade, QRgb bShade, bool continued, int fi,
+void PrintDocument::layTable(const std::vector<ColFmt> &cols, const std::vector<Cells> &head,
+                             const std::vector<Cells> &rows, QRgb hShade, QRgb bShade, bool continued, int fi,
                              Align align)
 {
     const FontEntry &f = fontAt(fi);
@@ -215,7 +250,7 @@ void PrintDocument::layTable(const std::vector<ColFmt> &cols, const std::vector<
     auto measureHeader = [&] {
         if (headHeights.size() == head.size())
             return;
-        for (const QStringList &h : head) {
+        for (const Cells &h : head) {
             headHeights.push_back(rowHeight(cols, h, f));
             headH += headHeights.back();
         }
@@ -232,11 +267,16 @@ void PrintDocument::layTable(const std::vector<ColFmt> &cols, const std::vector<
         ensureRoom(headH + (rows.empty() ? 0 : rowHeight(cols, rows.front(), f)));
         drawHeader();
     }
-    for (const QStringList &cells : rows) {
-        const WrappedRow row = wrapRow(cols, cells, f);
+    WrappedRow row;
+    for (const Cells &cells : rows) {
+        wrapRow(cols, cells, f, row);
         if (m_editPage < 0 && m_y + row.height > bottomLimit() && (m_columnUsed || m_y > m_mt)) {
-            const std::vector<QStringList> lastHead = head.empty() ? std::vector<QStringList>{}
-                                                                   : wrapRow(cols, head.back(), f).cells;
+            std::vector<QStringList> lastHead;
+            if (!head.empty()) {
+                WrappedRow last;
+                wrapRow(cols, head.back(), f, last);
+                lastHead = last.texts();
+            }
             advanceColumn(drawHeader, head.empty() ? nullptr : &lastHead);
         }
         placeWrapped(cols, row, left(), bShade, f, fi);
@@ -311,14 +351,13 @@ void PrintDocument::flushWide()
                     x += call.cols[c].width;
                 }
             }
-            auto cut = [&](const std::vector<QStringList> &rows) {
-                std::vector<QStringList> out;
+            auto cut = [&](const std::vector<Cells> &rows) {
+                std::vector<Cells> out;
                 out.reserve(rows.size());
-                for (const QStringList &cells : rows) {
-                    QStringList part;
+                for (const Cells &cells : rows) {
+                    Cells &part = out.emplace_back();
                     for (int c : source)
-                        part << cells.value(c);
-                    out.push_back(std::move(part));
+                        part.append(c < cells.size() ? cells[c] : QStringView());
                 }
                 return out;
             };
