@@ -679,6 +679,32 @@ int sqliteDateKind(const char *decl)
 }
 } // namespace
 
+namespace {
+// The last reader of a PostgreSQL stream lets it go. The driver then reads
+// what is left of the result before the connection serves anything else: a
+// stream given up before its end (a cancelled run, a failing report) whose
+// statement still runs on the server is stopped there first, or the window
+// would wait for all of it. The request is answered before the connection
+// goes on, so that it cannot reach the next statement (a cancel that finds
+// the server idle is dropped), and a silent server is given up as a
+// statement's would be.
+void DropStream(const std::shared_ptr<PgStatementStop> &stop, QSqlQuery *query)
+{
+    // (rows already received say nothing of the statement: it runs until the server says it is done)
+    PGconn *pg = stop->Connection();
+    if (!pg || PQstatus(pg) != CONNECTION_OK || query->at() == QSql::AfterLastRow ||
+        PQtransactionStatus(pg) != PQTRANS_ACTIVE) {
+        delete query;
+        return;
+    }
+    stop->Begin();
+    PgStatementStop::Stop(stop);
+    delete query;
+    PgStatementStop::WaitForRequests(PgStatementStop::SeverAfterMs);
+    stop->End();
+}
+} // namespace
+
 Recordset AdoConnection::OpenRecordset(const QString &sql)
 {
     return OpenPrepared(sql, {});
@@ -698,7 +724,14 @@ Recordset AdoConnection::open(const QString &sql, const QVariantList &params, bo
 {
     ensureOpen();
     QString s = prepareSql(sql);
-    auto q = std::make_shared<QSqlQuery>(m_db);
+    std::shared_ptr<QSqlQuery> q;
+    if (stream && m_pgStop) {
+        q = std::shared_ptr<QSqlQuery>(new QSqlQuery(m_db), [stop = m_pgStop](QSqlQuery *query) {
+            DropStream(stop, query);
+        });
+    } else {
+        q = std::make_shared<QSqlQuery>(m_db);
+    }
     // PostgreSQL streams a forward-only result row by row, and a second query
     // started while it is read (a report's detail query inside its group loop)
     // would silently drop the rest: there the whole result is fetched at once,
@@ -974,12 +1007,9 @@ bool Recordset::IsNull(const QString &name) const { return Value(name).isNull();
 
 void Recordset::Close()
 {
-    // A PostgreSQL stream given up before its end: the driver reads the rows
-    // still coming before the connection serves anything else. That is no
-    // statement of a run (a cancelled run ends through here too, and a cancel
-    // request sent now could hit the next statement), and it is bounded: a
-    // live server sends what is left of one result, a silent one is given up
-    // by the keepalives.
+    // A PostgreSQL stream given up before its end is stopped on the server
+    // by its last reader (DropStream). That is no statement of a run: a
+    // cancelled run ends through here too.
     m_q.reset();
     m_rec.reset();
     m_eof = true;

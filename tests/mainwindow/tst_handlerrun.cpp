@@ -152,12 +152,20 @@ private slots:
                                       << "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000000000) "
                                          "SELECT count(*) FROM c" << "click";
         QTest::newRow("pg, Esc") << "pg" << "SELECT pg_sleep(60)" << "escape";
+        // a list read as it arrives: its first rows came (more than the
+        // server's send buffer), the next one is held
+        QTest::newRow("pg stream, 取消") << "pg stream"
+                                         << "SELECT g, repeat('x', 100) AS t, CASE WHEN g = 50000 THEN (SELECT 'x' FROM pg_sleep(60 + g * 0)) END AS s "
+                                            "FROM generate_series(1, 60000) g" << "click";
     }
     void cancelStopsTheStatement()
     {
         QFETCH(QString, backend);
         QFETCH(QString, sql);
         QFETCH(QString, how);
+        const bool stream = backend.endsWith(QLatin1String(" stream"));
+        if (stream)
+            backend.chop(7);
         TempInstall inst;
         QS412_OPEN_BACKEND(backend, inst.dat);
         ScriptedModal &m = Scripted();
@@ -165,10 +173,15 @@ private slots:
         form.show();
         form.elaMsg->setCaption(QStringLiteral("月份錯誤"));
         bool reachedTheEnd = false;
+        long rowsRead = 0;
         CancelWhenShown user(how);
         RunHandler(form, QStringLiteral("回收張數統計"), [&] {
             try {
-                Recordset rs = gCN.OpenRecordset(sql);
+                if (stream)
+                    for (Recordset rs = gCN.OpenStream(sql); !rs.EOF_(); rs.MoveNext())
+                        ++rowsRead;
+                else
+                    Recordset rs = gCN.OpenRecordset(sql);
                 reachedTheEnd = true;
                 modal().MsgBox(QStringLiteral("查無資料"));
             } catch (const std::exception &e) {
@@ -182,6 +195,8 @@ private slots:
         QCOMPARE(user.phase, QStringLiteral("查詢資料庫…"));
         QVERIFY2(user.elapsed.startsWith(QStringLiteral("已經過 0.")), qPrintable(user.elapsed));
         QVERIFY(!reachedTheEnd);
+        if (stream)
+            QVERIFY2(rowsRead > 0 && rowsRead < 50000, qPrintable(QString::number(rowsRead)));
         QVERIFY(m.shown.isEmpty());
         QVERIFY(inst.readErr().isEmpty());
         QCOMPARE(form.elaMsg->Caption(), QStringLiteral("已取消"));

@@ -104,7 +104,8 @@ void cmdStoreChk01_Click(const ReportCriteria &c, ReportContext &ctx)
         if (minimum > 0)
             gSQL += QStringLiteral("  Having Count(TKNo) >= ") + NumberText(minimum);
         gSQL += QStringLiteral("  Order By UStoreID, TKDateU, CheckNo ");
-        for (Recordset rs = ctx.cn->OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
+        // each analysis fills its grid as the rows arrive: nothing else is read meanwhile
+        for (Recordset rs = ctx.cn->OpenStream(gSQL); !rs.EOF_(); rs.MoveNext()) {
             const QString qty = rs.Text(QStringLiteral("SumQty"));
             g.AddRow({rs.Text(QStringLiteral("UStoreID")), rs.Text(QStringLiteral("TKDateU")), rs.Text(QStringLiteral("CheckNo")), qty});
             if (Val(qty) >= ManyTickets)
@@ -126,7 +127,7 @@ void cmdStoreChk02_Click(const ReportCriteria &c, ReportContext &ctx)
         gSQL += QStringLiteral("  Group By StoreID, TKDateS, TKRemark, UStoreID, TKDateU, CheckNo");
         gSQL += QStringLiteral("  Order By StoreID, TKDateS, TKRemark, UStoreID, TKDateU, CheckNo ");
         static const char *const fields[] = {"StoreID", "TKDateS", "TKRemark", "UStoreID", "TKDateU", "CheckNo", "SumQty"};
-        for (Recordset rs = ctx.cn->OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
+        for (Recordset rs = ctx.cn->OpenStream(gSQL); !rs.EOF_(); rs.MoveNext()) {
             QStringList cells;
             for (const char *f : fields)
                 cells << rs.Text(QString::fromLatin1(f));
@@ -155,7 +156,7 @@ void cmdStoreChk03_Click(const ReportCriteria &c, ReportContext &ctx)
         enum { DateU, Store, Check, DateS, IssueStore, Remark, Qty, BillQty };
         QString bill, previousKey;
         QColor group;
-        for (Recordset rs = ctx.cn->OpenRecordset(gSQL); !rs.EOF_(); rs.MoveNext()) {
+        for (Recordset rs = ctx.cn->OpenStream(gSQL); !rs.EOF_(); rs.MoveNext()) {
             const QString dateU = rs.Text(DateU), store = rs.Text(Store), check = rs.Text(Check);
             const QString dateS = rs.Text(DateS), issueStore = rs.Text(IssueStore);
             // the fields cannot hold the separator: the three texts name one bill

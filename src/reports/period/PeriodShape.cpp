@@ -324,7 +324,8 @@ void PeriodReport::TypeGroups(const QString &where, const QString &columns, cons
                 QStringLiteral(" )");
         gSQL += DetailCriteria();
         gSQL += QStringLiteral("  Order By h.TKType") + gNullsFirst + QStringLiteral(" , ") + order;
-        rows = ctx.cn->OpenRecordset(gSQL);
+        // read alone, as the rows arrive: the types are in hand already
+        rows = ctx.cn->OpenStream(gSQL);
     }
     for (const TypeGroup &g : groups) {
         heading(g);

@@ -80,7 +80,8 @@ void cmdPrint2_Click(const ReportCriteria &c, ReportContext &ctx)
         using T = DataTable::Type;
         r.pv->data.SetColumns({{QStringLiteral("券別"), T::Text}, {QStringLiteral("券號"), T::Text}, {QStringLiteral("回收日期"), T::Date},
                                {QStringLiteral("作廢"), T::Text}});
-        for (Recordset rows = ctx.cn->OpenRecordset(gSQL); !rows.EOF_(); rows.MoveNext()) {
+        // laid out as the rows arrive
+        for (Recordset rows = ctx.cn->OpenStream(gSQL); !rows.EOF_(); rows.MoveNext()) {
             r.Table(format, QString(),
                     rows.Cell(QStringLiteral("TKType")) + QStringLiteral("|") + rows.Cell(QStringLiteral("TKNo")) + QStringLiteral("|") +
                         rows.Cell(QStringLiteral("TKDateU")) + QStringLiteral("|") + rows.Cell(QStringLiteral("DelMark")) +

@@ -128,7 +128,8 @@ void cmdPrint3_Click(const ReportCriteria &c, ReportContext &ctx)
             gSQL += QStringLiteral("    And UStoreID = ") + QuotStr(c.txtUStoreID);
         gSQL += QStringLiteral("  Order by TKNo");
         QHash<QString, Runs> numbers;
-        for (Recordset nos = ctx.cn->OpenRecordset(gSQL); !nos.EOF_(); nos.MoveNext())
+        // each statement is read alone, as its rows arrive (the names are looked up between them)
+        for (Recordset nos = ctx.cn->OpenStream(gSQL); !nos.EOF_(); nos.MoveNext())
             numbers[groupKey(nos.Text(0), nos.Text(1), nos.Text(2), nos.Text(3))].add(nos.Cell(QStringLiteral("TKNo")));
         const QHash<QString, QString> names = ticketNames(*ctx.cn);
 
@@ -156,7 +157,7 @@ void cmdPrint3_Click(const ReportCriteria &c, ReportContext &ctx)
                                {QStringLiteral("異常票券"), T::Text}, {QStringLiteral("回收店別"), T::Text}});
         std::optional<QString> store;
         double grandCount = 0, grandRedeemed = 0;
-        for (Recordset groups = ctx.cn->OpenRecordset(gSQL); !groups.EOF_(); groups.MoveNext()) {
+        for (Recordset groups = ctx.cn->OpenStream(gSQL); !groups.EOF_(); groups.MoveNext()) {
             const QString type = groups.Text(QStringLiteral("TKType"));
             const QString batch = groups.Text(QStringLiteral("TKBatch"));
             const double price = Val(groups.Text(QStringLiteral("TKPrice")));
@@ -207,7 +208,7 @@ void cmdPrint3_Click(const ReportCriteria &c, ReportContext &ctx)
         gSQL += QStringLiteral(" and h.storeid is null ");
         // sorted after the period's index found the rows, not read in order from the number index over every ticket
         gSQL += QStringLiteral(" order by ") + gNoIndex + QStringLiteral("i.tkno ");
-        Recordset odd = ctx.cn->OpenRecordset(gSQL);
+        Recordset odd = ctx.cn->OpenStream(gSQL);
         if (!odd.EOF_()) {
             const QString oddCaption = QStringLiteral("券別|券名|發行批次|回收日期|券號|面額|售出店別|回收店別;");
             const QString oddFormat = QStringLiteral("<550|<1700|<1150|<1150|<2100|>550|<1200|<1200;");
