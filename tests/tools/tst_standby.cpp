@@ -360,7 +360,8 @@ private slots:
         QVERIFY(ConnectADO(PgStandbyConnectionString(QStringLiteral("postgres")), sb));
         QElapsedTimer waited;
         waited.start();
-        const QString asleep = QStringLiteral("select count(*) from pg_stat_activity where wait_event = 'PgSleep' and state = 'active'");
+        const QString asleep = QStringLiteral("select count(*) from pg_stat_activity where wait_event = 'PgSleep' and state = 'active' "
+                                              "and datname = '%1'").arg(primary.section("DATABASE=", 1).section(';', 0, 0));
         while (sb.OpenRecordset(asleep).Text(0) == QLatin1String("0")) {
             QVERIFY2(p.state() != QProcess::NotRunning, p.readAllStandardError().constData());
             QVERIFY2(waited.elapsed() < 120000, "the report's statement never reached the standby");
