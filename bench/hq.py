@@ -68,8 +68,8 @@ YEAR = ["--field", "txtMonthB=202307", "--field", "txtMonthE=202406", "--field",
 # button -> (its page's criteria, buttons pressed before it). Left out: the
 # store's own lists (本店銷售明細表, the bill lists 票券發行/回收明細表), which a
 # headquarters database cannot give (it has no sales tables), the ticket
-# queries (one ticket, not a period) and the bank file (it writes a file and
-# asks for the tax number).
+# queries (one ticket, not a period). The bank file writes a file and asks
+# for the tax number, so it runs apart from this table, after it.
 CASES = {
     # 統計報表: one month, all stores
     "cmdPrint1": (MAY, []),
