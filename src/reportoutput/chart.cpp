@@ -1,5 +1,6 @@
 #include "reportoutput/chart.h"
 #include "reportoutput/datatable.h"
+#include <QDate>
 #include <QHash>
 #include <algorithm>
 #include <numeric>
@@ -61,6 +62,32 @@ ChartData ChartOf(const DataTable &table)
         else
             for (size_t k = 0; k < valueCols.size(); ++k)
                 out.series[k].values[size_t(i)] += table.Cell(r, valueCols[k]).toDouble();
+    }
+
+    // A line over days runs through every day of the months it covers: a day
+    // without rows is a zero on the line, not a day left out of it.
+    if (spec.kind == ChartSpec::Kind::Line && table.Columns()[size_t(catCol)].type == DataTable::Type::Date) {
+        QDate first, last;
+        for (const QString &key : keys) {
+            const QDate d = QDate::fromString(key, QStringLiteral("yyyy/MM/dd"));
+            if (!d.isValid()) {
+                first = {};
+                break;
+            }
+            first = first.isValid() ? std::min(first, d) : d;
+            last = last.isValid() ? std::max(last, d) : d;
+        }
+        if (first.isValid())
+            for (QDate d(first.year(), first.month(), 1); d <= last.addDays(last.daysInMonth() - last.day()); d = d.addDays(1)) {
+                const QString key = d.toString(QStringLiteral("yyyy/MM/dd"));
+                if (index.contains(key))
+                    continue;
+                index.insert(key, int(keys.size()));
+                keys << key;
+                out.categories << key;
+                for (ChartData::Series &s : out.series)
+                    s.values.push_back(0);
+            }
     }
 
     // the order the kind reads in

@@ -88,6 +88,8 @@ struct Case {
     // is the grid's button ("" where the print runs its query itself).
     bool printsGrid = false;
     QString before = {};
+    // A line over the days: a point for each day of the month.
+    int days = 0;
 };
 
 auto totalRows(const QString &label, int labelCol, const std::function<QString(const QStringList &)> &pick)
@@ -147,6 +149,12 @@ QList<Case> cases(const QString &ticketNo, const QString &ticketType)
             return n;
         };
     };
+    auto J = [](const QString &name, const QString &month, int days) {
+        return Case{name, "cmdPrintJ", {"txtMonthB=" + month},
+                    {{"張數", totalRows("合計", 0, [](const QStringList &r) { return lastFilled(r, 1); })},
+                     {"金額", totalRows("合計", 0, [](const QStringList &r) { return lastFilled(r); })}},
+                    false, totalRows("合計", 0, [](const QStringList &r) { return lastFilled(r); }), false, {}, days};
+    };
     auto ticketsAndSum = QList<Check>{
         {"售價", totalRows("合計", 0, [](const QStringList &r) { return r.value(2); })},
         {"", totalRows("合計", 0, [](const QStringList &r) { return r.value(1).mid(1).chopped(1); })},
@@ -183,10 +191,9 @@ QList<Case> cases(const QString &ticketNo, const QString &ticketType)
          {{"張數", totalRows("合計", 0, [](const QStringList &r) { return lastFilled(r); })},
           {"金額", totalRows("金額合計", 0, [](const QStringList &r) { return lastFilled(r); })}},
          false, totalRows("金額合計", 0, [](const QStringList &r) { return lastFilled(r); })},
-        {"J", "cmdPrintJ", {"txtMonthB=202405"},
-         {{"張數", totalRows("合計", 0, [](const QStringList &r) { return lastFilled(r, 1); })},
-          {"金額", totalRows("合計", 0, [](const QStringList &r) { return lastFilled(r); })}},
-         false, totalRows("合計", 0, [](const QStringList &r) { return lastFilled(r); })},
+        J("J", "202405", 31),
+        // a month with days without redemptions: the line shows them as zero
+        J("J-april", "202404", 30),
         {"K", "cmdPrintK", QStringList{"txtMonthB=202403", "txtMonthE=202405", "txtEndDate=2024/06/30"} + ranges,
          {{"已售張數", totalRows("合計", 0, [](const QStringList &r) { return r.value(3); })},
           {"銷售金額", [](const Rows &rows) { return sumOf(after(rows, {"出售日期", "出售店別", "銷售金額合計"}), [](const QStringList &r) { return r.value(2); }); }},
@@ -403,6 +410,9 @@ private slots:
                 const double want = c.chart(printed);
                 QVERIFY2(want > 0 && qAbs(chart.Total() - want) < 0.001,
                          qPrintable(QStringLiteral("%1: chart %2, printed %3").arg(c.name).arg(chart.Total()).arg(want)));
+                if (c.days)
+                    QVERIFY2(chart.categories.size() == c.days && chart.categories.first().endsWith("/01"),
+                             qPrintable(c.name + ": the line over " + chart.categories.join(' ')));
                 // the analyses print what their grid shows through 列印
                 if (c.grid) {
                     capture->doc.reset();
