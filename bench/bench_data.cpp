@@ -60,6 +60,14 @@ int RunOne(const QString &mode, const QString &dir, const QString &out)
             table.chart = ChartSpec{ChartSpec::Kind::StackedBar, QStringLiteral("各券別售價"), QStringLiteral("券別"),
                                     QStringLiteral("券別名稱"), {QStringLiteral("售價")}, QStringLiteral("售價")};
     }
+    // the chart page comes after the report's table: the document and the
+    // fonts its text is measured with are there before the chart is added
+    PrintDocument doc;
+    if (mode == QLatin1String("page")) {
+        doc.SetOrientation(PrintDocument::Orientation::Landscape);
+        doc.StartDoc();
+        doc.Text(QStringLiteral("券別 券別名稱 客戶別 券號 售價 合計 1,500"));
+    }
     const long base = ProcStatusKB("VmRSS");
     QElapsedTimer t;
     t.start();
@@ -69,9 +77,6 @@ int RunOne(const QString &mode, const QString &dir, const QString &out)
         ok = SaveXLSX(grid, out);
     } else if (mode == QLatin1String("page")) {
         // what the report adds when it finishes: the figures and the chart page of an A4 landscape document
-        PrintDocument doc;
-        doc.SetOrientation(PrintDocument::Orientation::Landscape);
-        doc.StartDoc();
         AddChartPage(doc, ChartOf(table));
         doc.EndDoc();
         ok = doc.PageCount() == 2;

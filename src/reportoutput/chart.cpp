@@ -1,4 +1,5 @@
 #include "reportoutput/chart.h"
+#include "reportoutput/cellnumber.h"
 #include "reportoutput/datatable.h"
 #include <QDate>
 #include <QHash>
@@ -42,26 +43,28 @@ ChartData ChartOf(const DataTable &table)
     // categories in the order the rows first name them, each row added to its own
     QStringList keys;
     QHash<QString, int> index;
+    int i = -1;
     for (int r = 0; r < table.RowCount(); ++r) {
         const QString &key = table.Cell(r, catCol);
-        auto it = index.constFind(key);
-        int i = 0;
-        if (it == index.constEnd()) {
-            i = int(keys.size());
-            index.insert(key, i);
-            keys << key;
-            out.categories << (labelCol >= 0 && !table.Cell(r, labelCol).isEmpty() ? key + QLatin1Char(' ') + table.Cell(r, labelCol)
-                                                                                   : key);
-            for (ChartData::Series &s : out.series)
-                s.values.push_back(0);
-        } else {
-            i = *it;
+        // the rows of a category mostly come together: no look-up while it goes on
+        if (i < 0 || key != keys[i]) {
+            if (auto it = index.constFind(key); it != index.constEnd()) {
+                i = *it;
+            } else {
+                i = int(keys.size());
+                index.insert(key, i);
+                keys << key;
+                out.categories << (labelCol >= 0 && !table.Cell(r, labelCol).isEmpty() ? key + QLatin1Char(' ') + table.Cell(r, labelCol)
+                                                                                       : key);
+                for (ChartData::Series &s : out.series)
+                    s.values.push_back(0);
+            }
         }
         if (histogram)
             out.series[0].values[size_t(i)] += 1;
         else
             for (size_t k = 0; k < valueCols.size(); ++k)
-                out.series[k].values[size_t(i)] += table.Cell(r, valueCols[k]).toDouble();
+                out.series[k].values[size_t(i)] += CellNumber(table.Cell(r, valueCols[k]));
     }
 
     // A line over days runs through every day of the months it covers: a day
