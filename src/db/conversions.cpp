@@ -867,43 +867,6 @@ qsizetype WholeCharBytes(const QByteArray &bytes, int width)
 }
 } // namespace
 
-QString PadRightB(const QString &text, int width)
-{
-    if (width <= 0)
-        return {};
-    try {
-        bool ascii = true;
-        for (QChar c : text)
-            if (c.unicode() >= 0x80) {
-                ascii = false;
-                break;
-            }
-        if (ascii) {
-            if (text.size() >= width)
-                return text.left(width);
-            QString out = text;
-            out.resize(width, u' ');
-            return out;
-        }
-        QByteArray bytes = ToAnsi(text);
-        if (bytes.isEmpty())
-            return QString(width, u' ');
-        QString kept = text;
-        qsizetype keptBytes = bytes.size();
-        if (bytes.size() > width) {
-            // A two-byte character cut in half by the field's end is dropped
-            // whole and its lead byte's place filled with a blank: a lone lead
-            // byte would swallow the next byte of the record in any reader.
-            keptBytes = WholeCharBytes(bytes, width);
-            kept = FromAnsi(bytes.left(keptBytes));
-        }
-        kept.resize(kept.size() + (width - keptBytes), u' ');
-        return kept;
-    } catch (...) {
-        return QString(width, u' ');
-    }
-}
-
 namespace {
 bool isAscii(const QString &text)
 {
@@ -912,7 +875,44 @@ bool isAscii(const QString &text)
             return false;
     return true;
 }
+
+// The text as many code-page bytes as fit in width, and how many bytes that
+// is. A two-byte character cut in half by the field's end is dropped whole:
+// a lone lead byte would swallow the next byte of the record in any reader,
+// so the caller fills its place.
+QString FitBytes(const QString &text, int width, qsizetype &keptBytes)
+{
+    const QByteArray bytes = ToAnsi(text);
+    keptBytes = bytes.size();
+    if (bytes.isEmpty())
+        return {};
+    if (bytes.size() <= width)
+        return text;
+    keptBytes = WholeCharBytes(bytes, width);
+    return FromAnsi(bytes.left(keptBytes));
+}
 } // namespace
+
+QString PadRightB(const QString &text, int width)
+{
+    if (width <= 0)
+        return {};
+    try {
+        if (isAscii(text)) {
+            if (text.size() >= width)
+                return text.left(width);
+            QString out = text;
+            out.resize(width, u' ');
+            return out;
+        }
+        qsizetype keptBytes = 0;
+        QString kept = FitBytes(text, width, keptBytes);
+        kept.resize(kept.size() + (width - keptBytes), u' ');
+        return kept;
+    } catch (...) {
+        return QString(width, u' ');
+    }
+}
 
 QString PadZeroB(const QString &text, int width)
 {
@@ -924,17 +924,9 @@ QString PadZeroB(const QString &text, int width)
                 return text.left(width);
             return QString(width - text.size(), u'0') + text;
         }
-        QByteArray bytes = ToAnsi(text);
-        if (bytes.isEmpty())
-            return QString(width, u'0');
-        QString kept = text;
-        qsizetype keptBytes = bytes.size();
-        if (bytes.size() > width) {
-            // as in PadRightB, a two-byte character cut by the field's end is
-            // dropped whole; its place becomes one more "0" in front
-            keptBytes = WholeCharBytes(bytes, width);
-            kept = FromAnsi(bytes.left(keptBytes));
-        }
+        // as in PadRightB; a dropped character's place becomes one more "0" in front
+        qsizetype keptBytes = 0;
+        const QString kept = FitBytes(text, width, keptBytes);
         return QString(width - keptBytes, u'0') + kept;
     } catch (...) {
         return QString(width, u'0');

@@ -97,6 +97,25 @@ void AppendCsvCell(QString &chunk, const QString &text)
     }
 }
 
+// The lines of a CSV, cell by cell; the text gathered so far goes to flush in
+// blocks of about 64 K characters, so a large report never sits whole in
+// memory twice.
+template <class CellAt, class Flush>
+bool AppendCsvLines(QString &chunk, int rows, int cols, CellAt cellAt, Flush flush)
+{
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            if (c > 0)
+                chunk += QLatin1Char(',');
+            AppendCsvCell(chunk, cellAt(r, c));
+        }
+        chunk += QStringLiteral("\r\n");
+        if (chunk.size() >= (1 << 16) && !flush())
+            return false;
+    }
+    return flush();
+}
+
 // The save dialog; "" when the user cancelled. The dialog hands back the bare
 // proposed name when cancelled, so only a name with a folder counts.
 QString AskSaveName(const QString &filter, const QString &fvHeader)
@@ -244,18 +263,8 @@ bool WriteCSV(const ReportRows &pFG, const QString &psFileName, const QString &l
             chunk.clear();
             return ok;
         };
-        bool ok = true;
-        for (int r = 0; r < rows && ok; ++r) {
-            for (int c = 0; c < cols; ++c) {
-                if (c > 0)
-                    chunk += QLatin1Char(',');
-                AppendCsvCell(chunk, pFG.Text(r, c));
-            }
-            chunk += QStringLiteral("\r\n");
-            if (chunk.size() >= (1 << 16))
-                ok = flush();
-        }
-        if (!ok || !flush() || !out.Commit())
+        const bool ok = AppendCsvLines(chunk, rows, cols, [&pFG](int r, int c) { return pFG.Text(r, c); }, flush);
+        if (!ok || !out.Commit())
             return WriteFailed(label, psFileName, out.Reason(), why);
         if (replaced > 0) {
             const QString text = QStringLiteral("有 %1 個字元無法以 Big5 存放，已改為「?」，第一個是「%2」(U+%3)")
@@ -418,32 +427,27 @@ bool WriteDataCSV(const DataTable &table, const QString &psFileName, QString *wh
     if (!out.Open())
         return CantOpen(psFileName, out.Reason(), why);
     QString chunk;
-    for (int c = 0; c < table.ColCount(); ++c) {
-        if (c > 0)
-            chunk += QLatin1Char(',');
-        AppendCsvCell(chunk, table.Columns()[size_t(c)].name);
-    }
-    chunk += QStringLiteral("\r\n");
-    bool ok = out.Write(QByteArray("\xEF\xBB\xBF"));
-    for (int r = 0; r < table.RowCount() && ok; ++r) {
-        for (int c = 0; c < table.ColCount(); ++c) {
-            if (c > 0)
-                chunk += QLatin1Char(',');
-            QString cell = table.Cell(r, c);
-            // the form every spreadsheet reads as a date, whatever its locale
-            if (table.Columns()[size_t(c)].type == DataTable::Type::Date && cell.size() >= 10 && cell[4] == u'/' && cell[7] == u'/') {
-                cell[4] = u'-';
-                cell[7] = u'-';
-            }
-            AppendCsvCell(chunk, cell);
+    const auto &columns = table.Columns();
+    // the header is line 0, the records follow it
+    auto cellAt = [&](int r, int c) {
+        if (r == 0)
+            return columns[size_t(c)].name;
+        QString cell = table.Cell(r - 1, c);
+        // the form every spreadsheet reads as a date, whatever its locale
+        if (columns[size_t(c)].type == DataTable::Type::Date && cell.size() >= 10 && cell[4] == u'/' && cell[7] == u'/') {
+            cell[4] = u'-';
+            cell[7] = u'-';
         }
-        chunk += QStringLiteral("\r\n");
-        if (chunk.size() >= (1 << 16)) {
-            ok = out.Write(chunk.toUtf8());
-            chunk.clear();
-        }
-    }
-    if (!ok || !out.Write(chunk.toUtf8()) || !out.Commit())
+        return cell;
+    };
+    auto flush = [&] {
+        const bool ok = out.Write(chunk.toUtf8());
+        chunk.clear();
+        return ok;
+    };
+    const bool ok = out.Write(QByteArray("\xEF\xBB\xBF"))
+                    && AppendCsvLines(chunk, table.RowCount() + 1, table.ColCount(), cellAt, flush);
+    if (!ok || !out.Commit())
         return WriteFailed(DataLabel, psFileName, out.Reason(), why);
     return true;
 }
