@@ -35,21 +35,12 @@ const QByteArray DatabaseName = qEnvironmentVariableIsEmpty("QS412_BENCH_DB") ? 
 const char *const Database = DatabaseName.constData();
 constexpr long Tickets = 1000000;
 
-QString env(const char *name, const char *def = "") { return qEnvironmentVariable(name, QString::fromLatin1(def)); }
-
-QString pgString(const QString &database)
-{
-    return QStringLiteral("DRIVER={PostgreSQL Unicode};DATABASE=%1;SERVER=%2;PORT=%3;UID=%4;PWD=%5;")
-        .arg(database, env("QS412_PG_HOST"), env("QS412_PG_PORT", "5432"), env("QS412_PG_USER", "postgres"),
-             env("QS412_PG_PASSWORD"));
-}
-
 // The database of the benchmark, generated when it is not there yet.
 bool prepare(const QString &cs)
 {
     {
         AdoConnection admin;
-        if (!ConnectADO(pgString("postgres"), admin))
+        if (!ConnectADO(PgString("postgres"), admin))
             return false;
         if (admin.OpenRecordset(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = '%1'").arg(QLatin1String(Database))).EOF_())
             admin.Execute(QStringLiteral("CREATE DATABASE %1").arg(QLatin1String(Database)));
@@ -145,12 +136,12 @@ double replay(const QString &trace)
     p.setStandardInputFile(trace);
     p.setStandardOutputFile(QProcess::nullDevice());
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("PGPASSWORD", env("QS412_PG_PASSWORD"));
+    e.insert("PGPASSWORD", Env("QS412_PG_PASSWORD"));
     p.setProcessEnvironment(e);
     QElapsedTimer t;
     t.start();
-    p.start("psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", env("QS412_PG_HOST"), "-p", env("QS412_PG_PORT", "5432"), "-U",
-                     env("QS412_PG_USER", "postgres"), "-d", QString::fromLatin1(Database)});
+    p.start("psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", Env("QS412_PG_HOST"), "-p", Env("QS412_PG_PORT", "5432"), "-U",
+                     Env("QS412_PG_USER", "postgres"), "-d", QString::fromLatin1(Database)});
     p.waitForFinished(-1);
     const double s = t.nsecsElapsed() / 1e9;
     if (p.exitCode() != 0)
@@ -164,8 +155,8 @@ double floorRun(const QString &dateB, const QString &dateE, const QString &out, 
 {
     QProcess p;
     const QString conninfo = QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5")
-                                 .arg(env("QS412_PG_HOST"), env("QS412_PG_PORT", "5432"), env("QS412_PG_USER", "postgres"),
-                                      env("QS412_PG_PASSWORD"), QString::fromLatin1(Database));
+                                 .arg(Env("QS412_PG_HOST"), Env("QS412_PG_PORT", "5432"), Env("QS412_PG_USER", "postgres"),
+                                      Env("QS412_PG_PASSWORD"), QString::fromLatin1(Database));
     p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_bankfile_floor"),
             {conninfo, QString(dateB).replace('/', '-'), QString(dateE).replace('/', '-'), out, QStringLiteral("12345678")});
     p.waitForFinished(-1);
@@ -179,19 +170,13 @@ double floorRun(const QString &dateB, const QString &dateE, const QString &out, 
     return f.value(1).toDouble();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 int bench(int rounds)
 {
-    if (env("QS412_PG_HOST").isEmpty()) {
+    if (Env("QS412_PG_HOST").isEmpty()) {
         std::printf("QS412_PG_HOST not set: nothing to measure\n");
         return 1;
     }
-    const QString cs = pgString(QString::fromLatin1(Database));
+    const QString cs = PgString(QString::fromLatin1(Database));
     if (!prepare(cs)) {
         std::printf("cannot prepare %s\n", Database);
         return 1;
@@ -241,15 +226,7 @@ int bench(int rounds)
         const double floor = *std::min_element(floorTimes.begin(), floorTimes.end());
         PrintRow("floor: libpq alone, same statement and records (C)", floor, 0);
         std::printf("ratio ours / floor: %.2f best of %d\n", ours / floor, rounds);
-        std::printf("ratio ours / baseline: %.2f best of %d, %.2f median (all ours:", ours / base, rounds,
-                    median(ourTimes) / median(replayTimes));
-        for (double s : ourTimes)
-            std::printf(" %.2f", s);
-        std::printf(", all replays:");
-        for (double s : replayTimes)
-            std::printf(" %.2f", s);
-        std::printf(")\n\n");
-        std::fflush(stdout);
+        PrintAgainstBaseline(ourTimes, replayTimes);
     }
     return status;
 }
@@ -257,16 +234,9 @@ int bench(int rounds)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.value(1) == "--run")
-        return runTransfer(args.value(2), args.value(3), args.value(4), args.value(5));
-    try {
+    return BenchMain(argc, argv, [](const QStringList &args) {
+        if (args.value(1) == "--run")
+            return runTransfer(args.value(2), args.value(3), args.value(4), args.value(5));
         return bench(std::max(1, args.value(1, "3").toInt()));
-    } catch (const std::exception &e) {
-        std::printf("failed: %s\n", e.what());
-        return 1;
-    }
+    });
 }

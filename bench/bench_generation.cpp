@@ -32,15 +32,6 @@ const char *const FirstNo = "GA00000";
 const char *const LastNo = "GA99999";
 constexpr int Tickets = 100000;
 
-QString env(const char *name, const char *def = "") { return qEnvironmentVariable(name, QString::fromLatin1(def)); }
-
-QString pgString(const QString &database)
-{
-    return QStringLiteral("DRIVER={PostgreSQL Unicode};DATABASE=%1;SERVER=%2;PORT=%3;UID=%4;PWD=%5;")
-        .arg(database, env("QS412_PG_HOST"), env("QS412_PG_PORT", "5432"), env("QS412_PG_USER", "postgres"),
-             env("QS412_PG_PASSWORD"));
-}
-
 // A fresh database of the backend with the ticket tables and the batch row;
 // returns its connection string ("" on failure).
 QString freshDatabase(const QString &backend, const QString &dir, int serial)
@@ -55,12 +46,12 @@ QString freshDatabase(const QString &backend, const QString &dir, int serial)
         cs = QStringLiteral("DRIVER={SQLite3 ODBC Driver};Database=") + path + ";";
     } else {
         AdoConnection admin;
-        if (!ConnectADO(pgString("postgres"), admin))
+        if (!ConnectADO(PgString("postgres"), admin))
             return {};
         const QString name = QStringLiteral("bench_generation_%1").arg(serial);
         admin.Execute("DROP DATABASE IF EXISTS " + name);
         admin.Execute("CREATE DATABASE " + name);
-        cs = pgString(name);
+        cs = PgString(name);
     }
     AdoConnection cn;
     if (!ConnectADO(cs, cn))
@@ -169,12 +160,12 @@ double replay(const QString &backend, const QString &cs, const QString &dbPath, 
         p.start("sqlite3", {"-bail", dbPath});
     } else {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("PGPASSWORD", env("QS412_PG_PASSWORD"));
+        e.insert("PGPASSWORD", Env("QS412_PG_PASSWORD"));
         p.setProcessEnvironment(e);
         const QString db = cs.section("DATABASE=", 1).section(';', 0, 0);
         t.start();
-        p.start("psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", env("QS412_PG_HOST"), "-p", env("QS412_PG_PORT", "5432"),
-                         "-U", env("QS412_PG_USER", "postgres"), "-d", db});
+        p.start("psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", Env("QS412_PG_HOST"), "-p", Env("QS412_PG_PORT", "5432"),
+                         "-U", Env("QS412_PG_USER", "postgres"), "-d", db});
     }
     p.waitForFinished(-1);
     const double s = t.nsecsElapsed() / 1e9;
@@ -185,7 +176,7 @@ double replay(const QString &backend, const QString &cs, const QString &dbPath, 
 
 int bench(const QString &backend, int rounds)
 {
-    if (backend == "pg" && env("QS412_PG_HOST").isEmpty()) {
+    if (backend == "pg" && Env("QS412_PG_HOST").isEmpty()) {
         std::printf("pg: QS412_PG_HOST not set (eval \"$(scripts/pg-start)\"), skipped\n");
         return 0;
     }
@@ -229,28 +220,16 @@ int bench(const QString &backend, int rounds)
     }
     const double ours = *std::min_element(ourTimes.begin(), ourTimes.end());
     const double base = *std::min_element(replayTimes.begin(), replayTimes.end());
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    };
     QFile tf(trace);
     std::printf("%s: %d tickets, trace of %lld bytes, status panel painted %d times\n", qPrintable(label), Tickets,
                 tf.size(), best.paints);
     PrintRow(qPrintable("ours: cmdGenDetail, " + label), ours, best.peakKB);
     std::printf("%-52s %9s    %8.1f MB before the press\n", "", "", best.startKB / 1024.0);
     PrintRow(qPrintable("baseline: trace replayed by " + QString(backend == "sqlite" ? "sqlite3" : "psql")), base, 0);
-    std::printf("ratio ours / baseline: %.2f best of %d, %.2f median (all ours:", ours / base, rounds,
-                median(ourTimes) / median(replayTimes));
-    for (double s : ourTimes)
-        std::printf(" %.2f", s);
-    std::printf(", all replays:");
-    for (double s : replayTimes)
-        std::printf(" %.2f", s);
-    std::printf(")\n\n");
-    std::fflush(stdout);
+    PrintAgainstBaseline(ourTimes, replayTimes);
     if (backend == "pg") {
         AdoConnection admin;
-        if (ConnectADO(pgString("postgres"), admin))
+        if (ConnectADO(PgString("postgres"), admin))
             for (int i = 1; i <= serial; ++i)
                 admin.Execute(QStringLiteral("DROP DATABASE IF EXISTS bench_generation_%1").arg(i));
     }
@@ -260,22 +239,15 @@ int bench(const QString &backend, int rounds)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.value(1) == "--run")
-        return runGeneration(args.value(2));
-    const QString which = args.value(1, "all");
-    const int rounds = std::max(1, args.value(2, "3").toInt());
-    int status = 0;
-    try {
+    return BenchMain(argc, argv, [](const QStringList &args) {
+        if (args.value(1) == "--run")
+            return runGeneration(args.value(2));
+        const QString which = args.value(1, "all");
+        const int rounds = std::max(1, args.value(2, "3").toInt());
+        int status = 0;
         for (const char *b : {"sqlite", "pg"})
             if (which == "all" || which == b)
                 status |= bench(QString::fromLatin1(b), rounds);
-    } catch (const std::exception &e) {
-        std::printf("failed: %s\n", e.what());
-        return 1;
-    }
-    return status;
+        return status;
+    });
 }

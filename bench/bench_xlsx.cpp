@@ -100,40 +100,26 @@ for event, e in ET.iterparse(z.open('xl/worksheets/sheet1.xml')):
 
 } // namespace
 
-int main(int argc, char **argv)
+// The whole benchmark, or one writer's run (RunOne's three arguments).
+static int Bench(const QStringList &args)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
     if (args.size() >= 4)
         return RunOne(args[1], args[2], args[3]);
 
     QTemporaryDir tmp;
     const QString dir = args.size() >= 2 ? QDir(args[1]).absolutePath() : tmp.path();
     QDir().mkpath(dir);
-    const QString bin = QFileInfo(app.applicationDirPath() + QStringLiteral("/..")).absoluteFilePath();
+    // report A lists every redeemed ticket of a batch
     const QString csv = dir + QStringLiteral("/report_a.csv");
-    if (!QFile::exists(csv)) {
-        // one store's database holding a headquarters month: report A lists every redeemed ticket of a batch
-        RunProgram(bin + QStringLiteral("/tools/gen-demo-data/gen-demo-data"),
-            {QStringLiteral("--sqlite"), dir + QStringLiteral("/store.db"), QStringLiteral("--replace"), QStringLiteral("--stores"), QStringLiteral("1"),
-             QStringLiteral("--tickets"), QStringLiteral("150000"), QStringLiteral("--end"), QStringLiteral("2024-06-30"),
-             QStringLiteral("--redeemed-in"), QStringLiteral("2024-05=108000"), QStringLiteral("--seed"), QStringLiteral("1")});
-        RunProgram(bin + QStringLiteral("/tools/qs412-report/qs412-report"),
-            {QStringLiteral("--connect"), QStringLiteral("DRIVER={SQLite3 ODBC Driver};Database=store.db;"), QStringLiteral("--button"),
-             QStringLiteral("cmdPrint1"), QStringLiteral("--field"), QStringLiteral("textDateB=2024/05/01"), QStringLiteral("--field"),
-             QStringLiteral("textDateE=2024/05/31"), QStringLiteral("--csv"), csv},
-            dir);
-    }
-    const QString self = app.applicationFilePath();
+    ReportAMonth(dir, {QStringLiteral("--csv"), csv});
+    const QString self = QCoreApplication::applicationFilePath();
     // the machine may be shared: the load before and after tells how far to trust the wall times
     const QString loadBefore = LoadAverage();
     const QStringList c = Best(self, {QStringLiteral("csv"), csv, dir + QStringLiteral("/ours.csv")});
     const QStringList x = Best(self, {QStringLiteral("xlsx"), csv, dir + QStringLiteral("/ours.xlsx")});
     const QStringList s = Best(self, {QStringLiteral("xls"), csv, dir + QStringLiteral("/ours.xls")});
     RunProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(DumpCells), dir + QStringLiteral("/ours.xlsx"), dir + QStringLiteral("/cells.dump")});
-    const QStringList f = Best(app.applicationDirPath() + QStringLiteral("/bench_xlsx_floor"),
+    const QStringList f = Best(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_xlsx_floor"),
                                {dir + QStringLiteral("/cells.dump"), dir + QStringLiteral("/floor.xlsx")});
     const QStringList rows = RunProgram(QStringLiteral("/usr/bin/python3"),
                                  {QStringLiteral("-c"),
@@ -159,3 +145,5 @@ int main(int argc, char **argv)
         << loadBefore << " before, " << LoadAverage() << " after.\n";
     return rows.first() == x[4] ? 0 : 1;
 }
+
+int main(int argc, char **argv) { return BenchMain(argc, argv, Bench); }

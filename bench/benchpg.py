@@ -15,9 +15,16 @@ class Server:
         # the program's own connection string for the database
         self.cs = "DRIVER={PostgreSQL Unicode};DATABASE=%s;SERVER=%s;PORT=%s;UID=%s;PWD=%s;" % (db, host, port, user, pw)
 
-    def sql(self, statement, db=None):
+    def at(self, host=None):
+        """psql's command for the server at host (a standby of this one, say), or this one's."""
+        if not host:
+            return self.psql
+        i = self.psql.index("-h") + 1
+        return self.psql[:i] + [host] + self.psql[i + 1:]
+
+    def sql(self, statement, db=None, host=None):
         """Rows as tab-separated lines; a failing statement ends the script."""
-        r = subprocess.run(self.psql + ["-d", db or self.db, "-At", "-F", "\t", "-c", statement],
+        r = subprocess.run(self.at(host) + ["-d", db or self.db, "-At", "-F", "\t", "-c", statement],
                            env=self.env, capture_output=True, text=True)
         if r.returncode != 0:
             sys.exit("psql failed: %s\n%s" % (statement[:200], r.stderr))

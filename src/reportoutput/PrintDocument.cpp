@@ -134,10 +134,6 @@ void PrintDocument::StartDoc()
     m_keep.reset();
     endGroup();
     newPage();
-    m_column = 0;
-    m_columnUsed = false;
-    m_x = colLeft();
-    m_y = m_mt;
     documentChanged();
 }
 
@@ -156,6 +152,8 @@ void PrintDocument::EndDoc()
     documentChanged();
 }
 
+// A fresh page, the flow at the top of its first column: the first page, a
+// page asked for (NewPage), and the one a full page flows onto.
 void PrintDocument::newPage()
 {
     // a page of a long list holds about as many outputs as the one before:
@@ -171,6 +169,10 @@ void PrintDocument::newPage()
     pg.bottom = m_mb;
     pg.ops.reserve(before + before / 4);
     pg.text.reserve(chars + chars / 4);
+    m_column = 0;
+    m_columnUsed = false;
+    m_x = colLeft();
+    m_y = m_mt;
 }
 
 void PrintDocument::ensureDoc()
@@ -235,14 +237,13 @@ void PrintDocument::advanceColumn(const std::function<void()> &header, const std
 
     if (m_column + 1 < m_columns) {
         ++m_column;
+        m_columnUsed = false;
+        m_y = m_mt;
+        m_x = colLeft();
     } else {
         newPage();
-        m_column = 0;
         progress().Phase(QStringLiteral("排版 第 %1 頁…").arg(m_pages.size()));
     }
-    m_columnUsed = false;
-    m_y = m_mt;
-    m_x = colLeft();
 
     // the group running on names itself at the top
     if (m_labelHeight > 0 && !m_labelOpen && !labelCarried) {
@@ -620,10 +621,6 @@ void PrintDocument::NewPage()
     m_keep.reset();
     endGroup();
     newPage();
-    m_column = 0;
-    m_columnUsed = false;
-    m_x = colLeft();
-    m_y = m_mt;
 }
 
 void PrintDocument::DrawPicture(const QImage &picture, int x1, int y1, int x2, int y2)

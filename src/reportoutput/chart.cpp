@@ -1,5 +1,7 @@
 #include "reportoutput/chart.h"
+#include "reportoutput/cellnumber.h"
 #include "reportoutput/datatable.h"
+#include <QDate>
 #include <QHash>
 #include <algorithm>
 #include <numeric>
@@ -41,26 +43,54 @@ ChartData ChartOf(const DataTable &table)
     // categories in the order the rows first name them, each row added to its own
     QStringList keys;
     QHash<QString, int> index;
+    int i = -1;
     for (int r = 0; r < table.RowCount(); ++r) {
         const QString &key = table.Cell(r, catCol);
-        auto it = index.constFind(key);
-        int i = 0;
-        if (it == index.constEnd()) {
-            i = int(keys.size());
-            index.insert(key, i);
-            keys << key;
-            out.categories << (labelCol >= 0 && !table.Cell(r, labelCol).isEmpty() ? key + QLatin1Char(' ') + table.Cell(r, labelCol)
-                                                                                   : key);
-            for (ChartData::Series &s : out.series)
-                s.values.push_back(0);
-        } else {
-            i = *it;
+        // the rows of a category mostly come together: no look-up while it goes on
+        if (i < 0 || key != keys[i]) {
+            if (auto it = index.constFind(key); it != index.constEnd()) {
+                i = *it;
+            } else {
+                i = int(keys.size());
+                index.insert(key, i);
+                keys << key;
+                out.categories << (labelCol >= 0 && !table.Cell(r, labelCol).isEmpty() ? key + QLatin1Char(' ') + table.Cell(r, labelCol)
+                                                                                       : key);
+                for (ChartData::Series &s : out.series)
+                    s.values.push_back(0);
+            }
         }
         if (histogram)
             out.series[0].values[size_t(i)] += 1;
         else
             for (size_t k = 0; k < valueCols.size(); ++k)
-                out.series[k].values[size_t(i)] += table.Cell(r, valueCols[k]).toDouble();
+                out.series[k].values[size_t(i)] += CellNumber(table.Cell(r, valueCols[k]));
+    }
+
+    // A line over days runs through every day of the months it covers: a day
+    // without rows is a zero on the line, not a day left out of it.
+    if (spec.kind == ChartSpec::Kind::Line && table.Columns()[size_t(catCol)].type == DataTable::Type::Date) {
+        QDate first, last;
+        for (const QString &key : keys) {
+            const QDate d = QDate::fromString(key, QStringLiteral("yyyy/MM/dd"));
+            if (!d.isValid()) {
+                first = {};
+                break;
+            }
+            first = first.isValid() ? std::min(first, d) : d;
+            last = last.isValid() ? std::max(last, d) : d;
+        }
+        if (first.isValid())
+            for (QDate d(first.year(), first.month(), 1); d <= last.addDays(last.daysInMonth() - last.day()); d = d.addDays(1)) {
+                const QString key = d.toString(QStringLiteral("yyyy/MM/dd"));
+                if (index.contains(key))
+                    continue;
+                index.insert(key, int(keys.size()));
+                keys << key;
+                out.categories << key;
+                for (ChartData::Series &s : out.series)
+                    s.values.push_back(0);
+            }
     }
 
     // the order the kind reads in

@@ -24,6 +24,11 @@ QChart *NewChart(const ChartData &data)
     auto *categories = new QBarCategoryAxis;
     categories->append(data.categories);
     categories->setTitleText(data.categoryAxis);
+    // a month of days side by side would each be cut to "…": they stand upright
+    if (data.categories.size() > 12) {
+        categories->setLabelsAngle(-90);
+        categories->setTruncateLabels(false);
+    }
     auto *values = new QValueAxis;
     values->setTitleText(data.valueAxis);
     values->setLabelFormat(QStringLiteral("%.0f"));
@@ -95,7 +100,9 @@ void AddChartPage(PrintDocument &vsp, const ChartData &data)
     const int right = vsp.PageWidth() - vsp.MarginRight(), bottom = vsp.PageHeight() - vsp.MarginBottom();
     if (right <= left || bottom <= top)
         return;
-    // 15 twips to a pixel at 96 dpi; drawn twice as fine for paper
+    // 15 twips to a pixel at 96 dpi; drawn 1.5 times as fine (144 dpi) for
+    // paper: its lines and letters are as sharp there as at twice, at half the
+    // pixels to draw and to compress into the PDF
     const QSize logical((right - left) / 15, (bottom - top) / 15);
-    vsp.DrawPicture(ChartImage(data, logical), left, top, right, bottom);
+    vsp.DrawPicture(ChartImage(data, logical, 1.5), left, top, right, bottom);
 }

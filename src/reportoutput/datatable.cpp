@@ -1,4 +1,5 @@
 #include "reportoutput/datatable.h"
+#include "reportoutput/cellnumber.h"
 
 void DataTable::SetColumns(std::vector<Column> columns)
 {
@@ -18,7 +19,7 @@ double DataTable::Sum(int col) const
 {
     double sum = 0;
     for (int r = 0; r < RowCount(); ++r)
-        sum += Cell(r, col).toDouble();
+        sum += CellNumber(Cell(r, col));
     return sum;
 }
 

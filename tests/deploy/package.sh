@@ -91,7 +91,7 @@ printf '%s\n' "$listing" | grep -v '^d' | grep -q -v ' root/root ' && fail "a fi
 
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version: $(dpkg-deb -f "$deb" Version), not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libqt6core6 libqt6widgets6 libpq5 libc6 adduser libqt6sql6-psql; do   # the first four come from dpkg-shlibdeps
+for p in libqt6core6 libqt6widgets6 libqt6charts6 libpq5 libc6 adduser libqt6sql6-psql; do   # the first five come from dpkg-shlibdeps
   printf '%s\n' "$depends" | grep -Eq "(^|, )$p( |,|$)" || fail "Depends lacks $p: $depends"
 done
 dpkg-deb -e "$deb" "$work/control"
@@ -196,6 +196,11 @@ else
   expected_reports=$(printf '%s\n' A-$month.pdf A-$month.xlsx A-$month-data.xlsx C-$month.pdf C-$month.xlsx C-$month-data.xlsx I-$month.pdf I-$month.xlsx I-$month-data.xlsx K-$month.pdf K-$month.xlsx K-$month-data.xlsx TaiShin-$month.txt | sort)
   got=$(cd /var/lib/qs412/reports && ls | sort)
   [ "$got" = "$expected_reports" ] || fail "the reports folder holds: $(echo $got)"
+  # the installed program draws charts: both workbooks of I and K end with a 圖表 sheet holding one
+  for f in I-$month.xlsx I-$month-data.xlsx K-$month.xlsx K-$month-data.xlsx; do
+    /usr/bin/python3 -c "import openpyxl, sys; ws = openpyxl.load_workbook(sys.argv[1]).worksheets[-1]; sys.exit(ws.title != '圖表' or len(ws._charts) != 1)" \
+      "/var/lib/qs412/reports/$f" 2>/dev/null || fail "$f has no chart on a 圖表 sheet"
+  done
   # the accountant: a member of qs412-reports reads them, anyone else does not
   gid=$(getent group qs412-reports | cut -d: -f3)
   for f in $expected_reports; do

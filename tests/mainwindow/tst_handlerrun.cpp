@@ -71,11 +71,13 @@ struct CancelWhenShown {
     }
 };
 
-// How many statements of ours the server is still running, other than this one.
+// How many statements of ours the server is still running, other than this
+// one (in this test's database: the suites beside it share the server).
 int runningOnServer(const QString &like)
 {
     Recordset rs = gCN.OpenRecordset(QStringLiteral("SELECT count(*) AS n FROM pg_stat_activity WHERE state = 'active' "
-                                                    "AND pid <> pg_backend_pid() AND query ILIKE '%1'").arg(like));
+                                                    "AND datname = current_database() AND pid <> pg_backend_pid() "
+                                                    "AND query ILIKE '%1'").arg(like));
     return rs.Text(QStringLiteral("n")).toInt();
 }
 

@@ -3,7 +3,9 @@
 // grid, where every printed line is mirrored) or the grid showed, then the
 // files as other programs read them: the XLSX through openpyxl (types, the
 // frozen header, the autofilter, the 條件 sheet) and the CSV through Python's
-// csv module (UTF-8 with a byte-order mark). The reports that draw a chart:
+// csv module (UTF-8 with a byte-order mark). The prints of a grid (F and G of
+// the ticket queries, 列印 of the analyses) export the grid's own table. The
+// reports that draw a chart:
 // its series add up to the printed total, both workbooks carry it with its
 // series on their 圖表 sheet, and the PDF has the chart page after the table.
 #include "fixtures.h"
@@ -82,6 +84,12 @@ struct Case {
     bool grid = false;   // the figures are the grid's (fgCU, fgList)
     // With a chart: the printed total its series add up to.
     std::function<double(const Rows &)> chart = {};
+    // A print of what a grid shows: its export is that grid's table. `before`
+    // is the grid's button ("" where the print runs its query itself).
+    bool printsGrid = false;
+    QString before = {};
+    // A line over the days: a point for each day of the month.
+    int days = 0;
 };
 
 auto totalRows(const QString &label, int labelCol, const std::function<QString(const QStringList &)> &pick)
@@ -103,6 +111,50 @@ QList<Case> cases(const QString &ticketNo, const QString &ticketType)
     const QStringList query = {"txtTKNo=" + ticketNo, "txtTKType2=" + ticketType};
     auto count = [](const Rows &rows) { return double(rows.size()); };
     auto gridCol = [](int col) { return [col](const Rows &rows) { return sumOf(rows, [col](const QStringList &r) { return r.value(col); }); }; };
+    // the rows of every table under that caption (F prints one a ticket type)
+    auto tableRows = [](const QStringList &caption) {
+        return [caption](const Rows &rows) {
+            double n = 0;
+            bool in = false;
+            for (const QStringList &r : rows) {
+                if (r.mid(0, caption.size()) == caption)
+                    in = true;
+                else if (r.join(QString()).trimmed().isEmpty() || r.value(0).contains(QLatin1Char(':')))
+                    in = false;
+                else
+                    n += in;
+            }
+            return n;
+        };
+    };
+    // 列印 of an analysis: the table under the period (and store) lines, its
+    // caption the grid's; the sum of the column of that caption ("" its rows)
+    auto gridPrint = [](const QString &column) {
+        return [column](const Rows &rows) {
+            double n = 0;
+            int col = -2;   // before the caption
+            bool period = false;
+            for (const QStringList &r : rows) {
+                if (!period) {
+                    period = r.value(0).startsWith(QStringLiteral("統計日期:"));
+                } else if (col == -2) {
+                    if (!r.value(0).contains(QLatin1Char(':')))
+                        col = column.isEmpty() ? -1 : int(r.indexOf(column));
+                } else if (r.join(QString()).trimmed().isEmpty()) {
+                    break;
+                } else {
+                    n += col < 0 ? 1 : num(r.value(col));
+                }
+            }
+            return n;
+        };
+    };
+    auto J = [](const QString &name, const QString &month, int days) {
+        return Case{name, "cmdPrintJ", {"txtMonthB=" + month},
+                    {{"張數", totalRows("合計", 0, [](const QStringList &r) { return lastFilled(r, 1); })},
+                     {"金額", totalRows("合計", 0, [](const QStringList &r) { return lastFilled(r); })}},
+                    false, totalRows("合計", 0, [](const QStringList &r) { return lastFilled(r); }), false, {}, days};
+    };
     auto ticketsAndSum = QList<Check>{
         {"售價", totalRows("合計", 0, [](const QStringList &r) { return r.value(2); })},
         {"", totalRows("合計", 0, [](const QStringList &r) { return r.value(1).mid(1).chopped(1); })},
@@ -139,10 +191,9 @@ QList<Case> cases(const QString &ticketNo, const QString &ticketType)
          {{"張數", totalRows("合計", 0, [](const QStringList &r) { return lastFilled(r); })},
           {"金額", totalRows("金額合計", 0, [](const QStringList &r) { return lastFilled(r); })}},
          false, totalRows("金額合計", 0, [](const QStringList &r) { return lastFilled(r); })},
-        {"J", "cmdPrintJ", {"txtMonthB=202405"},
-         {{"張數", totalRows("合計", 0, [](const QStringList &r) { return lastFilled(r, 1); })},
-          {"金額", totalRows("合計", 0, [](const QStringList &r) { return lastFilled(r); })}},
-         false, totalRows("合計", 0, [](const QStringList &r) { return lastFilled(r); })},
+        J("J", "202405", 31),
+        // a month with days without redemptions: the line shows them as zero
+        J("J-april", "202404", 30),
         {"K", "cmdPrintK", QStringList{"txtMonthB=202403", "txtMonthE=202405", "txtEndDate=2024/06/30"} + ranges,
          {{"已售張數", totalRows("合計", 0, [](const QStringList &r) { return r.value(3); })},
           {"銷售金額", [](const Rows &rows) { return sumOf(after(rows, {"出售日期", "出售店別", "銷售金額合計"}), [](const QStringList &r) { return r.value(2); }); }},
@@ -166,6 +217,10 @@ QList<Case> cases(const QString &ticketNo, const QString &ticketType)
         {"chk03", "cmdStoreChk03", mayCU, {{"張數", gridCol(7)}, {"", count}}, true},
         {"queryB", "cmdQueryB", query, {{"", count}}, true},
         {"query", "cmdQuery", query, {{"", count}}, true},
+        {"G", "cmdPrintG", query, {{"", tableRows({"日期", "交易類型", "工作站/分店", "備註", "登錄時間"})}}, false, {}, true},
+        {"F", "cmdPrintF", query, {{"", tableRows({"日期", "工作站"})}}, false, {}, true},
+        {"print-chk02", "cmdPrintFG", mayCU, {{"抵用數量", gridPrint("抵用數量")}, {"", gridPrint("")}}, false, {}, true, "cmdStoreChk02"},
+        {"print-chk03", "cmdPrintFG", mayCU, {{"張數", gridPrint("張數")}, {"", gridPrint("")}}, false, {}, true, "cmdStoreChk03"},
     };
 }
 
@@ -305,6 +360,8 @@ private slots:
                 FindCriteriaField(f.section('=', 0, 0))->text(criteria) = f.section('=', 1);
             capture->doc.reset();
             m.answers.clear();
+            if (!c.before.isEmpty())
+                RunButton(*FindReportButton(c.before), criteria, ctx);
             RunButton(*FindReportButton(c.button), criteria, ctx);
             const bool analysis = c.button.startsWith("cmdStoreChk");
             const DataTable &data = c.grid ? (analysis ? ctx.fgCUData : ctx.fgListData) : capture->doc ? capture->doc->data : DataTable();
@@ -312,6 +369,18 @@ private slots:
                 QVERIFY2(capture->doc, qPrintable(c.name + ": no report: " + StatusText()));
             const Rows printed = c.grid ? gridRows(analysis ? fgCU : fgList, 1) : gridRows(capture->doc->fgList, 0);
             QVERIFY2(data.RowCount() > 0, qPrintable(c.name + ": no data rows"));
+            if (c.printsGrid) {
+                // the grid's table cell for cell, and as many rows as the grid shows
+                const bool cu = c.button == QLatin1String("cmdPrintFG");
+                const DataTable &grid = cu ? ctx.fgCUData : ctx.fgListData;
+                const FlexGrid &shown = cu ? fgCU : fgList;
+                QCOMPARE(data.ColCount(), grid.ColCount());
+                QCOMPARE(data.RowCount(), grid.RowCount());
+                QCOMPARE(data.RowCount(), shown.Rows() - 1);
+                for (int r = 0; r < data.RowCount(); ++r)
+                    for (int col = 0; col < data.ColCount(); ++col)
+                        QCOMPARE(data.Cell(r, col), grid.Cell(r, col));
+            }
             QJsonObject sums;
             for (const Check &k : c.checks) {
                 const double want = k.printed(printed), got = dataSum(data, k.column, k.where);
@@ -341,6 +410,9 @@ private slots:
                 const double want = c.chart(printed);
                 QVERIFY2(want > 0 && qAbs(chart.Total() - want) < 0.001,
                          qPrintable(QStringLiteral("%1: chart %2, printed %3").arg(c.name).arg(chart.Total()).arg(want)));
+                if (c.days)
+                    QVERIFY2(chart.categories.size() == c.days && chart.categories.first().endsWith("/01"),
+                             qPrintable(c.name + ": the line over " + chart.categories.join(' ')));
                 // the analyses print what their grid shows through 列印
                 if (c.grid) {
                     capture->doc.reset();

@@ -13,9 +13,13 @@
 #include "mainwindow/fmQS412.h"
 #include "reports/core/buttons.h"
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -280,6 +284,102 @@ private slots:
         r = run(bank, "lag");
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(ReadFileBytes(dir.filePath("lag/bank.txt")).contains("LAG00000001"));
+    }
+
+    // A report whose statement still needs rows that the primary's cleanup
+    // removes is cancelled by the standby (SQLSTATE 40001) once replay has
+    // waited max_standby_streaming_delay for it: the run fails and says that
+    // the standby cancelled it, with the setting that prevents it.
+    void recoveryConflict()
+    {
+        // The standby cancels at once and sends no feedback that would keep
+        // the rows; its settings as they were come back whatever happens.
+        QVERIFY(WaitForStandby());
+        const QString keep = QStringLiteral(
+            "select name , setting from pg_file_settings where sourcefile like '%postgresql.auto.conf' "
+            "and name in ('max_standby_streaming_delay' , 'hot_standby_feedback') and applied");
+        QStringList restore;
+        {
+            AdoConnection sb;
+            QVERIFY(ConnectADO(PgStandbyConnectionString(QStringLiteral("postgres")), sb));
+            QHash<QString, QString> before;
+            for (Recordset rs = sb.OpenRecordset(keep); !rs.EOF_(); rs.MoveNext())
+                before.insert(rs.Text(0), rs.Text(1));
+            for (const char *name : {"max_standby_streaming_delay", "hot_standby_feedback"})
+                restore << (before.contains(name) ? QStringLiteral("ALTER SYSTEM SET %1 = '%2'").arg(name, before[name])
+                                                  : QStringLiteral("ALTER SYSTEM RESET %1").arg(name));
+        }
+        auto restoreSettings = qScopeGuard([&] {
+            AdoConnection sb;
+            if (!ConnectADO(PgStandbyConnectionString(QStringLiteral("postgres")), sb))
+                return;
+            for (const QString &sql : restore)
+                sb.Execute(sql);
+            sb.OpenRecordset(QStringLiteral("select pg_reload_conf()")).Close();
+        });
+        for (const char *sql : {"ALTER SYSTEM SET max_standby_streaming_delay = 0", "ALTER SYSTEM SET hot_standby_feedback = off"}) {
+            AdoConnection sb;
+            QVERIFY(ConnectADO(PgStandbyConnectionString(QStringLiteral("postgres")), sb));
+            sb.Execute(QString::fromLatin1(sql));
+        }
+        QVERIFY(OnStandby("select pg_reload_conf()"));
+
+        // The report's statement is held on the standby, its snapshot taken,
+        // by a view of the tickets that sleeps once per statement (long
+        // enough that even the default delay of 30 s would cancel it).
+        openPrimary();
+        gCN.Execute("CREATE TABLE conflict_rows (n int)");
+        gCN.Execute("INSERT INTO conflict_rows SELECT generate_series(1, 100)");
+        gCN.Execute("ALTER TABLE TK_I RENAME TO tk_i_rows");
+        gCN.Execute("CREATE VIEW TK_I AS SELECT * FROM tk_i_rows WHERE (SELECT 1 FROM pg_sleep(300)) = 1");
+        gCN.Close();
+        auto restoreTable = qScopeGuard([&] {
+            openPrimary();
+            gCN.Execute("DROP VIEW IF EXISTS TK_I");
+            gCN.Execute("ALTER TABLE tk_i_rows RENAME TO TK_I");
+            gCN.Execute("DROP TABLE IF EXISTS conflict_rows");
+            gCN.Close();
+            WaitForStandby();
+        });
+        QVERIFY(WaitForStandby());
+
+        QVERIFY(QDir(dir.path()).mkpath("conflict"));
+        QProcess p;
+        p.setWorkingDirectory(dir.filePath("conflict"));
+        p.start(Tool, QStringList{"--hq"} + onStandby() +
+                          QStringList{"--button", "cmdPrintVoid", "--field", "textDateB=2024/05/01", "--field", "textDateE=2024/05/31",
+                                      "--csv", "void.csv"});
+        auto stop = qScopeGuard([&] {
+            if (p.state() != QProcess::NotRunning) {
+                p.kill();
+                p.waitForFinished();
+            }
+        });
+        // the statement asleep on the standby, its snapshot taken
+        AdoConnection sb;
+        QVERIFY(ConnectADO(PgStandbyConnectionString(QStringLiteral("postgres")), sb));
+        QElapsedTimer waited;
+        waited.start();
+        const QString asleep = QStringLiteral("select count(*) from pg_stat_activity where wait_event = 'PgSleep' and state = 'active' "
+                                              "and datname = '%1'").arg(primary.section("DATABASE=", 1).section(';', 0, 0));
+        while (sb.OpenRecordset(asleep).Text(0) == QLatin1String("0")) {
+            QVERIFY2(p.state() != QProcess::NotRunning, p.readAllStandardError().constData());
+            QVERIFY2(waited.elapsed() < 120000, "the report's statement never reached the standby");
+            QThread::msleep(100);
+        }
+        // the primary removes rows the standby's statement could still see
+        openPrimary();
+        gCN.Execute("UPDATE conflict_rows SET n = n + 1");
+        gCN.Execute("VACUUM conflict_rows");
+        gCN.Close();
+
+        QVERIFY(p.waitForFinished(400000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY2(err.contains(QStringLiteral("備援伺服器為套用主伺服器的更新而取消了這個查詢")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("conflict with recovery")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("hot_standby_feedback = on")), qPrintable(err));
+        QVERIFY(!QFile::exists(dir.filePath("conflict/void.csv")));
     }
 };
 

@@ -111,6 +111,8 @@ void cmdPrintL_Click(const ReportCriteria &c, ReportContext &ctx)
         for (const auto &[type, stores] : types) {
             g.SetRows(1);
             r.TypeHeading(type, format, caption);
+            // one look-up of the name per type, not per store row
+            const QString typeName = MonthlyReport::TypeName(type);
             for (const StoreRow &s : stores) {
                 const QString &store = s.store;
                 if (store.isEmpty())
@@ -123,7 +125,7 @@ void cmdPrintL_Click(const ReportCriteria &c, ReportContext &ctx)
                 for (int k = 0; k <= n; ++k)
                     g.SetTextMatrix(row, 1 + k, MonthlyReport::Whole(s.inRange[size_t(k)]));
 
-                QStringList data{MonthlyReport::MonthText(first), c.txtUStoreID3.trimmed(), type.trimmed(), MonthlyReport::TypeName(type)};
+                QStringList data{MonthlyReport::MonthText(first), c.txtUStoreID3.trimmed(), type.trimmed(), typeName};
                 for (int col = 0; col < cols; ++col)
                     data << (col == 0 ? store : QString(g.TextMatrix(row, col)).remove(QLatin1Char(',')));
                 r.pv->data.AddRow(data << NumberText(amount));
