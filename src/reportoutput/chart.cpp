@@ -67,22 +67,30 @@ ChartData ChartOf(const DataTable &table)
                 out.series[k].values[size_t(i)] += CellNumber(table.Cell(r, valueCols[k]));
     }
 
-    // A line over days runs through every day of the months it covers: a day
-    // without rows is a zero on the line, not a day left out of it.
-    if (spec.kind == ChartSpec::Kind::Line && table.Columns()[size_t(catCol)].type == DataTable::Type::Date) {
+    // A line over days runs through every day of the months it covers, a line
+    // over months through every month between its first and last: a day or
+    // month without rows is a zero on the line, not a point left out of it.
+    if (spec.kind == ChartSpec::Kind::Line && !keys.isEmpty()) {
+        const QString dayForm = QStringLiteral("yyyy/MM/dd"), monthForm = QStringLiteral("yyyy/MM");
+        const bool days = table.Columns()[size_t(catCol)].type == DataTable::Type::Date;
+        const QString &form = days ? dayForm : monthForm;
         QDate first, last;
         for (const QString &key : keys) {
-            const QDate d = QDate::fromString(key, QStringLiteral("yyyy/MM/dd"));
-            if (!d.isValid()) {
+            const QDate d = QDate::fromString(key, form);
+            if (!d.isValid() || key.size() != form.size()) {
                 first = {};
                 break;
             }
             first = first.isValid() ? std::min(first, d) : d;
             last = last.isValid() ? std::max(last, d) : d;
         }
-        if (first.isValid())
-            for (QDate d(first.year(), first.month(), 1); d <= last.addDays(last.daysInMonth() - last.day()); d = d.addDays(1)) {
-                const QString key = d.toString(QStringLiteral("yyyy/MM/dd"));
+        if (first.isValid()) {
+            if (days) {
+                first = QDate(first.year(), first.month(), 1);
+                last = last.addDays(last.daysInMonth() - last.day());
+            }
+            for (QDate d = first; d <= last; d = days ? d.addDays(1) : d.addMonths(1)) {
+                const QString key = d.toString(form);
                 if (index.contains(key))
                     continue;
                 index.insert(key, int(keys.size()));
@@ -91,6 +99,7 @@ ChartData ChartOf(const DataTable &table)
                 for (ChartData::Series &s : out.series)
                     s.values.push_back(0);
             }
+        }
     }
 
     // the order the kind reads in

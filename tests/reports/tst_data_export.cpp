@@ -319,6 +319,26 @@ class TestDataExport : public QObject {
 private slots:
     void cleanup() { gCN.Close(); }
 
+    // A line over months runs through the months between the first and the
+    // last with rows, a month without sales a zero on it; text that is no
+    // month leaves the categories as the rows name them.
+    void lineOverMonths()
+    {
+        using T = DataTable::Type;
+        auto chartOf = [](const QStringList &months) {
+            DataTable t;
+            t.SetColumns({{"月份", T::Text}, {"店別", T::Text}, {"銷售金額", T::Amount}});
+            t.chart = ChartSpec{ChartSpec::Kind::Line, "每月銷售金額", "月份", QString(), {"銷售金額"}, "銷售金額"};
+            for (const QString &m : months)
+                t.AddRow({m, "001", "500"});
+            return ChartOf(t);
+        };
+        const ChartData gap = chartOf({"2024/03", "2023/11", "2024/03"});
+        QCOMPARE(gap.categories, QStringList({"2023/11", "2023/12", "2024/01", "2024/02", "2024/03"}));
+        QCOMPARE(gap.series.at(0).values, std::vector<double>({500, 0, 0, 0, 1000}));
+        QCOMPARE(chartOf({"2024/03", "其他"}).categories, QStringList({"2024/03", "其他"}));
+    }
+
     void everyReport_data() { AddBackendRows(); }
     void everyReport()
     {
