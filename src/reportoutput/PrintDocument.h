@@ -102,6 +102,9 @@ public:
 
     // ---- tables ----
     QString TableSeparators() const { return QString(m_colSep) + m_rowSep; }
+    // the two separators without a string made of them: a long list asks row after row
+    QChar TableColumnSeparator() const { return m_colSep; }
+    QChar TableRowSeparator() const { return m_rowSep; }
     void SetTableSeparators(const QString &two);
     Border TableBorder() const { return m_border; }
     void SetTableBorder(Border b) { m_border = b; }
@@ -352,7 +355,8 @@ private:
     std::vector<Cells> splitRows(QStringView text) const;
     // The header's rows view the header text the cache holds.
     const std::vector<Cells> &splitHeader(const QString &header) const;
-    mutable QString m_lastHeader, m_lastHeaderSeps;
+    mutable QString m_lastHeader;
+    mutable QChar m_lastHeaderColSep, m_lastHeaderRowSep;
     mutable std::vector<Cells> m_lastHeaderRows;
     int rowHeight(const std::vector<ColFmt> &cols, const Cells &cells, const FontEntry &f) const;
     void placeRow(const std::vector<ColFmt> &cols, const Cells &cells, int left, QRgb shade,

@@ -78,10 +78,10 @@ std::vector<PrintDocument::Cells> PrintDocument::splitRows(QStringView text) con
 const std::vector<PrintDocument::Cells> &PrintDocument::splitHeader(const QString &header) const
 {
     // a long list's rows repeat their table's header call after call: split it once
-    const QString seps = TableSeparators();
-    if (header != m_lastHeader || seps != m_lastHeaderSeps) {
+    if (header != m_lastHeader || m_colSep != m_lastHeaderColSep || m_rowSep != m_lastHeaderRowSep) {
         m_lastHeader = header;
-        m_lastHeaderSeps = seps;
+        m_lastHeaderColSep = m_colSep;
+        m_lastHeaderRowSep = m_rowSep;
         m_lastHeaderRows = splitRows(m_lastHeader);
     }
     return m_lastHeaderRows;

@@ -91,8 +91,7 @@ void ReportDocument::AddFGLine(const QString &pvLine)
         // a table's first mirrored line ends the heading
         if (vsp.HasTable())
             HeadingEnds();
-        const QString seps = vsp.TableSeparators();
-        const QChar colSep = seps.at(0), rowSep = seps.at(1);
+        const QChar colSep = vsp.TableColumnSeparator(), rowSep = vsp.TableRowSeparator();
         QStringView line(pvLine);
         if (!line.isEmpty() && line.endsWith(rowSep))
             line.chop(1);

@@ -386,3 +386,19 @@ QString DayText(const Recordset &row, const QString &field, const QString &pictu
         return text.left(10);
     return Format(row.Value(field), picture);
 }
+
+QString TableRow(std::initializer_list<QString> cells)
+{
+    qsizetype size = 0;
+    for (const QString &c : cells)
+        size += c.size() + 1;
+    QString row;
+    row.reserve(size);
+    for (const QString &c : cells) {
+        if (&c != cells.begin())
+            row += u'|';
+        row += TableCell(c);
+    }
+    row += u';';
+    return row;
+}

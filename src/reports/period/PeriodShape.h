@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class Recordset;
@@ -21,6 +22,9 @@ QString DayText(const Recordset &row, const QString &field, const QString &pictu
 // Whether a value's text is such a stored day (a time of day may follow);
 // then its year, month and day (not checked as a date).
 bool StoredDay(const QString &text, int &year, int &month, int &day);
+// One row of a table call ("a|b|c;"), each cell as TableCell makes it: built
+// in one string, as a long list asks for it row after row.
+QString TableRow(std::initializer_list<QString> cells);
 
 class PeriodReport {
 public:

@@ -29,22 +29,24 @@ void cmdPrint1_Click(const ReportCriteria &c, ReportContext &ctx)
         r.pv->data.SetColumns({{QStringLiteral("券別"), T::Text}, {QStringLiteral("券別名稱"), T::Text}, {QStringLiteral("客戶別"), T::Text},
                                {QStringLiteral("券號"), T::Text}, {QStringLiteral("售價"), T::Amount}});
         PeriodReport::TypeGroup group{};
+        QString groupType;
         // a type's tickets by number
         r.TypeGroups(
             where, QStringLiteral("h.TKCust , i.TKNo , h.TKPrice"),
             QStringLiteral("i.TKNo") + gNullsFirst + QStringLiteral(" , i.TKDateU "), format,
             [&](const PeriodReport::TypeGroup &g) {
                 group = g;
+                groupType = g.type.trimmed();
                 r.Heading(g.cell + QStringLiteral(" ") + g.dscpCell);
                 r.Caption(format, caption);
             },
             [&](const Recordset &row) {
+                // each field read once, for the page and the export alike
+                const QString cust = row.Text(QStringLiteral("TKCust"));
+                const QString no = row.Text(QStringLiteral("TKNo"));
                 const QString price = row.Text(QStringLiteral("TKPrice"));
-                r.Table(format, QString(),
-                        row.Cell(QStringLiteral("TKCust")) + QStringLiteral("|") + row.Cell(QStringLiteral("TKNo")) +
-                            QStringLiteral("|") + TableCell(price) + QStringLiteral(";"),
-                        true);
-                r.pv->data.AddRow({group.type.trimmed(), group.dscpCell, row.Text(QStringLiteral("TKCust")), row.Text(QStringLiteral("TKNo")), price});
+                r.Table(format, QString(), TableRow({cust, no, price}), true);
+                r.pv->data.AddRow({groupType, group.dscpCell, cust, no, price});
                 return price;
             });
         r.Finish();

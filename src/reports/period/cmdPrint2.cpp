@@ -82,12 +82,13 @@ void cmdPrint2_Click(const ReportCriteria &c, ReportContext &ctx)
                                {QStringLiteral("作廢"), T::Text}});
         // laid out as the rows arrive
         for (Recordset rows = ctx.cn->OpenStream(gSQL); !rows.EOF_(); rows.MoveNext()) {
-            r.Table(format, QString(),
-                    rows.Cell(QStringLiteral("TKType")) + QStringLiteral("|") + rows.Cell(QStringLiteral("TKNo")) + QStringLiteral("|") +
-                        rows.Cell(QStringLiteral("TKDateU")) + QStringLiteral("|") + rows.Cell(QStringLiteral("DelMark")) +
-                        QStringLiteral(";"));
-            r.pv->data.AddRow({rows.Text(QStringLiteral("TKType")), rows.Text(QStringLiteral("TKNo")), rows.Text(QStringLiteral("TKDateU")),
-                               rows.Text(QStringLiteral("DelMark"))});
+            // each field read once, for the page and the export alike
+            const QString type = rows.Text(QStringLiteral("TKType"));
+            const QString no = rows.Text(QStringLiteral("TKNo"));
+            const QString day = rows.Text(QStringLiteral("TKDateU"));
+            const QString mark = rows.Text(QStringLiteral("DelMark"));
+            r.Table(format, QString(), TableRow({type, no, day, mark}));
+            r.pv->data.AddRow({type, no, day, mark});
         }
         r.Finish();
     });

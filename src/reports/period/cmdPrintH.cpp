@@ -43,22 +43,24 @@ void cmdPrintH_Click(const ReportCriteria &c, ReportContext &ctx)
         r.pv->data.SetColumns({{QStringLiteral("券別"), T::Text}, {QStringLiteral("券別名稱"), T::Text}, {QStringLiteral("店別"), T::Text},
                                {QStringLiteral("日期"), T::Date}, {QStringLiteral("券號"), T::Text}, {QStringLiteral("售價"), T::Amount}});
         PeriodReport::TypeGroup group{};
+        QString groupType;
         // a type's tickets by redemption date and number
         r.TypeGroups(
             where, QStringLiteral("TKDateU , UStoreID , i.TKNo , h.TKPrice"),
             QStringLiteral("i.TKDateU ,  i.tkno") + gNullsFirst + QStringLiteral(" "), format,
             [&](const PeriodReport::TypeGroup &g) {
                 group = g;
+                groupType = g.type.trimmed();
                 r.GroupHeading(g.cell + QStringLiteral(" ") + g.dscpCell, format, caption); },
             [&](const Recordset &row) {
-                r.Table(format, QString(),
-                        row.Cell(QStringLiteral("UStoreID")) + QStringLiteral("|") +
-                            DayText(row, QStringLiteral("TKDateU"), QStringLiteral("YYYY/MM/DD")) + QStringLiteral("|") +
-                            row.Cell(QStringLiteral("TKNo")) + QStringLiteral(";"),
-                        true);
+                // each field read once (the day's picture aside), for the page and the export alike
+                const QString store = row.Text(QStringLiteral("UStoreID"));
+                const QString day = row.Text(QStringLiteral("TKDateU"));
+                const QString no = row.Text(QStringLiteral("TKNo"));
                 const QString price = row.Text(QStringLiteral("TKPrice"));
-                r.pv->data.AddRow({group.type.trimmed(), group.dscpCell, row.Text(QStringLiteral("UStoreID")),
-                                   row.Text(QStringLiteral("TKDateU")), row.Text(QStringLiteral("TKNo")), price});
+                r.Table(format, QString(),
+                        TableRow({store, DayText(row, QStringLiteral("TKDateU"), QStringLiteral("YYYY/MM/DD")), no}), true);
+                r.pv->data.AddRow({groupType, group.dscpCell, store, day, no, price});
                 return price;
             });
         r.Finish();
