@@ -380,7 +380,11 @@ bool StoredDay(const QString &text, int &year, int &month, int &day)
 
 QString DayText(const Recordset &row, const QString &field, const QString &picture)
 {
-    const QString text = row.Text(field);
+    return DayText(row.Text(field), row, field, picture);
+}
+
+QString DayText(const QString &text, const Recordset &row, const QString &field, const QString &picture)
+{
     int y, m, d;
     if (StoredDay(text, y, m, d))
         return text.left(10);

@@ -19,6 +19,8 @@ class Recordset;
 // reader shows it: the driver's date value costs a time-zone lookup per row.
 // A value that is no stored date goes through Format with `picture`.
 QString DayText(const Recordset &row, const QString &field, const QString &picture);
+// The same for a field whose text the caller has read already.
+QString DayText(const QString &text, const Recordset &row, const QString &field, const QString &picture);
 // Whether a value's text is such a stored day (a time of day may follow);
 // then its year, month and day (not checked as a date).
 bool StoredDay(const QString &text, int &year, int &month, int &day);

@@ -53,13 +53,13 @@ void cmdPrintH_Click(const ReportCriteria &c, ReportContext &ctx)
                 groupType = g.type.trimmed();
                 r.GroupHeading(g.cell + QStringLiteral(" ") + g.dscpCell, format, caption); },
             [&](const Recordset &row) {
-                // each field read once (the day's picture aside), for the page and the export alike
+                // each field read once, for the page and the export alike
                 const QString store = row.Text(QStringLiteral("UStoreID"));
                 const QString day = row.Text(QStringLiteral("TKDateU"));
                 const QString no = row.Text(QStringLiteral("TKNo"));
                 const QString price = row.Text(QStringLiteral("TKPrice"));
                 r.Table(format, QString(),
-                        TableRow({store, DayText(row, QStringLiteral("TKDateU"), QStringLiteral("YYYY/MM/DD")), no}), true);
+                        TableRow({store, DayText(day, row, QStringLiteral("TKDateU"), QStringLiteral("YYYY/MM/DD")), no}), true);
                 r.pv->data.AddRow({groupType, group.dscpCell, store, day, no, price});
                 return price;
             });
