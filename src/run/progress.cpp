@@ -130,7 +130,10 @@ void Progress::Begin(const QString &name)
     if (m_depth++ > 0)
         return;
     m_name = name;
-    m_phase.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_phaseMutex);
+        m_phase.clear();
+    }
     m_outcome.clear();
     m_pages = 0;
     m_pause = 0;
@@ -154,8 +157,18 @@ void Progress::Phase(const QString &text)
 {
     if (m_depth == 0)
         return;
-    m_phase = text;
-    refreshView(false);
+    {
+        std::lock_guard<std::mutex> lock(m_phaseMutex);
+        m_phase = text;
+    }
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        refreshView(false);
+}
+
+QString Progress::CurrentPhase() const
+{
+    std::lock_guard<std::mutex> lock(m_phaseMutex);
+    return m_phase;
 }
 
 void Progress::Cancel()
@@ -197,7 +210,7 @@ void Progress::refreshView(bool force)
             return;
         view->Open(m_name);
     }
-    view->Update(m_phase, m_clock.elapsed());
+    view->Update(CurrentPhase(), m_clock.elapsed());
 }
 
 void Progress::RunBlocking(const std::function<void()> &work, const std::function<void()> &stop, bool onWorker)
