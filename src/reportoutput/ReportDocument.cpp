@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 PaperKind PaperKindOf(const PrintDocument &vsp)
 {
@@ -89,54 +88,16 @@ void ReportDocument::ResetPage(std::optional<int> pvFGCols)
 void ReportDocument::AddFGLine(const QString &pvLine)
 {
     try {
-        addFGLine(pvLine);
+        // a table's first mirrored line ends the heading
+        if (vsp.HasTable())
+            HeadingEnds();
+        const QChar colSep = vsp.TableColumnSeparator(), rowSep = vsp.TableRowSeparator();
+        QStringView line(pvLine);
+        if (!line.isEmpty() && line.endsWith(rowSep))
+            line.chop(1);
+        fgList.AddItem(line, -1, colSep);
     } catch (const std::exception &e) {
         ShowErrLog(QStringLiteral("frmPrint_AddFGLine"), e);
-    }
-}
-
-void ReportDocument::addFGLine(const QString &pvLine)
-{
-    // a table's first mirrored line ends the heading
-    if (vsp.HasTable())
-        HeadingEnds();
-    const QChar colSep = vsp.TableColumnSeparator(), rowSep = vsp.TableRowSeparator();
-    QStringView line(pvLine);
-    if (!line.isEmpty() && line.endsWith(rowSep))
-        line.chop(1);
-    fgList.AddItem(line, -1, colSep);
-}
-
-void ReportDocument::ListRow(const QString &format, const QString &line, QStringList cells, bool continued)
-{
-    if (!m_rows)
-        m_rows = std::make_unique<OrderedWorker>();
-    m_rows->Post([this, format, line, cells = std::move(cells), continued] {
-        vsp.Table(format, QString(), line, QColor(), QColor(), continued);
-        if (!line.isEmpty()) {
-            // (no message box off the window's thread: Settle reports it)
-            try {
-                addFGLine(line);
-            } catch (const std::exception &) {
-                if (!m_gridFailure)
-                    m_gridFailure = std::current_exception();
-            }
-        }
-        data.AddRow(cells);
-    });
-}
-
-void ReportDocument::Settle()
-{
-    if (!m_rows)
-        return;
-    m_rows->Wait();
-    if (const std::exception_ptr failure = std::exchange(m_gridFailure, nullptr)) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception &e) {
-            ShowErrLog(QStringLiteral("frmPrint_AddFGLine"), e);
-        }
     }
 }
 

@@ -6,7 +6,6 @@
 #include "reportoutput/FlexGrid.h"
 #include "reportoutput/PrintDocument.h"
 #include "reportoutput/datatable.h"
-#include "run/orderedworker.h"
 #include <QImage>
 #include <QString>
 #include <memory>
@@ -51,15 +50,6 @@ public:
     void ResetPage(std::optional<int> pvFGCols = std::nullopt);
     // Mirrors one printed line into the export grid.
     void AddFGLine(const QString &pvLine);
-    // A row of a long list: its line on the pages (a table of `format`,
-    // continued or not, without header), the same line in the export grid
-    // and its cells in the data export. The rows are laid out on a thread of
-    // their own, in the order given, while the report reads the next ones:
-    // the report touches the document again only after Settle.
-    void ListRow(const QString &format, const QString &line, QStringList cells, bool continued = true);
-    // Returns when every row handed to ListRow is laid out; a failure to lay
-    // one out is thrown here (the export grid's is reported as AddFGLine's).
-    void Settle();
     bool IsPrinterInstalled(const QString &pvPrinter);
     // Makes the printer last chosen for `kind` the document's printer when it
     // is installed; true when it did.
@@ -89,16 +79,11 @@ public:
 private:
     void applyPageSettings();
     void framePages();
-    void addFGLine(const QString &pvLine);
     QString m_noRowsPeriod;
     std::optional<int> m_headRows;   // the export rows of the heading, once it ended
     Frame m_frame;
     bool m_saveable = false;
     std::vector<std::pair<int, QString>> m_workbookLines;   // before export row n, the line
-    std::exception_ptr m_gridFailure;                       // of a ListRow row, not yet reported
-    // Last, so that it goes first: the rows it has not laid out are dropped
-    // and the one under way ends before the document it writes to goes.
-    std::unique_ptr<OrderedWorker> m_rows;
 };
 
 // Where a finished report goes. The desktop shows it in its preview window,

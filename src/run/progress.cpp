@@ -130,10 +130,7 @@ void Progress::Begin(const QString &name)
     if (m_depth++ > 0)
         return;
     m_name = name;
-    {
-        std::lock_guard<std::mutex> lock(m_phaseMutex);
-        m_phase.clear();
-    }
+    m_phase.clear();
     m_outcome.clear();
     m_pages = 0;
     m_pause = 0;
@@ -157,18 +154,8 @@ void Progress::Phase(const QString &text)
 {
     if (m_depth == 0)
         return;
-    {
-        std::lock_guard<std::mutex> lock(m_phaseMutex);
-        m_phase = text;
-    }
-    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
-        refreshView(false);
-}
-
-QString Progress::CurrentPhase() const
-{
-    std::lock_guard<std::mutex> lock(m_phaseMutex);
-    return m_phase;
+    m_phase = text;
+    refreshView(false);
 }
 
 void Progress::Cancel()
@@ -210,7 +197,7 @@ void Progress::refreshView(bool force)
             return;
         view->Open(m_name);
     }
-    view->Update(CurrentPhase(), m_clock.elapsed());
+    view->Update(m_phase, m_clock.elapsed());
 }
 
 void Progress::RunBlocking(const std::function<void()> &work, const std::function<void()> &stop, bool onWorker)

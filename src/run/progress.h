@@ -37,11 +37,9 @@ public:
     bool Active() const { return m_depth > 0; }
     QString Name() const { return m_name; }
 
-    // What the run is doing now ("查詢資料庫…", "排版 第 n 頁…"). Any
-    // thread (a long list lays out its pages on one of its own); the window
-    // shows it when the run's thread next looks.
+    // What the run is doing now ("查詢資料庫…", "排版 第 n 頁…").
     void Phase(const QString &text);
-    QString CurrentPhase() const;
+    QString CurrentPhase() const { return m_phase; }
     qint64 Elapsed() const { return m_depth > 0 ? m_clock.elapsed() : 0; }
 
     // Any thread (the window's button, the runner's time limit or signals):
@@ -81,11 +79,8 @@ public:
 
 private:
     void refreshView(bool force);
-    std::atomic<int> m_depth{0};
-    int m_pause = 0, m_pages = 0;
-    QString m_name, m_outcome;
-    mutable std::mutex m_phaseMutex;
-    QString m_phase;
+    int m_depth = 0, m_pause = 0, m_pages = 0;
+    QString m_name, m_phase, m_outcome;
     QElapsedTimer m_clock, m_showClock, m_pollClock;
     std::atomic<bool> m_cancelled{false};
     std::mutex m_stopMutex;

@@ -18,8 +18,6 @@ void PeriodReport::Run(const ReportCriteria &c, ReportContext &ctx, const QStrin
     try {
         body(r);
     } catch (const std::exception &e) {
-        // the rows still being laid out stop before the failure is told
-        r.pv.reset();
         ShowErrLog(label, e);
     }
     ResetMousePointer();
@@ -321,10 +319,8 @@ void PeriodReport::TypeGroups(const QString &where, const QString &columns, cons
         gSQL += QStringLiteral("    and i.StoreID = h.StoreID");
         gSQL += where;
         gSQL += QStringLiteral("    And i.TKDateU Is Not Null");
-        // The period's index finds the rows; the listed types only keep them.
-        // (The ticket's own type, which its batch has too: PostgreSQL then
-        // sorts in parallel, which it does not for the batch's.)
-        gSQL += QStringLiteral("    And ") + gNoIndex + QStringLiteral("i.TKType In ( ") + literals.join(QStringLiteral(" , ")) +
+        // the period's index finds the rows; the listed types only keep them
+        gSQL += QStringLiteral("    And ") + gNoIndex + QStringLiteral("h.TKType In ( ") + literals.join(QStringLiteral(" , ")) +
                 QStringLiteral(" )");
         gSQL += DetailCriteria();
         gSQL += QStringLiteral("  Order By h.TKType") + gNullsFirst + QStringLiteral(" , ") + order;
@@ -341,7 +337,6 @@ void PeriodReport::TypeGroups(const QString &where, const QString &columns, cons
             ++count;
             rows.MoveNext();
         }
-        pv->Settle();
         Table(format, QString(),
               QStringLiteral("合計") + QStringLiteral("|") + QStringLiteral("共") + QString::number(count) +
                   QStringLiteral("筆|") + NumberText(sum) + QStringLiteral(";"),
@@ -356,7 +351,6 @@ void PeriodReport::TypeGroups(const QString &where, const QString &columns, cons
 
 void PeriodReport::Finish()
 {
-    pv->Settle();
     if (pv->data.HasColumns())
         pv->data.criteria = RunCriteria(c, ctx);
     pv->ChartPage();

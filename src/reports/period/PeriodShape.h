@@ -133,8 +133,8 @@ public:
     // of all groups come in one statement, `columns` of each ordered by type
     // and then `order`, narrowed by DetailCriteria. A redeemed ticket without
     // a batch forms the empty group, listed first on every server. Each group
-    // prints its heading, a line per ticket (`line` hands it to ListRow and
-    // returns its price), then the total line ("合計", "共N筆", the sum) in `format` and
+    // prints its heading, a line per ticket (`line` prints it and returns its
+    // price), then the total line ("合計", "共N筆", the sum) in `format` and
     // 500 twips down.
     struct TypeGroup {
         bool isNull;

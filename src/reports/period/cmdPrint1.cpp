@@ -45,7 +45,8 @@ void cmdPrint1_Click(const ReportCriteria &c, ReportContext &ctx)
                 const QString cust = row.Text(QStringLiteral("TKCust"));
                 const QString no = row.Text(QStringLiteral("TKNo"));
                 const QString price = row.Text(QStringLiteral("TKPrice"));
-                r.pv->ListRow(format, TableRow({cust, no, price}), {groupType, group.dscpCell, cust, no, price});
+                r.Table(format, QString(), TableRow({cust, no, price}), true);
+                r.pv->data.AddRow({groupType, group.dscpCell, cust, no, price});
                 return price;
             });
         r.Finish();

@@ -87,7 +87,8 @@ void cmdPrint2_Click(const ReportCriteria &c, ReportContext &ctx)
             const QString no = rows.Text(QStringLiteral("TKNo"));
             const QString day = rows.Text(QStringLiteral("TKDateU"));
             const QString mark = rows.Text(QStringLiteral("DelMark"));
-            r.pv->ListRow(format, TableRow({type, no, day, mark}), {type, no, day, mark}, false);
+            r.Table(format, QString(), TableRow({type, no, day, mark}));
+            r.pv->data.AddRow({type, no, day, mark});
         }
         r.Finish();
     });

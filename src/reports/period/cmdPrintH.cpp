@@ -58,8 +58,9 @@ void cmdPrintH_Click(const ReportCriteria &c, ReportContext &ctx)
                 const QString day = row.Text(QStringLiteral("TKDateU"));
                 const QString no = row.Text(QStringLiteral("TKNo"));
                 const QString price = row.Text(QStringLiteral("TKPrice"));
-                r.pv->ListRow(format, TableRow({store, DayText(day, row, QStringLiteral("TKDateU"), QStringLiteral("YYYY/MM/DD")), no}),
-                              {groupType, group.dscpCell, store, day, no, price});
+                r.Table(format, QString(),
+                        TableRow({store, DayText(day, row, QStringLiteral("TKDateU"), QStringLiteral("YYYY/MM/DD")), no}), true);
+                r.pv->data.AddRow({groupType, group.dscpCell, store, day, no, price});
                 return price;
             });
         r.Finish();
