@@ -34,6 +34,9 @@ void RememberPrinter(PaperKind kind, const QString &printer)
 
 ReportDocument::ReportDocument(Frame frame) : m_frame(frame)
 {
+    // No view ever shows the export grid: telling views of every row a long
+    // list adds would cost more than adding it.
+    fgList.SetRedraw(false);
     // the sheet printer the user chose last stands in for the system's
     // default: a report that chooses no printer of its own prints there
     UseRememberedPrinter(PaperKind::Sheet);
