@@ -423,10 +423,17 @@ bool WordBoundary(QStringView line, qsizetype at)
 } // namespace
 
 void PrintDocument::wrap(QStringView line, const FontEntry &f, int width, bool keepWords,
-                         std::vector<QStringView> &out) const
+                         std::vector<QStringView> &out, std::vector<double> *widths) const
 {
-    if (width <= 0 || lineWidth(line, f) <= width) {
-        out.push_back(line);
+    // a table measures each line again to place it, unless told its width here
+    auto push = [&](QStringView l, double w) {
+        out.push_back(l);
+        if (widths)
+            widths->push_back(w);
+    };
+    const double whole = width <= 0 ? -1 : lineWidth(line, f);
+    if (width <= 0 || whole <= width) {
+        push(line, whole);
         return;
     }
     if (keepWords) {
@@ -435,9 +442,12 @@ void PrintDocument::wrap(QStringView line, const FontEntry &f, int width, bool k
         qsizetype end = line.size();
         while (end > 0 && line[end - 1] == QLatin1Char(' '))
             --end;
-        if (end < line.size() && end > 0 && lineWidth(line.left(end), f) <= width) {
-            out.push_back(line.left(end));
-            return;
+        if (end < line.size() && end > 0) {
+            const double trimmed = lineWidth(line.left(end), f);
+            if (trimmed <= width) {
+                push(line.left(end), trimmed);
+                return;
+            }
         }
     }
     // The line being filled is line[curStart, curStart + curLen): kept as a
@@ -461,11 +471,11 @@ void PrintDocument::wrap(QStringView line, const FontEntry &f, int width, bool k
                 sp += known;
             qsizetype k = 0;
             if (sp > 0) {
-                out.push_back(cur.left(sp));
+                push(cur.left(sp), -1);
                 k = sp + 1;
             } else if (!keepWords) {
                 k = curLen;
-                out.push_back(cur);
+                push(cur, -1);
             } else {
                 // A code, a ticket number or an amount reads as another one when
                 // cut: a word breaks only where WordBoundary lets it. A word
@@ -476,7 +486,7 @@ void PrintDocument::wrap(QStringView line, const FontEntry &f, int width, bool k
                 if (k < known)
                     k = 0;
                 if (k > 0)
-                    out.push_back(cur.left(k));
+                    push(cur.left(k), -1);
                 else
                     unbreakable = curStart + curLen;
             }
@@ -489,13 +499,13 @@ void PrintDocument::wrap(QStringView line, const FontEntry &f, int width, bool k
         ++curLen;
         w += a;
     }
-    out.push_back(all.mid(curStart, curLen));
+    push(all.mid(curStart, curLen), -1);
 }
 
 void PrintDocument::placeLine(QStringView line, int x, int y, const FontEntry &f, int fi, double width)
 {
     Page &pg = page();
-    if (!line.contains(QLatin1Char('\t'))) {
+    if (!printdoc::Holds(line, u'\t')) {
         if (line.isEmpty())
             return;
         Op op; op.kind = Op::TextOp;

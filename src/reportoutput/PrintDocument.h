@@ -261,7 +261,11 @@ private:
     void paintOp(QPainter &p, const Op &op, QStringView text, int &font) const;
     QString dumpOp(const Op &op, QStringView text) const;
     int fontIndexOf(const QString &name, double size, bool bold) const;
-    struct ColFmt { Align align; int width; };
+    struct ColFmt {
+        Align align;
+        int width;
+        bool operator==(const ColFmt &) const = default;
+    };
     // A table row's cells: views of the text the report passed, which lives
     // as long as the call that lays them out (a wide table keeps its own).
     using Cells = QVarLengthArray<QStringView, 8>;
@@ -281,6 +285,7 @@ private:
     // cell c's lines are lines[cells[c].first, + cells[c].second).
     struct WrappedRow {
         std::vector<QStringView> lines;
+        std::vector<double> widths;   // each line's width, as wrapping measured it (-1: not measured)
         std::vector<std::pair<int, int>> cells;
         std::vector<QString> owned;   // a cell's text with its line breaks taken out, which lines views
         int height = 0;
@@ -296,11 +301,13 @@ private:
     void closeLabel();
     void endGroup();
 
-    // One Table call of a wide table, kept until the table is laid out.
+    // One Table call of a wide table, kept until the table is laid out. A
+    // long list sends a call a row: its texts are stretches of the table's
+    // buffers, and its format and header those the calls before it share, so
+    // that keeping a row costs no allocation of its own.
     struct WideCall {
-        std::vector<ColFmt> cols;
-        QString headText, bodyText;   // what head and rows view
-        std::vector<Cells> head, rows;
+        int format = 0, head = 0;                  // the table's formats[format], heads[head]
+        std::uint32_t bodyAt = 0, bodyLength = 0;  // the call's rows in the table's bodies
         QRgb headShade = 0, bodyShade = 0;
         bool continued = false;
         int font = 0;
@@ -313,6 +320,9 @@ private:
         int repeat = 1;
         Align align = Align::Left;
         std::vector<WideCall> calls;
+        std::vector<std::vector<ColFmt>> formats;
+        std::vector<QString> heads;
+        QString bodies;   // every call's rows, one after the other
     };
     void flushWide();
     void layTable(const std::vector<ColFmt> &cols, const std::vector<Cells> &head,
@@ -334,8 +344,10 @@ private:
     // The lines of a text in a width: broken at blanks; else, with keepWords,
     // beside a wide (CJK) character or after a list's comma, never inside a
     // word; without it, anywhere.
-    // The lines are views of `line`, appended to `out`.
-    void wrap(QStringView line, const FontEntry &f, int width, bool keepWords, std::vector<QStringView> &out) const;
+    // The lines are views of `line`, appended to `out`; `widths`, when given,
+    // receives each line's width where wrapping measured it, else -1.
+    void wrap(QStringView line, const FontEntry &f, int width, bool keepWords, std::vector<QStringView> &out,
+              std::vector<double> *widths = nullptr) const;
     // The font, down to 6 pt, in which a word too wide for its cell fits.
     int shrunkFont(QStringView text, const FontEntry &f, int width) const;
     double lineWidth(QStringView line, const FontEntry &f) const;
@@ -353,6 +365,8 @@ private:
     mutable QChar m_lastFormatSep;
     mutable std::vector<ColFmt> m_lastCols;
     std::vector<Cells> splitRows(QStringView text) const;
+    // The same into `rows`, whose room (and that of its cells) is kept.
+    void splitRowsInto(QStringView text, std::vector<Cells> &rows) const;
     // The header's rows view the header text the cache holds.
     const std::vector<Cells> &splitHeader(const QString &header) const;
     mutable QString m_lastHeader;
@@ -395,6 +409,10 @@ private:
     bool m_columnUsed = false;  // something placed in it already
     int m_editPage = -1;        // page reopened by EditPage, -1 none
     std::unique_ptr<WideTable> m_wide;   // a wide table waiting to be sliced
+    std::unique_ptr<WideTable> m_wideSpare;   // the last one laid out: its room serves the next
+    // room the table layout reuses call after call: a row's cells, as split and as cut to a slice, and its wrapped lines
+    std::vector<Cells> m_rowsRoom, m_cutRoom;
+    WrappedRow m_wrapRoom;
     Marks m_next;               // said of the next output
     bool m_outputKeeps = false; // the output being laid out keeps with the next
     std::optional<Mark> m_keep; // the outputs waiting for the next one begin here

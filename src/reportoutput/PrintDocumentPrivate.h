@@ -11,6 +11,12 @@
 
 namespace printdoc {
 constexpr int CellPadX = 60, CellPadY = 30;
+// Whether a text holds a character: a cell or a line is a few characters,
+// which a plain loop looks through for less than a search call costs.
+inline bool Holds(QStringView text, char16_t c)
+{
+    return std::find(text.utf16(), text.utf16() + text.size(), c) != text.utf16() + text.size();
+}
 }
 
 

@@ -49,30 +49,42 @@ std::vector<PrintDocument::ColFmt> PrintDocument::parseFormatText(const QString 
 
 std::vector<PrintDocument::Cells> PrintDocument::splitRows(QStringView text) const
 {
-    // split as views: a long list sends a row a call, and no cell becomes a string of its own
     std::vector<Cells> rows;
-    if (text.isEmpty())
-        return rows;
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype end = text.indexOf(m_rowSep, start);
-        const QStringView line = text.mid(start, (end < 0 ? text.size() : end) - start);
+    splitRowsInto(text, rows);
+    return rows;
+}
+
+void PrintDocument::splitRowsInto(QStringView text, std::vector<Cells> &rows) const
+{
+    // split as views: a long list sends a row a call, and no cell becomes a
+    // string of its own; a row's cells are looked through character by
+    // character, a cell being a few characters, less than a search call costs
+    std::size_t n = 0;
+    const char16_t *d = text.utf16();
+    const qsizetype size = text.size();
+    const char16_t colSep = m_colSep.unicode(), rowSep = m_rowSep.unicode();
+    for (qsizetype start = 0; size > 0;) {
+        const qsizetype found = text.indexOf(QChar(rowSep), start);
+        const qsizetype end = found < 0 ? size : found;
         // the separator after the last row ends it, and starts no row
-        if (end < 0 && line.isEmpty() && !rows.empty())
+        if (end == size && end == start && n > 0)
             break;
-        Cells &cells = rows.emplace_back();
-        for (qsizetype at = 0;;) {
-            const qsizetype sep = line.indexOf(m_colSep, at);
-            cells.append(line.mid(at, (sep < 0 ? line.size() : sep) - at));
-            if (sep < 0)
-                break;
-            at = sep + 1;
-        }
-        if (end < 0)
+        if (n == rows.size())
+            rows.emplace_back();
+        Cells &cells = rows[n++];
+        cells.clear();
+        qsizetype at = start;
+        for (qsizetype i = start; i < end; ++i)
+            if (d[i] == colSep) {
+                cells.append(text.mid(at, i - at));
+                at = i + 1;
+            }
+        cells.append(text.mid(at, end - at));
+        if (end == size)
             break;
         start = end + 1;
     }
-    return rows;
+    rows.resize(n);
 }
 
 const std::vector<PrintDocument::Cells> &PrintDocument::splitHeader(const QString &header) const
@@ -103,6 +115,7 @@ void PrintDocument::wrapRow(const std::vector<ColFmt> &cols, const Cells &cells,
                             WrappedRow &row) const
 {
     row.lines.clear();
+    row.widths.clear();
     row.cells.assign(cols.size(), {0, 0});
     row.owned.clear();
     int lines = 1;
@@ -111,14 +124,34 @@ void PrintDocument::wrapRow(const std::vector<ColFmt> &cols, const Cells &cells,
             const QStringView cell = cells[int(c)];
             const int width = cols[c].width - 2 * CellPadX;
             const int first = int(row.lines.size());
-            if (cell.contains(QLatin1Char('\n'))) {
-                // a line break inside a cell starts a new line of the cell, as in a paragraph
-                QString &t = row.owned.emplace_back(cell.toString());
-                t.remove(QLatin1Char('\r'));
-                for (QStringView part : QStringView(t).split(QLatin1Char('\n')))
-                    wrap(part, f, width, true, row.lines);
+            if (printdoc::Holds(cell, u'\n')) {
+                // A line break inside a cell starts a new line of the cell, as
+                // in a paragraph; a carriage return prints nothing. A list's
+                // lines ("\r\n" between them) are views of the cell; a return
+                // anywhere else is taken out of a copy.
+                bool inner = false;
+                for (QStringView part : cell.tokenize(QLatin1Char('\n'))) {
+                    if (part.endsWith(QLatin1Char('\r')))
+                        part.chop(1);
+                    if (printdoc::Holds(part, u'\r')) {
+                        inner = true;
+                        break;
+                    }
+                }
+                if (!inner) {
+                    for (QStringView part : cell.tokenize(QLatin1Char('\n'))) {
+                        if (part.endsWith(QLatin1Char('\r')))
+                            part.chop(1);
+                        wrap(part, f, width, true, row.lines, &row.widths);
+                    }
+                } else {
+                    QString &t = row.owned.emplace_back(cell.toString());
+                    t.remove(QLatin1Char('\r'));
+                    for (QStringView part : QStringView(t).tokenize(QLatin1Char('\n')))
+                        wrap(part, f, width, true, row.lines, &row.widths);
+                }
             } else {
-                wrap(cell, f, width, true, row.lines);
+                wrap(cell, f, width, true, row.lines, &row.widths);
             }
             row.cells[c] = {first, int(row.lines.size()) - first};
             lines = std::max(lines, row.cells[c].second);
@@ -163,7 +196,8 @@ void PrintDocument::placeWrapped(const std::vector<ColFmt> &cols, const WrappedR
             const QStringView line = row.lines[std::size_t(first + i)];
             const int y = m_y + CellPadY + i * f.lineHeight;
             // (a single character that does not fit has always run over, as it still does)
-            const double lw = lineWidth(line, f);
+            const double measured = row.widths[std::size_t(first + i)];
+            const double lw = measured >= 0 ? measured : lineWidth(line, f);
             if (inner <= 0 || line.size() < 2 || lw <= inner) {
                 placeAligned(line, x + CellPadX, x + w - CellPadX, cols[c].align, y, f, fi, lw);
                 continue;
@@ -203,15 +237,27 @@ void PrintDocument::Table(const QString &format, const QString &header, const QS
         flushWide();
     const int printable = colRight() - colLeft();
     if (m_editPage < 0 && tableW > printable) {
-        if (!m_wide)
-            m_wide = std::make_unique<WideTable>(WideTable{tableW, printable, m_repeatColumns, m_align, {}});
-        // the call's own copy of its texts, for its cells to view until the table is laid out
-        WideCall &call = m_wide->calls.emplace_back();
-        call.cols = cols;
-        call.headText = QString(header.constData(), header.size());
-        call.bodyText = QString(body.constData(), body.size());
-        call.head = splitRows(call.headText);
-        call.rows = splitRows(call.bodyText);
+        if (!m_wide) {
+            // the last table's room, emptied, serves this one
+            m_wide = m_wideSpare ? std::move(m_wideSpare) : std::make_unique<WideTable>();
+            m_wide->width = tableW;
+            m_wide->printable = printable;
+            m_wide->repeat = m_repeatColumns;
+            m_wide->align = m_align;
+        }
+        WideTable &wide = *m_wide;
+        // a long list's rows share their format and header with the call before them
+        if (wide.formats.empty() || wide.formats.back() != cols)
+            wide.formats.push_back(cols);
+        if (wide.heads.empty() || wide.heads.back() != header)
+            wide.heads.emplace_back(header.constData(), header.size());
+        // the call's own copy of its rows, for its cells to view when the table is laid out
+        WideCall &call = wide.calls.emplace_back();
+        call.format = int(wide.formats.size()) - 1;
+        call.head = int(wide.heads.size()) - 1;
+        call.bodyAt = std::uint32_t(wide.bodies.size());
+        call.bodyLength = std::uint32_t(body.size());
+        wide.bodies.append(body);
         call.headShade = hShade;
         call.bodyShade = bShade;
         call.continued = continued;
@@ -223,7 +269,8 @@ void PrintDocument::Table(const QString &format, const QString &header, const QS
     // The header's cells view the caller's header (which the cache shares),
     // alive through this call whatever the cache holds next.
     const std::vector<Cells> head = splitHeader(header);
-    layTable(cols, head, splitRows(body), hShade, bShade, continued, fontIndex(), m_align);
+    splitRowsInto(body, m_rowsRoom);
+    layTable(cols, head, m_rowsRoom, hShade, bShade, continued, fontIndex(), m_align);
 }
 
 void PrintDocument::layTable(const std::vector<ColFmt> &cols, const std::vector<Cells> &head,
@@ -267,7 +314,7 @@ void PrintDocument::layTable(const std::vector<ColFmt> &cols, const std::vector<
         ensureRoom(headH + (rows.empty() ? 0 : rowHeight(cols, rows.front(), f)));
         drawHeader();
     }
-    WrappedRow row;
+    WrappedRow &row = m_wrapRoom;
     for (const Cells &cells : rows) {
         wrapRow(cols, cells, f, row);
         if (m_editPage < 0 && m_y + row.height > bottomLimit() && (m_columnUsed || m_y > m_mt)) {
@@ -310,14 +357,14 @@ void PrintDocument::flushWide()
 {
     if (!m_wide)
         return;
-    const std::unique_ptr<WideTable> wide = std::move(m_wide);
+    std::unique_ptr<WideTable> wide = std::move(m_wide);
     // The columns the slices are cut from: every column edge of every row
     // format, so that a caption cell spanning several columns is cut where
     // the slices part.
     std::vector<int> edges{0};
-    for (const WideCall &call : wide->calls) {
+    for (const std::vector<ColFmt> &format : wide->formats) {
         int x = 0;
-        for (const ColFmt &c : call.cols)
+        for (const ColFmt &c : format)
             edges.push_back(x += c.width);
     }
     std::sort(edges.begin(), edges.end());
@@ -326,6 +373,23 @@ void PrintDocument::flushWide()
     for (size_t i = 1; i < edges.size(); ++i)
         widths.push_back(edges[i] - edges[i - 1]);
 
+    // a format's columns within a slice, and the call's cell each of them shows
+    struct SliceFormat {
+        std::vector<ColFmt> cols;
+        std::vector<int> source;
+    };
+    std::vector<SliceFormat> formats(wide->formats.size());
+    std::vector<Cells> head, headCut;
+    auto cut = [](const std::vector<Cells> &rows, const std::vector<int> &source, std::vector<Cells> &out) {
+        out.resize(rows.size());
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const Cells &cells = rows[r];
+            Cells &part = out[r];
+            part.clear();
+            for (int c : source)
+                part.append(c < cells.size() ? cells[c] : QStringView());
+        }
+    };
     const std::vector<ColumnRange> slices = SliceColumns(widths, wide->printable, wide->repeat);
     const int lead = slices.front().first;
     for (size_t s = 0; s < slices.size(); ++s) {
@@ -336,36 +400,47 @@ void PrintDocument::flushWide()
         // the slice's spans of the table: the leading columns, then its further columns
         const std::pair<int, int> spans[] = {{edges[0], edges[lead]},
                                              {edges[slices[s].first], edges[slices[s].last]}};
-        for (const WideCall &call : wide->calls) {
-            // each cell of the call contributes its part inside each span
-            std::vector<ColFmt> cols;
-            std::vector<int> source;
+        // each cell of a format contributes its part inside each span
+        for (std::size_t k = 0; k < formats.size(); ++k) {
+            SliceFormat &sf = formats[k];
+            sf.cols.clear();
+            sf.source.clear();
             for (const auto &[from, to] : spans) {
                 int x = 0;
-                for (size_t c = 0; c < call.cols.size(); ++c) {
-                    const int a = std::max(x, from), b = std::min(x + call.cols[c].width, to);
+                const std::vector<ColFmt> &format = wide->formats[k];
+                for (size_t c = 0; c < format.size(); ++c) {
+                    const int a = std::max(x, from), b = std::min(x + format[c].width, to);
                     if (a < b) {
-                        cols.push_back({call.cols[c].align, b - a});
-                        source.push_back(int(c));
+                        sf.cols.push_back({format[c].align, b - a});
+                        sf.source.push_back(int(c));
                     }
-                    x += call.cols[c].width;
+                    x += format[c].width;
                 }
             }
-            auto cut = [&](const std::vector<Cells> &rows) {
-                std::vector<Cells> out;
-                out.reserve(rows.size());
-                for (const Cells &cells : rows) {
-                    Cells &part = out.emplace_back();
-                    for (int c : source)
-                        part.append(c < cells.size() ? cells[c] : QStringView());
-                }
-                return out;
-            };
+        }
+        // the header cut for the calls before, which the next call most likely shares
+        int headOf = -1, headFormat = -1;
+        for (const WideCall &call : wide->calls) {
+            const SliceFormat &sf = formats[std::size_t(call.format)];
+            if (call.head != headOf || call.format != headFormat) {
+                headOf = call.head;
+                headFormat = call.format;
+                splitRowsInto(wide->heads[std::size_t(call.head)], head);
+                cut(head, sf.source, headCut);
+            }
+            splitRowsInto(QStringView(wide->bodies).mid(call.bodyAt, call.bodyLength), m_rowsRoom);
+            cut(m_rowsRoom, sf.source, m_cutRoom);
             beginOutput(call.marks);
-            layTable(cols, cut(call.head), cut(call.rows), call.headShade, call.bodyShade, call.continued, call.font,
+            layTable(sf.cols, headCut, m_cutRoom, call.headShade, call.bodyShade, call.continued, call.font,
                      wide->align);
             if (call.endsGroup)
                 endGroup();
         }
     }
+    // emptied, its room serves the next wide table
+    wide->calls.clear();
+    wide->formats.clear();
+    wide->heads.clear();
+    wide->bodies.resize(0);
+    m_wideSpare = std::move(wide);
 }

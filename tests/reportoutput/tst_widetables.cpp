@@ -238,6 +238,31 @@ private slots:
         QVERIFY(last.contains("M100"));
         QVERIFY(!PdfText(pdf, 1).contains("AMT42"));
     }
+
+    void returnsInCellsPrintNothing()
+    {
+        // A cell's lines may end in "\r\n" (report C's runs of ticket numbers),
+        // and a return may stand anywhere else: either way the cell lays out
+        // as it does without its returns, in a table that fits and in one
+        // kept to be sliced, whose rows share one kept buffer.
+        auto dump = [](const QString &runs, const QString &other) {
+            PrintDocument doc;
+            doc.StartDoc();
+            doc.SetFontSize(9);
+            doc.Table(QStringLiteral("<1200|<2100|<2100;"), QStringLiteral("券別|券號|備註;"),
+                      QStringLiteral("G100|%1|%2;").arg(runs, other));
+            const QString wide = QStringLiteral("<1200|<2100|<9000;");
+            doc.Table(wide, QStringLiteral("券別|券號|備註;"), QString());
+            for (int i = 0; i < 3; ++i)
+                doc.Table(wide, QStringLiteral("券別|券號|備註;"), QStringLiteral("G10%1|%2|%3;").arg(i).arg(runs, other),
+                          {}, {}, true);
+            doc.EndDoc();
+            return doc.DumpPage(1);
+        };
+        const QStringList plain = dump(QStringLiteral("A01 -> A03\nA07\nA09"), QStringLiteral("ab\nc"));
+        QCOMPARE(dump(QStringLiteral("A01 -> A03\r\nA07\r\nA09"), QStringLiteral("a\rb\r\nc\r")), plain);
+        QVERIFY(plain.join(QLatin1Char('\n')).contains(QStringLiteral("A07")));
+    }
 };
 
 QS412_TEST_MAIN(TestWideTables)

@@ -9,6 +9,7 @@
 #include "reports/period/PeriodShape.h"
 #include "reports/period/periodreports.h"
 #include <QHash>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -27,14 +28,29 @@ QHash<QString, QString> ticketNames(AdoConnection &cn)
     return names;
 }
 
-// One group's key as both statements read it: type, batch, redemption day, store.
-QString groupKey(const QString &type, const QString &batch, const QString &day, const QString &store)
+// One group's key as both statements read it: type, batch, redemption day,
+// store. Built into `key`, whose room serves the next one: the numbers look a
+// key up for each of the period's tickets.
+void groupKey(QString &key, const QString &type, const QString &batch, const QString &day, const QString &store)
 {
-    // built in one buffer: a key for each of the period's tickets
-    QString key;
-    key.reserve(type.size() + batch.size() + day.size() + store.size() + 3);
-    key.append(type).append(QChar(0)).append(batch).append(QChar(0)).append(day).append(QChar(0)).append(store);
-    return key;
+    // written in place: the room stays from key to key (a reserve of all the room there is would allocate anew)
+    key.resize(type.size() + batch.size() + day.size() + store.size() + 3);
+    QChar *out = key.data();
+    for (const QString *part : {&type, &batch, &day, &store}) {
+        if (part != &type)
+            *out++ = QChar(0);
+        out = std::copy(part->cbegin(), part->cend(), out);
+    }
+}
+
+// A statement's column by name, read once for all its rows (an unknown name
+// fails as reading it by name does).
+int column(const Recordset &rs, const QString &name)
+{
+    const int i = rs.FieldIndex(name);
+    if (i < 0)
+        rs.Text(name);
+    return i;
 }
 
 // A group's ticket numbers in runs of consecutive numbers, one run a line.
@@ -42,6 +58,7 @@ struct Runs {
     QString text, first, last;
     double lastValue = 0;
     long count = 0;
+    bool done = false;
     void add(const QString &no)
     {
         const double value = CVal(no);
@@ -49,13 +66,27 @@ struct Runs {
             last = no;
         } else {
             if (count > 0)
-                text += (first == last ? first : first + QStringLiteral(" -> ") + last) + QStringLiteral("\r\n");
+                putRun().append(u"\r\n");
             first = last = no;
         }
         lastValue = value;
         ++count;
     }
-    QString done() const { return count > 0 ? text + (first == last ? first : first + QStringLiteral(" -> ") + last) : text; }
+    QString &putRun()
+    {
+        text.append(first);
+        if (first != last)
+            text.append(u" -> ").append(last);
+        return text;
+    }
+    // every run, the last one too (a group row that shares another's key reads the same)
+    const QString &runs()
+    {
+        if (count > 0 && !done)
+            putRun();
+        done = true;
+        return text;
+    }
 };
 } // namespace
 
@@ -128,9 +159,15 @@ void cmdPrint3_Click(const ReportCriteria &c, ReportContext &ctx)
             gSQL += QStringLiteral("    And UStoreID = ") + QuotStr(c.txtUStoreID);
         gSQL += QStringLiteral("  Order by TKNo");
         QHash<QString, Runs> numbers;
+        QString key;
         // each statement is read alone, as its rows arrive (the names are looked up between them)
-        for (Recordset nos = ctx.cn->OpenStream(gSQL); !nos.EOF_(); nos.MoveNext())
-            numbers[groupKey(nos.Text(0), nos.Text(1), nos.Text(2), nos.Text(3))].add(nos.Cell(QStringLiteral("TKNo")));
+        for (Recordset nos = ctx.cn->OpenStream(gSQL); !nos.EOF_(); nos.MoveNext()) {
+            groupKey(key, nos.Text(0), nos.Text(1), nos.Text(2), nos.Text(3));
+            auto group = numbers.find(key);
+            if (group == numbers.end())
+                group = numbers.emplace(key, Runs());
+            group->add(TableCell(nos.Text(4)));
+        }
         const QHash<QString, QString> names = ticketNames(*ctx.cn);
 
         gSQL = QStringLiteral(" Select h.TKType , h.tkBatch, i.TKDateU , h.TKCust , h.TKPrice , h.TKAmt , h.TKCount , h.storeid");
@@ -157,20 +194,36 @@ void cmdPrint3_Click(const ReportCriteria &c, ReportContext &ctx)
                                {QStringLiteral("異常票券"), T::Text}, {QStringLiteral("回收店別"), T::Text}});
         std::optional<QString> store;
         double grandCount = 0, grandRedeemed = 0;
+        const QString noRuns;
+        QString row;
+        // the columns by name, looked up on the first row: a period without groups reads none
+        enum { Type, Batch, Day, Cust, Price, Amount, Count, Store, Fields };
+        int at[Fields] = {-1};
         for (Recordset groups = ctx.cn->OpenStream(gSQL); !groups.EOF_(); groups.MoveNext()) {
-            const QString type = groups.Text(QStringLiteral("TKType"));
-            const QString batch = groups.Text(QStringLiteral("TKBatch"));
-            const double price = Val(groups.Text(QStringLiteral("TKPrice")));
-            const double amount = Val(groups.Text(QStringLiteral("TKAmt")));
-            const double count = Val(groups.Text(QStringLiteral("TKCount")));
-            const QString storeID = groups.Text(QStringLiteral("StoreID"));
+            if (at[0] < 0) {
+                const QString fields[Fields] = {QStringLiteral("TKType"), QStringLiteral("TKBatch"), QStringLiteral("TKDateU"),
+                                                QStringLiteral("TKCust"), QStringLiteral("TKPrice"), QStringLiteral("TKAmt"),
+                                                QStringLiteral("TKCount"), QStringLiteral("StoreID")};
+                for (int f = 0; f < Fields; ++f)
+                    at[f] = column(groups, fields[f]);
+            }
+            const double count = Val(groups.Text(at[Count]));
             if (count == 0)
                 continue;
+            // each field read once, for the page and the export
+            const QString type = groups.Text(at[Type]);
+            const QString batch = groups.Text(at[Batch]);
+            const double price = Val(groups.Text(at[Price]));
+            const double amount = Val(groups.Text(at[Amount]));
+            const QString storeID = groups.Text(at[Store]);
+            const QString dayText = groups.Text(at[Day]);
+            const QString cust = groups.Text(at[Cust]);
             const QString name = names.value(type);
             const double perTicket = amount / count;
-            const Runs found = numbers.value(groupKey(type, batch, groups.Text(QStringLiteral("TKDateU")), storeID));
-            const QString runs = found.done();
-            const long redeemed = found.count;
+            groupKey(key, type, batch, dayText, storeID);
+            const auto group = numbers.find(key);
+            const QString &runs = group != numbers.end() ? group->runs() : noRuns;
+            const long redeemed = group != numbers.end() ? group->count : 0;
 
             if (!store || *store != storeID) {
                 store = storeID;
@@ -181,17 +234,23 @@ void cmdPrint3_Click(const ReportCriteria &c, ReportContext &ctx)
             }
             grandCount += count;
             grandRedeemed += redeemed;
-            r.Table(format, caption,
-                    TableCell(type) + QStringLiteral("|") + name + QStringLiteral("|") + TableCell(batch) +
-                        QStringLiteral("|") + DayText(groups, QStringLiteral("TKDateU"), QStringLiteral("yyyy/mm/dd")) + QStringLiteral("|") +
-                        groups.Cell(QStringLiteral("TKCust")) + QStringLiteral("|") + runs + QStringLiteral("|") +
-                        NumberText(count) + QStringLiteral("/") + QString::number(redeemed) + QStringLiteral("|") +
-                        NumberText(price) + QStringLiteral("|") + NumberText(redeemed * price) + QStringLiteral("|") +
-                        NumberText(redeemed * perTicket) + QStringLiteral(";"),
-                    true, QColor(Qt::yellow));
-            r.pv->data.AddRow({storeID, type, name, batch, groups.Text(QStringLiteral("TKDateU")), groups.Text(QStringLiteral("TKCust")), runs,
-                               NumberText(count), QString::number(redeemed), NumberText(price), NumberText(redeemed * price),
-                               NumberText(redeemed * perTicket)});
+            const QString countText = NumberText(count), redeemedText = QString::number(redeemed),
+                          priceText = NumberText(price), valueText = NumberText(redeemed * price),
+                          soldText = NumberText(redeemed * perTicket);
+            const QString typeCell = TableCell(type), batchCell = TableCell(batch), custCell = TableCell(cust);
+            const QString day = DayText(dayText, groups, QStringLiteral("TKDateU"), QStringLiteral("yyyy/mm/dd"));
+            // the line in one string, its room kept from row to row
+            row.resize(0);
+            row.reserve(typeCell.size() + name.size() + batchCell.size() + day.size() + custCell.size() + runs.size() +
+                        countText.size() + redeemedText.size() + priceText.size() + valueText.size() +
+                        soldText.size() + 11);
+            row.append(typeCell).append(u'|').append(name).append(u'|').append(batchCell).append(u'|');
+            row.append(day).append(u'|').append(custCell).append(u'|').append(runs).append(u'|');
+            row.append(countText).append(u'/').append(redeemedText).append(u'|').append(priceText).append(u'|');
+            row.append(valueText).append(u'|').append(soldText).append(u';');
+            r.Table(format, caption, row, true, QColor(Qt::yellow));
+            r.pv->data.AddRow({storeID, type, name, batch, dayText, cust, runs, countText, redeemedText, priceText,
+                               valueText, soldText});
         }
         r.Table(format, caption,
                 QStringLiteral("|||||合計|") + NumberText(grandCount) + QStringLiteral("/") +
