@@ -662,6 +662,52 @@ constexpr int PgStoredDate = 3;
 // A PostgreSQL text field (text, varchar, char) on a UTF-8 connection: its
 // text is the server's bytes as UTF-8, which is all the driver's value is.
 constexpr int PgText = 4;
+// A PostgreSQL number (an integer, numeric or floating field): its text
+// serves as it is where it is the plain form ValueText gives.
+constexpr int PgNumber = 5;
+
+// The server's text of a number in the form NumberText gives its value:
+// digits, a point only before a fraction, no trailing zeros, no sign on
+// zero. Only up to 15 digits, which the value keeps exactly; false for
+// any other text (an exponent, NaN, more digits), which the value serves.
+bool plainNumberText(const char *text, int length, QString &out)
+{
+    int at = 0;
+    const bool negative = length > 0 && text[0] == '-';
+    if (negative)
+        ++at;
+    int point = -1, digits = 0, lastNonZero = -1, intEnd = length;
+    bool nonZero = false;
+    for (int k = at; k < length; ++k) {
+        const char c = text[k];
+        if (c == '.' && point < 0) {
+            point = k;
+            intEnd = k;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            return false;
+        ++digits;
+        if (c != '0') {
+            nonZero = true;
+            if (point >= 0)
+                lastNonZero = k;
+        }
+    }
+    if (digits == 0 || digits > 15 || intEnd == at || (point >= 0 && point == length - 1))
+        return false;
+    if (!nonZero) {
+        out = QStringLiteral("0");
+        return true;
+    }
+    // the integer part as sent, the fraction up to its last significant digit
+    const int end = lastNonZero >= 0 ? lastNonZero + 1 : intEnd;
+    out.resize(end);
+    QChar *o = out.data();
+    for (int k = 0; k < end; ++k)
+        *o++ = QLatin1Char(text[k]);
+    return true;
+}
 
 // 0 plain, 1 date, 2 timestamp, -1 decided by the text (SQLite expressions have no declared type)
 int sqliteDateKind(const char *decl)
@@ -768,6 +814,8 @@ Recordset AdoConnection::open(const QString &sql, const QVariantList &params, bo
                 (*rs.m_dateKinds)[i] = PgStoredDate;
             else if (type == QMetaType::QString && m_pgUtf8)
                 (*rs.m_dateKinds)[i] = PgText;
+            else if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double)
+                (*rs.m_dateKinds)[i] = PgNumber;
         }
     } else if (m_backend == Backend::SQLite) {
         QVariant h = q->result()->handle();
@@ -782,6 +830,10 @@ Recordset AdoConnection::open(const QString &sql, const QVariantList &params, bo
     rs.m_eof = !q->next();
     if (rs.m_eof && q->lastError().isValid())
         fail(*q, s);
+    if (rs.m_pgResult) {
+        rs.m_pgRow = std::make_shared<Recordset::PgRow>();
+        rs.findPgRow();
+    }
     if (stream && m_backend == Backend::PostgreSQL) {
         rs.m_pgStop = m_pgStop;
     }
@@ -861,6 +913,7 @@ void Recordset::MoveNext()
         } else {
             m_eof = !m_q->next();
         }
+        findPgRow();
         // a streamed result that breaks off (a lost connection, a busy or
         // damaged file) must not read as its end
         if (m_eof && m_q->lastError().isValid()) {
@@ -945,14 +998,30 @@ bool storedDateText(QStringView s, QString &out, bool firstNineteen)
 }
 } // namespace
 
-const char *Recordset::serverText(int i, int &length) const
+void Recordset::findPgRow()
 {
-    if (!m_q || m_eof || !m_pgResult)
-        return nullptr;
+    if (!m_pgRow)
+        return;
+    m_pgRow->result = nullptr;
+    if (!m_q || m_eof)
+        return;
     const QVariant h = m_q->result()->handle();
     auto *res = h.isValid() ? *static_cast<PGresult *const *>(h.constData()) : nullptr;
+    // a stream's result holds its one row; a whole result all of them
     const int row = m_q->isForwardOnly() ? 0 : m_q->at();
-    if (!res || row < 0 || row >= PQntuples(res) || i >= PQnfields(res))
+    if (!res || row < 0 || row >= PQntuples(res))
+        return;
+    m_pgRow->result = res;
+    m_pgRow->row = row;
+}
+
+const char *Recordset::serverText(int i, int &length) const
+{
+    if (!m_pgRow || !m_pgRow->result || m_eof)
+        return nullptr;
+    auto *res = static_cast<const PGresult *>(m_pgRow->result);
+    const int row = m_pgRow->row;
+    if (i < 0 || i >= PQnfields(res))
         return nullptr;
     if (PQgetisnull(res, row, i)) {
         length = -1;
@@ -970,6 +1039,17 @@ QString Recordset::Text(int i) const
         int length = 0;
         if (const char *text = serverText(i, length))
             return length < 0 ? QString() : QString::fromUtf8(text, length);
+        return ValueText(Value(i));
+    }
+    if (kind == PgNumber) {
+        int length = 0;
+        if (const char *text = serverText(i, length)) {
+            if (length < 0)
+                return {};
+            QString out;
+            if (plainNumberText(text, length, out))
+                return out;
+        }
         return ValueText(Value(i));
     }
     if (kind == PgStoredDate) {

@@ -119,6 +119,15 @@ private:
     // A PostgreSQL value's text as the server sent it (length -1: NULL);
     // nullptr where there is no such result to read.
     const char *serverText(int i, int &length) const;
+    // Where a PostgreSQL row's values stand: the driver's result and the
+    // row in it, found once a row, since asking the driver for them costs
+    // more than many a value. Shared, as the query is, by the copies.
+    struct PgRow {
+        const void *result = nullptr;   // PGresult*, none past the end
+        int row = 0;
+    };
+    void findPgRow();
+    std::shared_ptr<PgRow> m_pgRow;
     std::shared_ptr<QSqlQuery> m_q;
     // The result's fields, read once: asking the driver for them per value costs more than the value.
     std::shared_ptr<QSqlRecord> m_rec;

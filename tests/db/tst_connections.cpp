@@ -409,6 +409,26 @@ private slots:
             QCOMPARE(got, want);
         }
 
+        // A number reads as its value's text, whichever way the value is
+        // found: whole or in a fraction, signed, zero, past 15 digits, an
+        // exponent, not a number; in a whole result and in a stream.
+        ExecAll({"CREATE TABLE N (k integer, n numeric(25,5), r double precision, b bigint)"});
+        const QStringList numbers = {"1.5", "-0", "0", "123456789012345", "1234567890123456", "0.00001", "-0.5",
+                                     "100.1", "-12345.678", "99999999999.99999"};
+        const QStringList reals = {"1e20", "0.1", "-3.25", "1e-7", "123456.75", backend == "pg" ? "'NaN'" : "0", "-0", "2", "0", "1"};
+        for (int k = 0; k < numbers.size(); ++k)
+            ExecAll({QStringLiteral("INSERT INTO N VALUES (%1, %2, %3, %4)").arg(k).arg(numbers[k], reals[k],
+                                                                                     k % 2 ? "9007199254740993" : "-42")});
+        ExecAll({"INSERT INTO N VALUES (99, NULL, NULL, NULL)"});
+        for (bool stream : {false, true}) {
+            const QString sql = "select k, n, r, b, n * 2 AS twice from N order by k";
+            int rows = 0;
+            for (Recordset n = stream ? gCN.OpenStream(sql) : gCN.OpenRecordset(sql); !n.EOF_(); n.MoveNext(), ++rows)
+                for (int i = 0; i < n.FieldCount(); ++i)
+                    QCOMPARE(n.Text(i), ValueText(n.Value(i)));
+            QCOMPARE(rows, numbers.size() + 1);
+        }
+
         // a query read inside the loop of another leaves the outer rows intact
         QStringList seen;
         for (Recordset outer = gCN.OpenRecordset("select i from T order by i"); !outer.EOF_(); outer.MoveNext()) {
