@@ -666,6 +666,21 @@ constexpr int PgText = 4;
 // serves as it is where it is the plain form ValueText gives.
 constexpr int PgNumber = 5;
 
+// A text value as the server sent it (UTF-8). Most are short and plain
+// ASCII: widened in one pass, without the decoder's set-up.
+QString plainText(const char *text, int length)
+{
+    QString out(length, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    for (int k = 0; k < length; ++k) {
+        const unsigned char c = static_cast<unsigned char>(text[k]);
+        if (c >= 0x80)
+            return QString::fromUtf8(text, length);
+        o[k] = c;
+    }
+    return out;
+}
+
 // The server's text of a number in the form NumberText gives its value:
 // digits, a point only before a fraction, no trailing zeros, no sign on
 // zero. Only up to 15 digits, which the value keeps exactly; false for
@@ -1034,32 +1049,17 @@ const char *Recordset::serverText(int i, int &length) const
 QString Recordset::Text(int i) const
 {
     const int kind = m_dateKinds && i >= 0 && i < int(m_dateKinds->size()) ? (*m_dateKinds)[i] : 0;
-    if (kind == PgText) {
-        // the server's text as the driver would give it, without a value in between
-        int length = 0;
-        if (const char *text = serverText(i, length))
-            return length < 0 ? QString() : QString::fromUtf8(text, length);
-        return ValueText(Value(i));
-    }
-    if (kind == PgNumber) {
+    if (kind == PgText || kind == PgNumber || kind == PgStoredDate) {
+        // the server's text of the value, before the driver makes a value of it
         int length = 0;
         if (const char *text = serverText(i, length)) {
             if (length < 0)
                 return {};
             QString out;
-            if (plainNumberText(text, length, out))
-                return out;
-        }
-        return ValueText(Value(i));
-    }
-    if (kind == PgStoredDate) {
-        // the server's text of the value, before the driver makes a QDateTime of it
-        int length = 0;
-        if (const char *text = serverText(i, length)) {
-            if (length < 0)
-                return {};
-            QString out;
-            if (storedDateText(QString::fromLatin1(text, length), out, false))
+            if (kind == PgText)
+                return plainText(text, length);
+            if (kind == PgNumber ? plainNumberText(text, length, out)
+                                 : storedDateText(QString::fromLatin1(text, length), out, false))
                 return out;
         }
         return ValueText(Value(i));

@@ -786,7 +786,14 @@ QString QuotDate(const QVariant &value, const QString &provider)
 
 QString TableCell(const QString &value)
 {
-    if (!value.contains(u'|') && !value.contains(u';'))
+    // one pass over a cell that is mostly a few characters long
+    bool separator = false;
+    for (const QChar c : value)
+        if (c == u'|' || c == u';') {
+            separator = true;
+            break;
+        }
+    if (!separator)
         return value;
     QString out = value;
     out.replace(u'|', QChar(0xFF5C)).replace(u';', QChar(0xFF1B));

@@ -341,7 +341,12 @@ void FlexGrid::AddItem(QStringView line, int index, QChar sep)
     int col = 0;
     qsizetype start = 0;
     for (;;) {
-        qsizetype at = line.indexOf(sep, start);
+        // (a plain loop: the library's search costs more than these short cells)
+        qsizetype at = start;
+        while (at < line.size() && line[at] != sep)
+            ++at;
+        if (at == line.size())
+            at = -1;
         QStringView cell = at < 0 ? line.mid(start) : line.mid(start, at - start);
         if (col < m_cols)
             m_cells[size_t(row) * m_cols + col] = store(cell);
