@@ -289,10 +289,6 @@ private:
         std::vector<std::pair<int, int>> cells;
         std::vector<QString> owned;   // a cell's text with its line breaks taken out, which lines views
         int height = 0;
-        QList<QStringView> cell(std::size_t c) const
-        {
-            return QList<QStringView>(lines.begin() + cells[c].first, lines.begin() + cells[c].first + cells[c].second);
-        }
         std::vector<QStringList> texts() const;
     };
     // The output laid out now placed a line or a table row (its wrapped

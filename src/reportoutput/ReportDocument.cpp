@@ -142,7 +142,7 @@ void ReportDocument::NoRowsPage()
         };
         std::vector<HeadLine> lines;
         const int head = std::min(m_headRows.value_or(fgList.Rows()), fgList.Rows());
-        const QString sep = vsp.TableSeparators().left(1);
+        const QChar sep = vsp.TableColumnSeparator();
         for (int r = 0; r <= head; ++r) {
             for (const auto &[before, line] : m_workbookLines)
                 if (before == r)
