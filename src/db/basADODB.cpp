@@ -716,11 +716,7 @@ bool plainNumberText(const char *text, int length, QString &out)
         return true;
     }
     // the integer part as sent, the fraction up to its last significant digit
-    const int end = lastNonZero >= 0 ? lastNonZero + 1 : intEnd;
-    out.resize(end);
-    QChar *o = out.data();
-    for (int k = 0; k < end; ++k)
-        *o++ = QLatin1Char(text[k]);
+    out = QString::fromLatin1(text, lastNonZero >= 0 ? lastNonZero + 1 : intEnd);
     return true;
 }
 
@@ -1055,9 +1051,9 @@ QString Recordset::Text(int i) const
         if (const char *text = serverText(i, length)) {
             if (length < 0)
                 return {};
-            QString out;
             if (kind == PgText)
                 return plainText(text, length);
+            QString out;
             if (kind == PgNumber ? plainNumberText(text, length, out)
                                  : storedDateText(QString::fromLatin1(text, length), out, false))
                 return out;

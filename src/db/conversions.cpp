@@ -4,6 +4,7 @@
 #include "base/errlog.h"
 #include "base/globals.h"
 #include "base/qserror.h"
+#include <algorithm>
 #include <QVarLengthArray>
 #include <charconv>
 #include <climits>
@@ -787,13 +788,7 @@ QString QuotDate(const QVariant &value, const QString &provider)
 QString TableCell(const QString &value)
 {
     // one pass over a cell that is mostly a few characters long
-    bool separator = false;
-    for (const QChar c : value)
-        if (c == u'|' || c == u';') {
-            separator = true;
-            break;
-        }
-    if (!separator)
+    if (std::none_of(value.begin(), value.end(), [](QChar c) { return c == u'|' || c == u';'; }))
         return value;
     QString out = value;
     out.replace(u'|', QChar(0xFF5C)).replace(u';', QChar(0xFF1B));

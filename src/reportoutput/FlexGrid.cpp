@@ -341,17 +341,12 @@ void FlexGrid::AddItem(QStringView line, int index, QChar sep)
     int col = 0;
     qsizetype start = 0;
     for (;;) {
-        // (a plain loop: the library's search costs more than these short cells)
-        qsizetype at = start;
-        while (at < line.size() && line[at] != sep)
-            ++at;
-        if (at == line.size())
-            at = -1;
-        QStringView cell = at < 0 ? line.mid(start) : line.mid(start, at - start);
+        // (a plain find: the library's search costs more than these short cells)
+        const qsizetype at = std::find(line.begin() + start, line.end(), sep) - line.begin();
         if (col < m_cols)
-            m_cells[size_t(row) * m_cols + col] = store(cell);
+            m_cells[size_t(row) * m_cols + col] = store(line.mid(start, at - start));
         ++col;
-        if (at < 0 || col >= m_cols)
+        if (at == line.size() || col >= m_cols)
             break;
         start = at + 1;
     }
